@@ -19,6 +19,7 @@
 #include <opencv2/core.hpp>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -72,16 +73,21 @@ double keyingSeconds(const QImage &picture, const imaging::ChromaKey &key, int t
 void ApplyProfile(benchmark::State &state)
 {
     const QImage picture = greenScreen(int(state.range(1)));
-    const imaging::ChromaKey key(profile(imaging::KeyAlgorithm(state.range(0))));
+    const auto algorithm = imaging::KeyAlgorithm(state.range(0));
+    const imaging::ChromaKey key(profile(algorithm));
     const imaging::ChromaKey exact(profile(imaging::KeyAlgorithm::Standard));
     const int cores = cv::getNumberOfCPUs();
-    double all = 0, one = 0, exactOne = 0;
+    // Each figure is the fastest of its runs: the machine's other work only ever slows a run, and a
+    // run of a few milliseconds on every core is slowed by any of it. The three kinds of run take
+    // turns, so a busy spell meets them alike.
+    double all = HUGE_VAL, one = HUGE_VAL, exactOne = HUGE_VAL;
     for (auto _ : state) {
         const double took = keyingSeconds(picture, key, cores);
         state.SetIterationTime(took);
-        all += took;
-        one += keyingSeconds(picture, key, 1);
-        exactOne += keyingSeconds(picture, exact, 1);
+        all = std::min(all, took);
+        one = std::min(one, keyingSeconds(picture, key, 1));
+        exactOne =
+            algorithm == imaging::KeyAlgorithm::Standard ? one : std::min(exactOne, keyingSeconds(picture, exact, 1));
     }
     cv::setNumThreads(-1);
     imaging::BandThreadLimit() = 0;
@@ -94,7 +100,7 @@ BENCHMARK(ApplyProfile)
     ->ArgsProduct({{0, 1}, {2, 24}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(10);
 
 void TuneAgainstPreview(benchmark::State &state)
 {

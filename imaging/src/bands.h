@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace imaging {
 
@@ -16,6 +15,16 @@ inline std::atomic<int> &BandThreadLimit()
     static std::atomic<int> limit{0};
     return limit;
 }
+
+// Runs task(context) on the calling thread and on up to helpers of the threads kept for row bands,
+// and returns when every one of those calls has returned. The threads are started on first use and
+// kept for the life of the process: starting and joining seven threads for each loop took one to
+// several milliseconds on a virtual machine, as long as keying a megapixel or two on eight threads.
+// Loops from several threads at once share them; a kept thread done with one loop helps the next that
+// still wants help. A helper that comes only after the caller has finished its task no longer joins
+// that loop, so task must be one that any number of threads may run at once, doing nothing where the
+// others have done everything. task must not throw.
+void shareWithBandThreads(void (*task)(void *), void *context, int helpers);
 
 // Runs work(first, last) over bands of the rows 0..rows - 1 that together cover them once, on up to
 // as many threads as the machine has cores (the calling one included), and returns when all are
@@ -36,22 +45,13 @@ template <class Work> void inBands(int rows, int rowBytes, Work work, int bandsP
         return work(0, rows);
     const int bands = std::min(rows, threads * std::max(1, bandsPerThread));
     std::atomic<int> next{0};
-    const auto takeBands = [&] {
+    auto takeBands = [&] {
         for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
             work(int(static_cast<long long>(rows) * band / bands),
                  int(static_cast<long long>(rows) * (band + 1) / bands));
     };
-    std::vector<std::thread> started;
-    for (int thread = 1; thread < threads; ++thread) {
-        try {
-            started.emplace_back(takeBands);
-        } catch (...) {
-            break; // no more threads to be had: those started and this one take all the bands
-        }
-    }
-    takeBands();
-    for (std::thread &thread : started)
-        thread.join();
+    shareWithBandThreads([](void *context) { (*static_cast<decltype(takeBands) *>(context))(); }, &takeBands,
+                         threads - 1);
 }
 
 } // namespace imaging

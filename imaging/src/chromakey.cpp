@@ -9,7 +9,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace imaging {
@@ -75,8 +74,10 @@ const LatticeAxis &latticeAxis()
 
 } // namespace
 
-// The (α, σ) of the colours at the nodes of a 65³ lattice over RGB, each node evaluated exactly the
-// first time a colour in a cell around it is looked up, by whichever thread meets it first.
+// The (α, σ) of the colours at the nodes of a 65³ lattice over RGB, each node evaluated the first time
+// a colour in a cell around it is looked up, by whichever thread meets it first. A thread that meets a
+// node another is evaluating evaluates it too, for itself, rather than wait: on a busy machine the
+// other thread may be off its core for milliseconds.
 class ChromaKey::Lattice {
 public:
     explicit Lattice(const ChromaKey &key)
@@ -91,22 +92,17 @@ public:
         const int r = axis.node[rgb[0]], g = axis.node[rgb[1]], b = axis.node[rgb[2]];
         const size_t cell = (size_t(r) * kLatticeSteps + size_t(g)) * kLatticeSteps + size_t(b);
         const size_t first = index(r, g, b);
-        if (!m_cellsReady[cell].load(std::memory_order_acquire))
-            prepare(cell, first);
         const float wr[2] = {axis.below[rgb[0]], axis.above[rgb[0]]};
         const float wg[2] = {axis.below[rgb[1]], axis.above[rgb[1]]};
         const float wb[2] = {axis.below[rgb[2]], axis.above[rgb[2]]};
-        const KeyValues *values = m_values.get() + first;
-        KeyValues out{0, 0};
-#pragma GCC unroll 8
-        for (int corner = 0; corner < 8; ++corner) {
-            const int dr = corner >> 2, dg = (corner >> 1) & 1, db = corner & 1;
-            const float w = wr[dr] * wg[dg] * wb[db];
-            const KeyValues &v = values[cornerOffset(dr, dg, db)];
-            out.alpha += w * v.alpha;
-            out.spill += w * v.spill;
+        if (m_cellsReady[cell].load(std::memory_order_acquire)) {
+            const KeyValues *values = m_values.get() + first;
+            return interpolate(wr, wg, wb,
+                               [values](int dr, int dg, int db) { return values[cornerOffset(dr, dg, db)]; });
         }
-        return out;
+        KeyValues corners[8];
+        prepare(cell, first, corners);
+        return interpolate(wr, wg, wb, [&corners](int dr, int dg, int db) { return corners[dr << 2 | dg << 1 | db]; });
     }
 
 private:
@@ -126,28 +122,51 @@ private:
         return index(dr, dg, db);
     }
 
-    // Evaluates the cell's corners not yet evaluated, then marks it ready.
-    void prepare(size_t cell, size_t first)
+    // Trilinear between the cell's corners, corner(dr, dg, db) the one dr, dg and db steps up.
+    template <class Corner>
+    static KeyValues interpolate(const float (&wr)[2], const float (&wg)[2], const float (&wb)[2], Corner corner)
     {
-        for (int corner = 0; corner < 8; ++corner)
-            evaluate(first + cornerOffset(corner >> 2, (corner >> 1) & 1, corner & 1));
-        m_cellsReady[cell].store(1, std::memory_order_release);
+        KeyValues out{0, 0};
+#pragma GCC unroll 8
+        for (int at = 0; at < 8; ++at) {
+            const int dr = at >> 2, dg = (at >> 1) & 1, db = at & 1;
+            const float w = wr[dr] * wg[dg] * wb[db];
+            const KeyValues v = corner(dr, dg, db);
+            out.alpha += w * v.alpha;
+            out.spill += w * v.spill;
+        }
+        return out;
     }
 
-    void evaluate(size_t at)
+    // The values of the cell's corners, each evaluated here unless another thread has; the cell is
+    // marked ready when all of them are stored.
+    void prepare(size_t cell, size_t first, KeyValues (&corners)[8])
+    {
+        bool stored = true;
+        for (int corner = 0; corner < 8; ++corner)
+            stored &= valueAt(first + cornerOffset(corner >> 2, (corner >> 1) & 1, corner & 1), corners[corner]);
+        if (stored)
+            m_cellsReady[cell].store(1, std::memory_order_release);
+    }
+
+    // The node's value; false when another thread is still evaluating it (the value is then this
+    // thread's own evaluation, the same as the other's).
+    bool valueAt(size_t at, KeyValues &value)
     {
         std::atomic<uint8_t> &state = m_nodeStates[at];
         uint8_t seen = state.load(std::memory_order_acquire);
-        if (seen == kEmpty && state.compare_exchange_strong(seen, kTaken, std::memory_order_acquire)) {
-            const size_t plane = size_t(kLatticeNodes) * kLatticeNodes;
-            m_values[at] =
-                m_key.exactAt(node(at / plane), node(at / kLatticeNodes % kLatticeNodes), node(at % kLatticeNodes));
-            state.store(kReady, std::memory_order_release);
-            return;
+        if (seen == kReady) {
+            value = m_values[at];
+            return true;
         }
-        // Another thread is evaluating it: a few hundred nanoseconds.
-        while (state.load(std::memory_order_acquire) != kReady)
-            std::this_thread::yield();
+        const size_t plane = size_t(kLatticeNodes) * kLatticeNodes;
+        value = m_key.exactAt(node(at / plane), node(at / kLatticeNodes % kLatticeNodes), node(at % kLatticeNodes));
+        if (seen == kEmpty && state.compare_exchange_strong(seen, kTaken, std::memory_order_acquire)) {
+            m_values[at] = value;
+            state.store(kReady, std::memory_order_release);
+            return true;
+        }
+        return seen == kReady; // the other thread stored it meanwhile
     }
 
     const ChromaKey &m_key;

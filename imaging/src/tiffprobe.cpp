@@ -49,7 +49,7 @@ enum : uint16_t { kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kLastClassic
 // The bytes of one value of each type, 1 (BYTE) to 12 (DOUBLE).
 constexpr uint8_t kTypeBytes[kLastClassicType + 1] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 
-constexpr int kHeaderBytes = 8;
+constexpr int kTiffHeaderBytes = 8;
 constexpr int kEntryBytes = 12;
 // Longer chains and larger directories are left to libtiff.
 constexpr size_t kMaxPlainPages = 64;
@@ -353,7 +353,7 @@ bool DirectoryReader::readTags(Entries &entries, PictureTags &tags) const
 
 bool DirectoryReader::read(uint64_t offset, bool first, Directory &out)
 {
-    if (offset < kHeaderBytes)
+    if (offset < kTiffHeaderBytes)
         return false;
     const uchar *countBytes = m_source.bytes(offset, 2);
     if (!countBytes)
@@ -436,7 +436,7 @@ std::optional<PictureProbe> probePlainTiff(QIODevice &device, const QByteArray &
                                            TiffProbeReads &reads)
 {
     reads.taken = head.size();
-    if (head.size() < kHeaderBytes)
+    if (head.size() < kTiffHeaderBytes)
         return std::nullopt;
     const bool little = std::memcmp(head.constData(), "II*\0", 4) == 0;
     if (!little && std::memcmp(head.constData(), "MM\0*", 4) != 0)

@@ -133,7 +133,7 @@ TEST_F(GoldenFiles, PersistedPicturesHoldTheirPixels)
     ASSERT_EQ(mask.size(), 24);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) {
-            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
             EXPECT_EQ(rgb[y * 6 + x].toArray(), (QJsonArray{40 * x, 60 * y, 20 * x + 30 * y}));
             EXPECT_EQ(mask[y * 6 + x].toInt(), 255 - (50 * x + 10 * y) % 256);
         }

@@ -46,7 +46,7 @@ struct WhiteCanvas {
         EXPECT_TRUE(bitmap.CreateDIBSection(header));
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
         dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, width, height, kWhite);
+        dc.FillSolidRect(0, 0, width, height, ::kWhite);
     }
     const QImage &image() const { return bitmap.GetImage(); }
     RECT rect() const { return RECT{0, 0, image().width(), image().height()}; }
