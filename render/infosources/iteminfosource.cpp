@@ -30,8 +30,7 @@ CItemInfoSource::CItemInfoSource(CTheDocument *document, const CString &itemId, 
 void CItemInfoSource::Load(CTheDocument &document)
 {
     const CString &itemId = m_object.id;
-    m_exists = document.ItemExists(itemId);
-    if (m_exists)
+    if (document.ItemExists(itemId))
         m_itemDetails.emplace(CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)});
     if (m_askedOnce)
         return;
@@ -44,7 +43,7 @@ CItemInfoSource::Folder &CItemInfoSource::folder(CTheDocument &document)
 {
     if (!m_folder) {
         Folder read;
-        if (m_exists) {
+        if (exists()) {
             read.id = document.GetItemHomeFolder(m_object.id);
             if (!read.id.IsEmpty() && document.FolderExists(read.id))
                 read.details = FolderDetails(document, read.id);
@@ -59,7 +58,7 @@ const CItemInfoSource::Family &CItemInfoSource::family(CTheDocument &document)
 {
     if (!m_family) {
         Family read;
-        if (m_exists) {
+        if (exists()) {
             read.id = document.GetItemFamily(m_object.id);
             if (!read.id.IsEmpty() && document.FamilyExists(read.id))
                 read.details = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(read.id)};
@@ -84,7 +83,7 @@ const CDetails &CItemInfoSource::jobDetails(CTheDocument &document)
 
 CString CItemInfoSource::OwnImage(CTheDocument &document)
 {
-    return m_exists ? document.GetItemImage(m_object.id) : CString();
+    return exists() ? document.GetItemImage(m_object.id) : CString();
 }
 
 bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
@@ -127,7 +126,7 @@ bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CS
 {
     if (NameIs(field, "jobkey")) {
         text = document.GetJobKey();
-    } else if (!m_exists) { // the subject's own fields need the subject
+    } else if (!exists()) { // the subject's own fields need the subject
         return false;
     } else if (NameIs(field, "key")) {
         text = document.GetItemKey(m_object.id);
@@ -151,7 +150,7 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
     if (NameIs(field, "name")) {
         if (document.GetDetailValue(itemDetails(), field, flags, value, kind))
             return true;
-        if (kind == 0 && m_exists) {
+        if (kind == 0 && exists()) {
             const CString first = document.GetItemFirstName(m_object.id);
             PutText(value,
                     first + (first.IsEmpty() ? CString() : CString(u" ")) + document.GetItemLastName(m_object.id));

@@ -48,9 +48,10 @@ private:
     const Family &family(CTheDocument &document);
     const CDetails &jobDetails(CTheDocument &document);
     const CDetails &itemDetails() const;
+    // Whether the load found the subject in the document.
+    bool exists() const { return m_itemDetails.has_value(); }
 
     bool m_askedOnce = false;
-    bool m_exists = false;
     // Read by the load, and only for a subject the document has: an empty set made and dropped
     // for every source would cost more than the look-up that reads it.
     std::optional<CDetails> m_itemDetails;
