@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <vector>
+
 // The environment for this test program started again as a child to run one test: without the
 // sharding of the run it belongs to, which would leave the child's test out of its shard.
 inline QProcessEnvironment childTestEnvironment()
@@ -29,6 +32,25 @@ inline QProcessEnvironment childTestEnvironment()
 inline std::u16string wide(const QString &s)
 {
     return s.toStdU16String();
+}
+
+// A VT_ARRAY of `type` with the bounds (dimension 1 first), holding the bytes.
+inline Variant tableVariant(VARTYPE type, std::vector<SAFEARRAYBOUND> bounds, const QByteArray &bytes = {})
+{
+    SAFEARRAY *array = SafeArrayCreate(type, UINT(bounds.size()), bounds.data());
+    EXPECT_TRUE(array);
+    void *data = nullptr;
+    EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
+    size_t size = SafeArrayGetElemsize(array);
+    for (const SAFEARRAYBOUND &b : bounds)
+        size *= b.cElements;
+    std::copy(bytes.begin(), bytes.begin() + std::min(size_t(bytes.size()), size), static_cast<char *>(data));
+    SafeArrayUnaccessData(array);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | type;
+    v.parray = array;
+    return Variant::attach(v);
 }
 
 class PictureTest : public ImagingTest {

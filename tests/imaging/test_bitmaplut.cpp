@@ -10,25 +10,6 @@ using BitmapLut = PictureTest;
 
 namespace {
 
-// A 2-D VT_ARRAY of `type` with the bounds (dimension 1 first), holding the bytes.
-Variant tableVariant(VARTYPE type, std::vector<SAFEARRAYBOUND> bounds, const QByteArray &bytes = {})
-{
-    SAFEARRAY *array = SafeArrayCreate(type, UINT(bounds.size()), bounds.data());
-    EXPECT_TRUE(array);
-    void *data = nullptr;
-    EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
-    size_t size = SafeArrayGetElemsize(array);
-    for (const SAFEARRAYBOUND &b : bounds)
-        size *= b.cElements;
-    std::copy(bytes.begin(), bytes.begin() + std::min(size_t(bytes.size()), size), static_cast<char *>(data));
-    SafeArrayUnaccessData(array);
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ARRAY | type;
-    v.parray = array;
-    return Variant::attach(v);
-}
-
 // Four seeded random tables of 256 bytes, master first, as numpy would lay out a (4, 256) array.
 QByteArray randomTables()
 {

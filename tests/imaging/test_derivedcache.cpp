@@ -90,23 +90,14 @@ protected:
     // A colour table of 256 x 4 bytes (master, red, green, blue) that treats the channels apart.
     static Variant colourTable()
     {
-        SAFEARRAYBOUND bounds[2] = {{256, 0}, {4, 0}};
-        SAFEARRAY *array = SafeArrayCreate(VT_UI1, 2, bounds);
-        void *data = nullptr;
-        EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
-        auto *bytes = static_cast<uchar *>(data);
+        QByteArray bytes(1024, '\0');
         for (int i = 0; i < 256; ++i) {
-            bytes[i] = uchar(i);             // master
-            bytes[256 + i] = uchar(255 - i); // red
-            bytes[512 + i] = uchar(i / 2);   // green
-            bytes[768 + i] = uchar(i);       // blue
+            bytes[i] = char(i);             // master
+            bytes[256 + i] = char(255 - i); // red
+            bytes[512 + i] = char(i / 2);   // green
+            bytes[768 + i] = char(i);       // blue
         }
-        SafeArrayUnaccessData(array);
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_ARRAY | VT_UI1;
-        v.parray = array;
-        return Variant::attach(v);
+        return tableVariant(VT_UI1, {{256, 0}, {4, 0}}, bytes);
     }
     // What the import asks of a picture: both mirrors, a quarter turn, a colour table, sharpening.
     static std::vector<std::function<HRESULT(IBitmap *)>> importChanges()
