@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPollBudget = 200;
+constexpr int kPollBudget = 30;
 
 // Reads values from the bytes; past their end every value is 0.
 class Bytes {
