@@ -278,13 +278,15 @@ void BuildComposition(benchmark::State &state)
         for (CString &record : records)
             if (!record.IsEmpty())
                 record = job.document->GetItemDisplayName(record);
+        // The copies are kept until after the clock, as the build keeps its composition: released one
+        // by one inside it, each next copy would reuse the memory the last one freed.
+        std::vector<ComPtr<IImage>> copies(names.size());
         state.ResumeTiming();
         t = Clock::now();
-        for (const CString &name : names) {
-            ComPtr<IImage> copy;
-            block->Clone(copy.put());
-            NameSource source(name);
-            RenderComposition(copy.get(), &source, false, kFillSkipHolders);
+        for (size_t i = 0; i < names.size(); ++i) {
+            block->Clone(copies[i].put());
+            NameSource source(names[i]);
+            RenderComposition(copies[i].get(), &source, false, kFillSkipHolders);
         }
         ComPtr<IImage> featuredCopy;
         featured->Clone(featuredCopy.put());
