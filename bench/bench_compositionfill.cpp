@@ -52,12 +52,14 @@ public:
     }
     bool GetValue(const CString *, const CString &field, UINT32, VARIANT *value, int) override
     {
-        *value = Variant(field == CString("tint") ? CString("/C:20 40 60") : CString("Ada Lovelace")).detach();
+        *value = Variant(field == m_tintField ? m_tint : m_name).detach();
         return true;
     }
 
 private:
     ComPtr<IImage> m_picture;
+    // Made once, as a page holds its values: the fill, not the source, is measured.
+    const CString m_tintField{u"tint"}, m_tint{u"/C:20 40 60"}, m_name{u"Ada Lovelace"};
 };
 
 void addItem(const ComPtr<IImageItems> &design, const ComPtr<IImage> &item, int i)

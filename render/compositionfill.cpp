@@ -204,14 +204,13 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     return true;
 }
 
-// Rounds the frame of the container's item and turns it a quarter when its long side does not
-// follow the picture's.
-void turnToPicture(IImageItems &container, const ComPtr<IImage> &item, IImage &picture)
+// Rounds the frame of the container's entry that key finds and turns it a quarter when its long
+// side does not follow the picture's.
+void turnToPicture(IImageItems &container, const Variant &key, IImage &picture)
 {
     PageSize size;
     ComCheck(picture.GetSize(&size));
     const bool landscape = size.width > size.height;
-    const Variant key(static_cast<IUnknown *>(item.get()));
     hvzImage::THvzFrame frame;
     ComCheck(container.GetItemFrame(key, &frame));
     frame = RoundFrameSize(frame);
@@ -231,6 +230,7 @@ void turnToPicture(IImageItems &container, const ComPtr<IImage> &item, IImage &p
 struct DesignParts {
     struct Part {
         size_t container; // in containers
+        LONG position;    // in the container, which no fill changes
         ComPtr<IImage> item;
     };
     std::vector<ComPtr<IImageItems>> containers;
@@ -241,6 +241,7 @@ struct DesignParts {
 struct WaitingPart {
     ComPtr<IImage> item;
     size_t container; // kNoContainer for the design and the compositions that holes show
+    LONG position;    // in the container
     int holeSteps;    // holes passed on the way down from the design
 };
 constexpr size_t kNoContainer = SIZE_MAX;
@@ -248,7 +249,7 @@ constexpr size_t kNoContainer = SIZE_MAX;
 DesignParts partsOf(const ComPtr<IImage> &design)
 {
     DesignParts result;
-    std::vector<WaitingPart> waiting{{design, kNoContainer, 0}};
+    std::vector<WaitingPart> waiting{{design, kNoContainer, 0, 0}};
     while (!waiting.empty()) {
         WaitingPart next = std::move(waiting.back());
         waiting.pop_back();
@@ -259,7 +260,7 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             for (LONG i = count; i-- > 0;) {
                 ComPtr<IImage> child;
                 ComCheck(list->Item(Variant(int32_t(i)), child.put()));
-                waiting.push_back({std::move(child), container, next.holeSteps});
+                waiting.push_back({std::move(child), container, i, next.holeSteps});
             }
             result.containers.push_back(std::move(list));
         } else if (auto hole = QueryOptional<IHoleItem>(next.item)) {
@@ -272,7 +273,7 @@ DesignParts partsOf(const ComPtr<IImage> &design)
                 if (++steps > kMaxHoleDepth)
                     RaiseComError(E_UNEXPECTED);
                 if (QueryOptional<IImageItems>(shown)) {
-                    waiting.push_back({std::move(shown), kNoContainer, steps});
+                    waiting.push_back({std::move(shown), kNoContainer, 0, steps});
                     break;
                 }
                 hole = QueryOptional<IHoleItem>(shown);
@@ -282,7 +283,7 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             }
         }
         if (next.container != kNoContainer)
-            result.parts.push_back({next.container, std::move(next.item)});
+            result.parts.push_back({next.container, next.position, std::move(next.item)});
     }
     return result;
 }
@@ -331,12 +332,12 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         if (flags & kFillOwnCopy)
             fill(copy.get());
         else // handed over by reference, which the std::function holds without a heap block
-            copy = SetImageItemValues(&container, part.item.get(), true, std::cref(fill));
+            copy = SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
         if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
             ComPtr<IImage> picture;
             ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
             if (picture)
-                turnToPicture(container, copy, *picture);
+                turnToPicture(container, Variant(int32_t(part.position)), *picture);
         }
     }
 }
@@ -354,7 +355,7 @@ void FillHolderItem(CompositionFillContext &context, IImageItems *container, IHo
     if (!picture)
         return;
     if (container && fitOrientation)
-        turnToPicture(*container, item, *picture);
+        turnToPicture(*container, Variant(static_cast<IUnknown *>(item.get())), *picture);
     if (const auto identity = QueryOptional<IImageIdentity>(item)) {
         DigestFeed feed;
         const auto own = identityOf(*item);

@@ -36,8 +36,11 @@ ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
     return renderer;
 }
 
-ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
-                                  const std::function<void(IImage *)> &prepare)
+namespace {
+
+// Puts the prepared copy of item into the container's entry that key finds.
+ComPtr<IImage> replaceByCopy(IImageItems *container, const Variant &key, IImage *item, bool keepIdentity,
+                             const std::function<void(IImage *)> &prepare)
 {
     if (!container)
         rendercalls::RaiseRenderError(E_UNEXPECTED, "E_UNEXPECTED", kItemValuesLine);
@@ -54,7 +57,20 @@ ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool kee
         }
     if (prepare)
         prepare(copy.get());
-    const Variant key(static_cast<IUnknown *>(item));
     ComCheck(container->Replace(key, copy.get()));
     return copy;
+}
+
+} // namespace
+
+ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
+                                  const std::function<void(IImage *)> &prepare)
+{
+    return replaceByCopy(container, Variant(static_cast<IUnknown *>(item)), item, keepIdentity, prepare);
+}
+
+ComPtr<IImage> SetImageItemValues(IImageItems *container, LONG position, IImage *item, bool keepIdentity,
+                                  const std::function<void(IImage *)> &prepare)
+{
+    return replaceByCopy(container, Variant(int32_t(position)), item, keepIdentity, prepare);
 }

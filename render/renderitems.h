@@ -25,3 +25,7 @@ void ParseDesignInto(IImageRender *renderer, IImage *design, const RECT &rect);
 // error and leaves the container as it was.
 ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
                                   const std::function<void(IImage *)> &prepare = {});
+// The same for the item the container holds at `position` (a zero-based index), which finds the
+// entry by its place instead of looking item up by identity.
+ComPtr<IImage> SetImageItemValues(IImageItems *container, LONG position, IImage *item, bool keepIdentity,
+                                  const std::function<void(IImage *)> &prepare = {});

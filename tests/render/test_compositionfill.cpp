@@ -331,6 +331,33 @@ TEST_F(CompositionFill, PartsAreFilledInDesignOrderThroughHoles)
     EXPECT_EQ(entry(design, u"hole").get(), as<IImage>(outer).get());
 }
 
+// A composition that two holes show is listed twice: its parts are filled at each listing, the
+// second copy taking the first one's place, and the page is asked once.
+TEST_F(CompositionFill, ACompositionTwoHolesShowIsFilled)
+{
+    FillPage page;
+    page.pictures["A"] = picture(10, 10);
+    page.texts["name"] = "Ada Lovelace";
+    const auto shared = newDesign({4, 50, 50, 0});
+    const auto logo = add(shared, u"logo", {4, 20, 20, 10, 10, 0}, labeled(u"A"));
+    add(shared, u"text", {4, 25, 40, 40, 10, 0}, templateItem(u"Dear @name,"));
+    const auto design = newDesign({4, 200, 200, 0});
+    for (const char16_t *name : {u"left", u"right"}) {
+        const auto hole = make<IHoleItem>(CLSID_HoleItem);
+        ASSERT_EQ(hole->SetPicture(as<IImage>(shared).get()), S_OK);
+        add(design, name, {4, 50, 50, 50, 50, 0}, hole);
+    }
+
+    RenderComposition(as<IImage>(design).get(), &page, false, kFillSkipHolders);
+
+    EXPECT_EQ(page.pictureRequests, (std::vector<std::string>{"A"}));
+    const ComPtr<IImage> filledLogo = entry(shared, u"logo");
+    EXPECT_NE(filledLogo.get(), logo.get());
+    EXPECT_EQ(shown(filledLogo).get(), page.pictures["A"].get());
+    EXPECT_FALSE(shown(logo));
+    EXPECT_EQ(textOf(as<IRichText>(entry(shared, u"text"))), "Dear Ada Lovelace,");
+}
+
 // A hole that shows a composition holding the hole again ends with E_UNEXPECTED before anything is
 // filled.
 TEST_F(CompositionFill, AHoleShowingItsOwnCompositionFails)

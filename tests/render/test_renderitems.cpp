@@ -172,6 +172,36 @@ TEST_F(RenderItems, TheCopyIsPreparedBeforeItTakesThePlace)
     }
 }
 
+// By position the copy takes that entry's place only, found without the item's identity.
+TEST_F(RenderItems, ByPositionTheCopyTakesThatEntrysPlace)
+{
+    const auto design = newDesign({4, 100, 100, 0});
+    std::vector<ComPtr<IImage>> items;
+    for (const char16_t *name : {u"first", u"second", u"third"}) {
+        const auto text = make<ITextItem>(CLSID_TextItem);
+        EXPECT_EQ(text->SetText(name, LONG(std::char_traits<char16_t>::length(name))), S_OK);
+        items.push_back(add(design, name, {4, 50, 50, 80, 20, 0}, text));
+    }
+    const auto prepare = [](IImage *copy) {
+        ASSERT_EQ(as<ITextItem>(ComPtr<IImage>(copy))->SetText(u"Filled", 6), S_OK);
+    };
+
+    const ComPtr<IImage> copy = SetImageItemValues(design.get(), 1, items[1].get(), true, prepare);
+
+    for (LONG position = 0; position < 3; ++position) {
+        SCOPED_TRACE(position);
+        ComPtr<IImage> inPlace;
+        ASSERT_EQ(design->Item(Variant(int32_t(position)), inPlace.put()), S_OK);
+        EXPECT_EQ(inPlace.get(), position == 1 ? copy.get() : items[size_t(position)].get());
+    }
+    EXPECT_EQ(textOf(copy), QString("Filled\r"));
+    EXPECT_EQ(textOf(items[1]), QString("second\r"));
+    BYTE kept[kImageIdentityBytes], own[kImageIdentityBytes];
+    ASSERT_EQ(copy->GetIdentity(kept), S_OK);
+    ASSERT_EQ(items[1]->GetIdentity(own), S_OK);
+    EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), std::begin(own)));
+}
+
 TEST_F(RenderItems, NullsAndMissingItems)
 {
     const auto design = newDesign({4, 100, 100, 0});
