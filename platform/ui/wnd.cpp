@@ -694,6 +694,9 @@ ScrollWnd::ScrollWnd(QWidget *parent)
         // once, and a hidden one as it is shown: the relayout Qt would queue after each range change
         // only costs a posted event.
         QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+        // As ScrollInfo::apply leaves a bar with nothing to scroll: a bar that no range has needed
+        // yet takes no part in the window's enabling and disabling.
+        bar->setEnabled(false);
     }
     new LayoutOnShow(this);
 }

@@ -149,4 +149,71 @@ TEST(ScrollWnd, ARangeSetWhileHiddenShowsWithTheWindow)
     }
 }
 
+// Counts the enable changes a widget receives.
+class EnableChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+};
+
+// A bar is enabled exactly while its range needs scrolling and the window is enabled; a bar with
+// nothing to scroll, set or never set, takes no part in the window's disabling and enabling.
+TEST(ScrollWnd, ABarFollowsTheWindowsEnablingOnlyWhileItsRangeNeedsIt)
+{
+    uitest::App();
+    struct Case {
+        const char *name;
+        int max; // -1: no range set
+        bool needed;
+    };
+    const Case cases[] = {
+        {"no range", -1, false},
+        {"a range that fits", 5, false},
+        {"a range to scroll", 99, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scroller window;
+        window.resize(200, 100);
+        if (c.max >= 0) {
+            ui::SCROLLINFO info;
+            info.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+            info.nMax = c.max;
+            info.nPage = 10;
+            window.SetScrollInfo(ui::SB_VERT, info);
+        }
+        QScrollBar *vertical = window.verticalScrollBar();
+        QScrollBar *horizontal = window.horizontalScrollBar();
+        EXPECT_EQ(vertical->isEnabled(), c.needed);
+        EXPECT_FALSE(horizontal->isEnabled());
+        EnableChanges verticalChanges, horizontalChanges;
+        vertical->installEventFilter(&verticalChanges);
+        horizontal->installEventFilter(&horizontalChanges);
+        window.setEnabled(false);
+        EXPECT_FALSE(vertical->isEnabled());
+        window.setEnabled(true);
+        EXPECT_EQ(vertical->isEnabled(), c.needed);
+        EXPECT_FALSE(horizontal->isEnabled());
+        EXPECT_EQ(verticalChanges.count, c.needed ? 2 : 0);
+        EXPECT_EQ(horizontalChanges.count, 0);
+        // A range that needs scrolling enables its bar afterwards, and only in an enabled window.
+        ui::SCROLLINFO scroll;
+        scroll.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+        scroll.nMax = 99;
+        scroll.nPage = 10;
+        window.setEnabled(false);
+        window.SetScrollInfo(ui::SB_HORZ, scroll);
+        EXPECT_FALSE(horizontal->isEnabled());
+        window.setEnabled(true);
+        EXPECT_TRUE(horizontal->isEnabled());
+    }
+}
+
 } // namespace
