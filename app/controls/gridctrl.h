@@ -297,7 +297,8 @@ public:
     void InvalidateCell(int row, int col);
     void InvalidateCellNoErase(int row, int col);
     void InvalidateRow(int row);
-    // Draws one cell at once (a synchronous paint of its rectangle).
+    // Draws one cell at once (a synchronous paint of its rectangle); while the owner hears of an
+    // ended edit, the cell only waits to be drawn (see OnEndEdit).
     BOOL RedrawCell(int row, int col, CDC *dc = nullptr);
     // The focus cell drawn into a picture whose cell-background pixels are transparent; the cell's
     // size through `size`. A null picture when there is no focus cell rectangle.
@@ -556,6 +557,8 @@ private:
     std::vector<FontEntry> m_fonts;
     // The cell RedrawCell paints alone (row -1: a whole paint).
     int m_redrawRow = -1, m_redrawCol = -1;
+    // RedrawCell invalidates instead of painting: set while the owner stores an ended edit.
+    bool m_deferCellPaints = false;
     bool m_inSize = false;
     void paintOneCell(CDC *dc, int row, int col);
     void paintResizeLine(CDC *dc);

@@ -390,10 +390,14 @@ BOOL CGridCtrl::RedrawCell(int row, int col, CDC *dc)
         paintOneCell(dc, row, col);
         return TRUE;
     }
+    CRect area(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+    if (m_deferCellPaints) {
+        InvalidateRect(&area);
+        return TRUE;
+    }
     // Drawing happens only in a paint: the paint that follows draws just this cell.
     m_redrawRow = row;
     m_redrawCol = col;
-    CRect area(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
     RedrawNow(&area);
     m_redrawRow = m_redrawCol = -1;
     return TRUE;
@@ -506,6 +510,9 @@ void CGridCtrl::OnDraw(CDC *dc)
     const bool horizontal = m_nGridLines == 1 || m_nGridLines == 3;
 
     for (const Span &r : rows) {
+        // A row's cells reach at most one pixel below it.
+        if (!overlaps(CRect(clip.left, r.start, clip.right, r.start + r.size + 1), clip))
+            continue;
         for (const Span &c : cols) {
             const bool fixed = r.index < m_nFixedRows || c.index < m_nFixedCols;
             CRect rect(c.start, r.start, c.start + c.size - 1, r.start + r.size - 1);
@@ -529,12 +536,15 @@ void CGridCtrl::OnDraw(CDC *dc)
     if (!pen.CreatePen(PS_SOLID, 0, m_crGridColour))
         return;
     CPen *old = dc->SelectObject(&pen);
+    // Only the lines the clip box holds.
     for (const Span &c : cols)
-        if (vertical && c.index >= m_nFixedCols && c.size > 0)
-            line(dc, c.start + c.size - 1, fixedHeight, c.start + c.size - 1, covered.bottom);
+        if (const int x = c.start + c.size - 1;
+            vertical && c.index >= m_nFixedCols && c.size > 0 && x >= clip.left && x < clip.right)
+            line(dc, x, fixedHeight, x, covered.bottom);
     for (const Span &r : rows)
-        if (horizontal && r.index >= m_nFixedRows && r.size > 0)
-            line(dc, fixedWidth, r.start + r.size - 1, covered.right, r.start + r.size - 1);
+        if (const int y = r.start + r.size - 1;
+            horizontal && r.index >= m_nFixedRows && r.size > 0 && y >= clip.top && y < clip.bottom)
+            line(dc, fixedWidth, y, covered.right, y);
     dc->SelectObject(old);
 }
 

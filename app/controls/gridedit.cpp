@@ -189,8 +189,15 @@ void CGridCtrl::OnEndEdit(const GRIDEDITNOTIFY &record)
             OnEndEditText(row, col, item.strText);
         }
     }
+    {
+        // The cells the owner redraws while it stores the edit (often the whole row) wait, and are
+        // drawn in one paint with this cell, which the closed editor left to be drawn, below.
+        const bool deferring = m_deferCellPaints;
+        m_deferCellPaints = true;
+        const auto paintAgain = qScopeGuard([this, deferring] { m_deferCellPaints = deferring; });
+        SendMessageToParent(row, col, GVN_ENDLABELEDIT);
+    }
     RedrawCell(row, col);
-    SendMessageToParent(row, col, GVN_ENDLABELEDIT);
     if (changed && m_bNewRow && row == GetRowCount() - 1)
         SetRowCount(GetRowCount(false) + 1);
 

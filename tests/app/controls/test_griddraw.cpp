@@ -1,6 +1,7 @@
 // Where cells lie (hit test, origins, visibility, scroll ranges) and what the grid paints, read back
 // from pictures of the window: grid-line modes, highlight, the disabled look, boxes, one-cell redraws.
 #include "app/controls/gridctrl.h"
+#include "app/controls/inplaceedit.h"
 #include "tests/app/controls/gridtest.h"
 
 #include <QApplication>
@@ -263,6 +264,84 @@ TEST(GridDraw, AFocusChangeDrawsItsCellsAndHeadersInOnePaint)
     w.grid->fixedDrawCalls = 0;
     w.grid->SetFocusCell(199, 2);
     EXPECT_EQ(w.grid->fixedDrawCalls, 3) << "both column headers and the old row's; the new row's is out of view";
+}
+
+// An owner that, hearing of an ended edit, writes its cell's row again, the edited cell in capitals.
+class RowWritingOwner : public gridtest::Owner {
+public:
+    CGridCtrl *grid = nullptr;
+    bool writeRow = false;
+
+protected:
+    bool OnNotify(NMHDR &record, LRESULT &result) override
+    {
+        const bool handled = Owner::OnNotify(record, result);
+        const auto &cell = reinterpret_cast<const NM_GRIDVIEW &>(record);
+        if (record.code == GVN_ENDLABELEDIT && writeRow)
+            for (int c = 1; c < grid->GetColumnCount(); ++c)
+                grid->SetItemText(cell.iRow, c,
+                                  c == cell.iColumn ? grid->GetItemText(cell.iRow, c).MakeUpper()
+                                                    : CString(QString("r%1").arg(c)));
+        return handled;
+    }
+};
+
+TEST(GridDraw, AnEndedEditDrawsWhatItsOwnerChangedInOnePaint)
+{
+    struct Case {
+        const char *what;
+        bool writeRow;
+        int cells; // cells drawn, each once
+        int wholePaints;
+    };
+    const Case cases[] = {
+        {"the owner writes the row again", true, 4, 1},
+        {"the owner changes nothing", false, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uitest::AppReady app;
+        RowWritingOwner owner;
+        auto *grid = new gridtest::TestGrid(&owner);
+        owner.grid = grid;
+        owner.writeRow = c.writeRow;
+        owner.resize(420, 320);
+        grid->Create(CRect(0, 0, 400, 300), &owner, 42);
+        grid->SetColumnCount(5);
+        grid->SetRowCount(6);
+        grid->SetFixedRowCount(1);
+        grid->SetFixedColumnCount(1);
+        for (int col = 0; col < 5; ++col)
+            grid->SetColumnWidth(col, 60);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        grid->SetFocusCell(2, 2);
+        grid->OnEditCell(2, 2, VK_LBUTTON);
+        auto *editor = dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setText("typed");
+        QApplication::processEvents();
+        grid->drawCalls = grid->drawAlls = 0;
+        grid->EndEditing();
+        EXPECT_EQ(grid->drawCalls, c.cells);
+        EXPECT_EQ(grid->drawAlls, c.wholePaints);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->drawCalls, c.cells) << "nothing was left to draw later";
+        EXPECT_EQ(gridtest::text(grid->GetItemText(2, 2)), c.writeRow ? "TYPED" : "typed");
+        // What the window shows is what a whole paint of the grid draws.
+        const QPoint origin = grid->viewport()->mapTo(&owner, QPoint(0, 0));
+        const QImage shown = owner.screen()
+                                 ->grabWindow(owner.winId())
+                                 .toImage()
+                                 .copy(QRect(origin, grid->viewport()->size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, picture(*grid));
+        // Past the edit, a cell's redraw paints at once again.
+        grid->drawCalls = 0;
+        EXPECT_TRUE(grid->RedrawCell(3, 3));
+        EXPECT_EQ(grid->drawCalls, 1);
+    }
 }
 
 TEST(GridDraw, ParentDrawnCellsAskTheOwner)
