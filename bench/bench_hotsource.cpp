@@ -5,8 +5,8 @@
 // the copy must make one (from the same allocator, which gives both the memory of the block freed
 // last, from the first transfer on); for the send-to-added time
 // (goal at most 1.3), SetHBitmap, the thumbnail and the stored form of the job file alone (every
-// transfer sends the same bytes, so after the first both sides find their encoded forms in the
-// derived-result cache); and the largest gap
+// transfer sends the same bytes, so after its first each side finds its encoded forms in the
+// derived-result cache, which is emptied before each side); and the largest gap
 // between two event-loop turns during the transfers (a 10 ms probe timer; goal under 50 ms).
 // Sizes: 6 and 24 MP pictures, BENCH_HOT_TRANSFERS (100) transfers each; the job and the socket
 // live in a temporary folder and are deleted.
@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
 #include "platform/bitmapdevicelistener.h"
@@ -181,11 +182,15 @@ Transfers sendAll(int fd, int transfers)
     return times;
 }
 
-// Leaves the allocator holding the memory of a freed block of `bytes`, as every transfer after the
-// first finds it: each side then starts as it goes on, rather than the side measured first alone
-// paying for the process's first touch of that much memory (and the other side reusing it).
-void leaveFreedBlock(size_t bytes)
+// Starts one side as the other: the allocator holds the memory of a freed block of `bytes`, as every
+// transfer after the first finds it (rather than the side measured first alone paying for the
+// process's first touch of that much memory, and the other side reusing it), and the derived-result
+// cache is empty, so each side encodes its first picture itself (rather than the side measured
+// second finding the stored forms the first one made).
+void startSide(size_t bytes)
 {
+    imaging::testing::SetDerivedCacheEnabled(false); // emptied
+    imaging::testing::SetDerivedCacheEnabled(true);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!block)
         return;
@@ -240,9 +245,9 @@ void HotSourceTransfers(benchmark::State &state)
     Transfers times;
     double readSeconds = 0, makeSeconds = 0;
     for (auto _ : state) {
-        leaveFreedBlock(dib.size());
+        startSide(dib.size());
         times = sendAll(fd, transfers);
-        leaveFreedBlock(dib.size());
+        startSide(dib.size());
         peers(fd, dib, transfers, readSeconds, makeSeconds);
         if (times.added != transfers)
             state.SkipWithError("not every picture was added");

@@ -110,6 +110,13 @@ IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy
     return MakeBitmapCopy(std::move(source), budget, 3, 24, forceCopy, resizeDraftOnly);
 }
 
+std::function<IBitmapPtr(IBitmap *)> MakeDraftReduction(UINT32 budget, bool resizeDraftOnly)
+{
+    return [budget, resizeDraftOnly](IBitmap *picture) {
+        return MakeColourBitmapCopy(IBitmapPtr(picture), budget, false, resizeDraftOnly);
+    };
+}
+
 IBitmapPtr MakeGreyBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy)
 {
     return MakeBitmapCopy(std::move(source), budget, 1, 8, forceCopy);

@@ -7,6 +7,8 @@
 #include "platform/cstring.h"
 #include "platform/storageinterfaces.h"
 
+#include <functional>
+
 // The w x h picture reduced to fit `budget` bytes at `bytesPerPixel` (0: no budget). The factor is
 // x = sqrt(budget / (w h bytesPerPixel)) (the product in 64 bits) and the new size
 // (trunc(w x), trunc(h x)); when that comes out square for a picture that is not, its longer side
@@ -24,6 +26,10 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
 IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy);
 IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy, bool resizeDraftOnly);
 IBitmapPtr MakeGreyBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy);
+// The colour reduction of a picture to a job's draft of `budget` bytes (before the draft's
+// adjustments), for any thread (the option given): imports make their thumbnails from it, since the
+// add's draft made ahead leaves it computed.
+std::function<IBitmapPtr(IBitmap *)> MakeDraftReduction(UINT32 budget, bool resizeDraftOnly);
 
 // A new picture loaded from the picture-file bytes between the stream's position and its end (any
 // format the component reads). Null, creating nothing, when there are no bytes; null when they do

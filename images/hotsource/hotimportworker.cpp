@@ -49,13 +49,16 @@ void HotImportWorker::run()
         if (taken && !m_stop) {
             auto result = std::make_unique<HotImportResult>();
             result->number = m_transfer.number;
-            ImageAdjustments thumbnailAdjustments = m_snapshot.adjustments;
-            thumbnailAdjustments.Sharpen = SharpenValues(); // off
-            result->thumbnail = MakeImportThumbnail(picture.get(), m_snapshot.resizeDraftOnly);
-            if (result->thumbnail)
-                ApplyImageAdjustments(result->thumbnail.get(), thumbnailAdjustments);
             if (m_snapshot.warm && !m_stop)
                 m_snapshot.warm(picture.get());
+            const ComPtr<IBitmap> reduced =
+                m_snapshot.draftReduction && !m_stop ? m_snapshot.draftReduction(picture.get()) : nullptr;
+            ImageAdjustments thumbnailAdjustments = m_snapshot.adjustments;
+            thumbnailAdjustments.Sharpen = SharpenValues(); // off
+            result->thumbnail =
+                MakeImportThumbnail(reduced ? reduced.get() : picture.get(), m_snapshot.resizeDraftOnly);
+            if (result->thumbnail)
+                ApplyImageAdjustments(result->thumbnail.get(), thumbnailAdjustments);
             result->picture = std::move(picture);
             result->adjustments = m_snapshot.adjustments;
             m_result = std::move(result);

@@ -1,7 +1,7 @@
 #pragma once
 // The worker of the import from the hot source: turns one transfer (a packed DIB, or the bytes of a
-// picture file from the clipboard) into a picture on its own thread, makes its thumbnail with the
-// import adjustments and computes ahead what adding it to the job will need. It reads only the
+// picture file from the clipboard) into a picture on its own thread, computes ahead what adding it
+// to the job will need and makes its thumbnail with the import adjustments. It reads only the
 // snapshot it was given, so settings changed meanwhile never reach a running worker; when done it
 // posts its window a message carrying its generation, and the window takes the result with Take.
 #include "imaging/include/hvz/bitmap.h"
@@ -28,6 +28,10 @@ struct HotImportSnapshot {
     bool resizeDraftOnly = false; // the option, which only the main thread may read
     // Called with the picture to compute ahead what adding it takes; may be empty.
     std::function<void(IBitmap *)> warm;
+    // Answers the picture reduced as the add's draft is (before its adjustments), or null: asked
+    // after the warm, which leaves that reduction made, it is the thumbnail's source rather than the
+    // whole picture. Empty: the thumbnail is made from the picture.
+    std::function<ComPtr<IBitmap>(IBitmap *)> draftReduction;
 };
 
 // A picture ready for the job.

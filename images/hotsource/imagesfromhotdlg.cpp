@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "document/documentruntime.h"
 #include "filestore/filestore.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"
@@ -311,8 +312,10 @@ void CImagesFromHotDlg::startNextTransfer()
     snapshot.resizeDraftOnly = GetOptions().ResizeDraftOnly;
     // The job file's draft and final picture and their stored forms, made ahead on the worker so that
     // the add on this thread only copies and writes.
-    if (doc->IsOpen())
+    if (doc->IsOpen()) {
         snapshot.warm = MakeStoredImageWarmer(*doc, kHotImageKind, snapshot.adjustments, true);
+        snapshot.draftReduction = MakeDraftReduction(doc->GetImageDraftSize(kHotImageKind), snapshot.resizeDraftOnly);
+    }
     m_worker =
         std::make_unique<HotImportWorker>(transfer, std::move(snapshot), GetSafeHwnd(), kWorkerDone, m_generation);
     m_worker->Start();

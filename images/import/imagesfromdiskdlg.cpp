@@ -441,10 +441,7 @@ void CImagesFromDiskDlg::startImport()
     settings.thumbnail.FlipHorizontal = m_settings.FlipHorizontal;
     settings.thumbnail.Lut = m_settings.LUT.IsEmpty() ? LUTEntry() : m_settings.LutList.Find(m_settings.LUT);
     settings.resizeDraftOnly = GetOptions().ResizeDraftOnly;
-    settings.draftReduction = [budget = doc.GetImageDraftSize(kGroupImages),
-                               resizeDraftOnly = settings.resizeDraftOnly](IBitmap *picture) -> ComPtr<IBitmap> {
-        return MakeColourBitmapCopy(IBitmapPtr(picture), budget, false, resizeDraftOnly);
-    };
+    settings.draftReduction = MakeDraftReduction(doc.GetImageDraftSize(kGroupImages), settings.resizeDraftOnly);
     settings.readers = m_readers;
     m_state.adjustments = settings.thumbnail;
     m_state.adjustments.Sharpen = m_settings.Sharpen;

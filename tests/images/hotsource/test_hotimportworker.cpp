@@ -1,10 +1,11 @@
 // The hot source's worker on its own (also under ThreadSanitizer): a packed DIB and a PNG's bytes
 // become a picture with its turned thumbnail and the snapshot's adjustments, warmed on the worker;
-// a refused block is skipped without error; a worker dropped while it runs is joined and its post
-// and its post carries its own generation.
+// the thumbnail is made from the draft's reduction after the warm; a refused block is skipped without
+// error; a worker dropped while it runs is joined and its post carries its own generation.
 #include "images/hotsource/hotimportworker.h"
 
 #include "imaging/include/hvz/imaging.h"
+#include "model/images/imagecache.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,52 @@ TEST_F(HotWorkerTest, DibAndFileBytesBecomePicturesWithTheSnapshotsAdjustments)
         EXPECT_TRUE(result->adjustments.Sharpen.On);
         EXPECT_NE(warmedOn, std::this_thread::get_id());
         EXPECT_NE(warmedOn, std::thread::id());
+    }
+}
+
+TEST_F(HotWorkerTest, TheThumbnailIsMadeFromTheDraftReductionAfterTheWarm)
+{
+    // A reduction small enough to be the thumbnail as it is, so the thumbnail's size tells its source.
+    struct Case {
+        const char *name;
+        bool withReduction;
+        bool answersNull;
+        QSize thumbnail; // turned a quarter
+    };
+    const Case cases[] = {
+        {"no reduction", false, false, QSize(30, 60)},
+        {"a reduction that answers null", true, true, QSize(30, 60)},
+        {"a reduction", true, false, QSize(16, 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver.posts.clear();
+        std::vector<const char *> steps;
+        HotImportSnapshot snapshot;
+        snapshot.adjustments.Orientation = 1;
+        snapshot.warm = [&](IBitmap *) { steps.push_back("warm"); };
+        if (c.withReduction) {
+            snapshot.draftReduction = [&](IBitmap *) -> ComPtr<IBitmap> {
+                steps.push_back("reduction");
+                if (c.answersNull)
+                    return nullptr;
+                ComPtr<IBitmap> reduced = CreateBitmapObject();
+                HGLOBAL block = dib(40, 16);
+                if (reduced->SetHBitmap(block) != S_OK)
+                    GlobalFree(block);
+                return reduced;
+            };
+        }
+        HotImportWorker worker({dib(60, 30), false, 1}, snapshot, receiver.handle, kDone, 1);
+        worker.Start();
+        ASSERT_TRUE(waitForPost());
+        const std::unique_ptr<HotImportResult> result = worker.Take();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(sizeOf(result->thumbnail.get()), c.thumbnail);
+        EXPECT_EQ(sizeOf(result->picture.get()), QSize(60, 30));
+        const std::vector<const char *> expected =
+            c.withReduction ? std::vector<const char *>{"warm", "reduction"} : std::vector<const char *>{"warm"};
+        EXPECT_EQ(steps, expected);
     }
 }
 
