@@ -400,9 +400,7 @@ bool CSheetPageImages::FillStep(INT32 *progress)
         return true;
     }
     try {
-        ModeRecord &record = m_modes[kScreenMode];
-        const Cell &cell = size_t(m_step) < record.placed.size() ? *record.placed[size_t(m_step)]
-                                                                  : cellOf(record, (*part)[m_step]);
+        const Cell &cell = stepCell(*part, m_step);
         ComPtr<IImage> shown;
         ComCheck(cell.holeItem->GetImage(shown.put()));
         if (!shown) {
@@ -418,6 +416,12 @@ bool CSheetPageImages::FillStep(INT32 *progress)
     return true;
 }
 
+const CSheetPageImages::Cell &CSheetPageImages::stepCell(const IdList &part, INT32 step)
+{
+    ModeRecord &record = m_modes[kScreenMode];
+    return size_t(step) < record.placed.size() ? *record.placed[size_t(step)] : cellOf(record, part[step]);
+}
+
 void CSheetPageImages::FinishPreparation()
 {
     if (m_step < 0 && !FillStep(nullptr))
@@ -427,46 +431,50 @@ void CSheetPageImages::FinishPreparation()
         return;
     // The steps left, in two passes over the cells: every picture first, then every holder. A
     // cell's picture and its holder run through much code of their own; made a cell at a time,
-    // each half pushed the other's code out of the processor's instruction cache.
+    // each half pushed the other's code out of the processor's instruction cache. Only the second
+    // pass touches the holes, so that a hole is read while its cell is finished and not once more
+    // in the first pass, its memory gone cold again in between.
     struct Pending {
-        ComPtr<IHoleItem> hole; // null when the cell has its picture
+        IHoleItem *hole; // null for a copy that shares the cell before it
         IBitmapPtr picture;
     };
     std::vector<Pending> pending;
     pending.reserve(size_t(part->size() - m_step));
     try {
-        ModeRecord &record = m_modes[kScreenMode];
-        const IHoleItem *previous = nullptr;
+        // The copies of an image follow one another and share its cell: the first fills it, and
+        // one that a step before this call filled needs nothing.
+        const IHoleItem *previous = m_step > 0 ? stepCell(*part, m_step - 1).holeItem.get() : nullptr;
         for (INT32 step = m_step; step < INT32(part->size()); ++step) {
-            const Cell &cell =
-                size_t(step) < record.placed.size() ? *record.placed[size_t(step)] : cellOf(record, (*part)[step]);
-            Pending entry;
-            // The copies of an image follow one another and share its cell: the first fills it.
-            if (cell.holeItem.get() != previous) {
-                ComPtr<IImage> shown;
-                ComCheck(cell.holeItem->GetImage(shown.put()));
-                if (!shown) {
-                    entry.picture = MakeCellBitmap((*part)[step], true, m_draftBudget);
-                    entry.hole = cell.holeItem;
-                }
-            }
-            previous = cell.holeItem.get();
+            IHoleItem *hole = stepCell(*part, step).holeItem.get();
+            Pending entry{hole != previous ? hole : nullptr, {}};
+            if (entry.hole)
+                entry.picture = MakeCellBitmap((*part)[step], true, m_draftBudget);
+            previous = hole;
             pending.push_back(std::move(entry));
         }
     } catch (...) {
         // As a failed step: this cell and those after it stay pending.
     }
-    for (const Pending &entry : pending) {
+    const INT32 first = m_step;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        // A sink of the change events may have placed the cells again, the steps starting over:
+        // the holes listed here are gone then.
+        if (m_step != first + INT32(i))
+            return;
+        Pending &entry = pending[i];
         if (entry.hole) {
             try {
+                const ComPtr<IHoleItem> hole(entry.hole);
                 ComPtr<IImage> shown;
-                ComCheck(entry.hole->GetImage(shown.put()));
+                ComCheck(hole->GetImage(shown.put()));
                 // A cell met again further on has its picture already.
                 if (!shown) {
                     const ComPtr<IImage> draft =
                         entry.picture ? MakeCellHolder((*part)[m_step], true, m_draftBudget, entry.picture.get())
                                       : nullptr;
-                    ComCheck(entry.hole->SetImage(draft.get()));
+                    // Let go while the picture is at hand: the holder holds it now.
+                    entry.picture = nullptr;
+                    ComCheck(hole->SetImage(draft.get()));
                 }
             } catch (...) {
                 return;

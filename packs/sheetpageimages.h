@@ -95,6 +95,8 @@ private:
     Cell &cellOf(ModeRecord &record, const CString &imageId);
     void fillCellItem(ModeRecord &record, const CString &imageId, IImage &item, IImage *hole);
     Cell &placeCell(ModeRecord &record, size_t block, const CString &imageId);
+    // The screen cell of a preparation step of the part: its placed cell, else the one kept for its image.
+    const Cell &stepCell(const IdList &part, INT32 step);
     // The mode 0 picture, or false when it does not build.
     bool screenBuilds();
     void loadFieldState();

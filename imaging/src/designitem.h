@@ -25,6 +25,13 @@ namespace imaging {
 class CloneMemo;
 
 class DesignItem {
+    // Weak: a container removes itself before it goes. Most items have one container (a cell's
+    // picture, its hole), so the links live in the item and taking one allocates nothing. Kept
+    // first, beside the table of virtual functions: a change follows the links up from the changed
+    // item and calls a function of each item it reaches, and finds both in one line of memory.
+    static constexpr int kInlineContainers = 2;
+    QVarLengthArray<DesignItem *, kInlineContainers> m_containers;
+
 public:
     using Identity = std::array<BYTE, kImageIdentityBytes>;
 
@@ -111,11 +118,6 @@ private:
     using Reached = QVarLengthArray<DesignItem *, kUsualContainers>;
     // Appends this item and every item holding it, directly or deeper, each once, to an empty list.
     void reach(Reached &items);
-
-    // Weak: a container removes itself before it goes. Most items have one container (a cell's
-    // picture, its hole), so the links live in the item and taking one allocates nothing.
-    static constexpr int kInlineContainers = 2;
-    QVarLengthArray<DesignItem *, kInlineContainers> m_containers;
 };
 
 // The design item behind an IImage, or null for an object of another kind.

@@ -573,13 +573,16 @@ TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
         const char *missing;         // an image without a picture
         const char *failingPicture;  // an image whose picture fails
         const char *failingType;     // an image whose holder fails
+        int stepsFirst;              // steps the finished page takes before it finishes
         std::vector<bool> filled[2]; // by round: the failures are gone in the second
     } cases[] = {
-        {"plain", 1, "", "", "", {{true, true, true, true}, {true, true, true, true}}},
-        {"copies", 2, "", "", "", {{true, true, true, true}, {true, true, true, true}}},
-        {"a picture missing", 1, "img2", "", "", {{true, false, true, true}, {true, false, true, true}}},
-        {"a picture failing", 1, "", "img3", "", {{true, true, false, false}, {true, true, true, true}}},
-        {"a holder failing", 2, "", "", "img1", {{false, false, false, false}, {true, true, true, true}}},
+        {"plain", 1, "", "", "", 0, {{true, true, true, true}, {true, true, true, true}}},
+        {"copies", 2, "", "", "", 0, {{true, true, true, true}, {true, true, true, true}}},
+        // The first copy's cell filled by a step, the finish starting at the second copy.
+        {"copies after a step", 2, "", "", "", 2, {{true, true, true, true}, {true, true, true, true}}},
+        {"a picture missing", 1, "img2", "", "", 0, {{true, false, true, true}, {true, false, true, true}}},
+        {"a picture failing", 1, "", "img3", "", 0, {{true, true, false, false}, {true, true, true, true}}},
+        {"a holder failing", 2, "", "", "img1", 0, {{false, false, false, false}, {true, true, true, true}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -599,6 +602,8 @@ TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
         for (int round = 0; round < 2; ++round) {
             while (stepped.FillStep(nullptr)) {
             }
+            for (int step = 0; round == 0 && step < c.stepsFirst; ++step)
+                ASSERT_TRUE(finished.FillStep(nullptr));
             finished.FinishPreparation();
             const auto expected = state(stepped);
             const auto got = state(finished);
