@@ -296,8 +296,8 @@ void CImagesExportDlg::SetProgress(QProgressBar *bar, int percent)
 {
     if (!bar || bar->value() == percent)
         return;
-    // A progress bar paints itself at once on a large step, apart from the texts beside it; the
-    // run pumps (or ends) right after, so it is drawn with them in the dialog's next paint.
+    // A progress bar paints at once on a large step, a paint of its own each time; the run pumps,
+    // paints before a write or ends right after setting one, so it is drawn in that paint instead.
     bar->setUpdatesEnabled(false);
     bar->setValue(percent);
     bar->setUpdatesEnabled(true);
