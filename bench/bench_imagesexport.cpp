@@ -79,8 +79,9 @@ struct Job {
     bool made = false;
 };
 
-// One run of the shown dialog into an empty folder, timed from Start to its end (the dialog is made,
-// shown, drawn once and destroyed outside the time); the number of files written.
+// One run of the shown dialog into an empty folder, timed from Start until the dialog shows the run's
+// end (the dialog is made, shown, drawn once and destroyed outside the time); the number of files
+// written.
 int exportRun(Job &job, Mode mode, double &seconds)
 {
     ImagesExportSettings &settings = ImagesExportSettings::Get();
@@ -98,6 +99,7 @@ int exportRun(Job &job, Mode mode, double &seconds)
     QCoreApplication::processEvents();
     const auto start = Clock::now();
     dialog->OnStart();
+    QCoreApplication::sendPostedEvents(dialog, QEvent::UpdateRequest);
     seconds = Seconds(start);
     dialog->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -155,7 +155,10 @@ ComPtr<IBitmap> CImagesExportDlg::PrepareImage(CTheDocument *document, IBitmap *
 bool CImagesExportDlg::WriteImageFile(const CString &path, IBitmap *picture, int type, int bits)
 {
     const LONG flags = type == BITMAP_FILE_JPEG ? kJpegFlags : 0;
+    // The write blocks without pumping: the bar's reset is shown before it, with the image's name,
+    // status and preview.
     SetProgress(m_fileProgress, 0);
+    PaintChanges();
     if (!picture)
         RaiseComError(E_POINTER);
     ComCheck(picture->SetProgressEvents(kProgressSteps, reinterpret_cast<intptr_t>(m_fileProgress)));

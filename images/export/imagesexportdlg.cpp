@@ -294,8 +294,18 @@ void CImagesExportDlg::OnStart()
 
 void CImagesExportDlg::SetProgress(QProgressBar *bar, int percent)
 {
-    if (bar)
-        bar->setValue(percent);
+    if (!bar || bar->value() == percent)
+        return;
+    // A progress bar paints at once on a large step, a paint of its own each time; the run pumps,
+    // paints before a write or ends right after setting one, so it is drawn in that paint instead.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(percent);
+    bar->setUpdatesEnabled(true);
+}
+
+void CImagesExportDlg::PaintChanges()
+{
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 void CImagesExportDlg::ShowStatus(int position, int count)
@@ -327,7 +337,7 @@ void CImagesExportDlg::ExportImages()
                                      return doc.IsImageMissing(id) || (!m_includeOff && doc.IsImageOff(id));
                                  }),
                   ids.end());
-        repaint();
+        PaintChanges();
         StopRequested = false;
         exported = m_settings.CopyOriginals ? CopyOriginalFiles(ids) : ExportPictures(ids);
     } catch (...) {
@@ -475,7 +485,9 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
     const CString folder = AddTrailingBackslash(m_path);
     m_currentFile.Empty();
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
+    // The run's start has just been painted: it counts as the first showing.
     m_copyShown = {};
+    m_copyShown.since.start();
     ExportRunNames names;
     const int count = ids.size();
     int copied = 0;
@@ -532,7 +544,7 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
 void CImagesExportDlg::ShowCopyProgress(bool now)
 {
     CopyShown &shown = m_copyShown;
-    if (!now && shown.since.isValid() && !shown.since.hasExpired(kCopyDisplayMilliseconds))
+    if (!now && !shown.since.hasExpired(kCopyDisplayMilliseconds))
         return;
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
     SetDlgItemText(IDC_STATUS, m_status);

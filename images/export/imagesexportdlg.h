@@ -124,7 +124,11 @@ private:
     // Pumps waiting messages and idle work; false when the application's quit was seen (the run
     // must end at once; the quit is posted again and the dialog ends).
     bool PumpMessages();
+    // Sets the bar, drawn with the dialog's next paint.
     void SetProgress(QProgressBar *bar, int percent);
+    // Paints at once what has changed in the dialog since it was last painted (the run blocks the
+    // event loop that would paint it).
+    void PaintChanges();
     void ShowStatus(int position, int count);
     // Shows the copy run's current file, preview, status line and run bar: at once when `now`, else
     // only when the last showing is a display interval old (drawing them costs more than a copy).

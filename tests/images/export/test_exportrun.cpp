@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRadioButton>
 
+#include <map>
+
 namespace {
 
 using namespace exporttest;
@@ -208,6 +210,78 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
         dlg->DestroyWindow();
         dlg = nullptr;
     }
+}
+
+// What each watched widget showed when it was last painted: a bar its value, a button whether it
+// was enabled.
+class PaintWatch : public QObject {
+public:
+    // The widget has just been painted as it is.
+    void watch(QWidget *widget)
+    {
+        painted[widget] = shown(widget);
+        widget->installEventFilter(this);
+    }
+    std::map<const QObject *, int> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted[watched] = shown(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static int shown(const QWidget *widget)
+    {
+        const auto *bar = qobject_cast<const QProgressBar *>(widget);
+        return bar ? bar->value() : int(widget->isEnabled());
+    }
+};
+
+// Records what the watched Start button showed at each question asked.
+class WatchingPrompter : public uitest::ScriptedPrompter {
+public:
+    WatchingPrompter(const PaintWatch &paints, const QWidget *start) : m_paints(paints), m_start(start) {}
+    int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
+    {
+        startShown.push_back(m_paints.painted.at(m_start));
+        return ScriptedPrompter::MessageBox(parent, text, caption, flags);
+    }
+    std::vector<int> startShown;
+
+private:
+    const PaintWatch &m_paints;
+    const QWidget *m_start;
+};
+
+// The run blocks the dialog's event loop: the shown dialog is painted disabled before the first
+// image (here a question about it), and its paint after the run shows both bars full and Start
+// enabled again.
+TEST_F(ExportRun, TheShownDialogPaintsTheRunsStartAndEnd)
+{
+    storedImage(Solid(8, 8, qRgb(1, 2, 3)));
+    images(2);
+    ImagesExportSettings::Get().CopyOriginals = true;
+    open();
+    dlg->show();
+    QCoreApplication::processEvents();
+    PaintWatch paints;
+    QWidget *startButton = dlg->GetDlgItem(CImagesExportDlg::IDC_START);
+    QWidget *fileBar = dlg->GetDlgItem(CImagesExportDlg::IDC_FILE_PROGRESS);
+    QWidget *runBar = dlg->GetDlgItem(CImagesExportDlg::IDC_RUN_PROGRESS);
+    for (QWidget *widget : {startButton, fileBar, runBar})
+        paints.watch(widget);
+    WatchingPrompter questions(paints, startButton);
+    questions.answers = {IDYES};
+    start(out());
+    EXPECT_EQ(questions.startShown, std::vector<int>{0});
+    EXPECT_EQ(lastLine(), "Finished, 2 exported");
+    QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
+    EXPECT_EQ(paints.painted[fileBar], 100);
+    EXPECT_EQ(paints.painted[runBar], 100);
+    EXPECT_EQ(paints.painted[startButton], 1);
 }
 
 TEST_F(ExportRun, EqualOriginalNamesFromTwoFoldersAreBothCopied)
