@@ -189,8 +189,7 @@ Transfers sendAll(int fd, int transfers)
 // second finding the stored forms the first one made).
 void startSide(size_t bytes)
 {
-    imaging::testing::SetDerivedCacheEnabled(false); // emptied
-    imaging::testing::SetDerivedCacheEnabled(true);
+    imaging::testing::SetDerivedCacheEnabled(true); // which empties it
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!block)
         return;
