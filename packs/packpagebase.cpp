@@ -26,9 +26,10 @@ namespace {
 // Final pictures of job images are asked as preview pictures: the page itself is the final output.
 constexpr INT32 kObjectFinalMode = 1;
 // Fill flags of the passes: the plate as designed, the page with holders turned to their pictures,
-// the ids-only pass without the page areas.
+// the ids-only pass without the page areas. The page's layout picture is its own copy (the layouts
+// hand out a fresh load or a clone), so its parts are filled where they are.
 constexpr INT32 kPlatePass = 0;
-constexpr INT32 kPagePass = kFillFitOrientation;
+constexpr INT32 kPagePass = kFillFitOrientation | kFillOwnCopy;
 constexpr INT32 kIdsOnlyPass = kFillSkipPageAreas;
 // Child pages whose images a pack page collects.
 const std::set<INT32> kPackPageTypes{1};

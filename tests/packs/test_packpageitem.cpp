@@ -217,6 +217,25 @@ TEST_F(PackPageItem, HoldersAndNestedPicturesAreMadeOncePerKey)
     EXPECT_EQ(page->ObjectIDs, std::set<CString>{u"P"});
 }
 
+// Each page fills its own copy of the layout: pages on one layout show their own subjects, in the
+// displayed and the final mode, and the layout the job's designs hold keeps its empty hole.
+TEST_F(PackPageItem, PagesOnOneLayoutShowTheirOwnSubjectsAndLeaveTheLayoutEmpty)
+{
+    PlainLayout();
+    const CString bob = subject("Bob", "Ray", room);
+    Picture(9, "blue");
+    document->MatchImageToItem(9, bob);
+    for (const INT32 mode : {0, 2}) {
+        const auto first = Page();
+        AskingItemPage second(document.get(), Entry({2, bob}, "L"), 0);
+        EXPECT_EQ(ColourOf(first->GetComposition(mode)), "red") << mode;
+        EXPECT_EQ(ColourOf(second.GetComposition(mode)), "blue") << mode;
+        EXPECT_EQ(ColourOf(Page()->GetComposition(mode)), "red") << mode;
+    }
+    CTemplateSet &layouts = document->GetDesigns()->GetPackLayouts();
+    EXPECT_EQ(ColourOf(As<IImage>(layouts.GetOrientedImage(CString(u"L"), false, false))), "white");
+}
+
 TEST_F(PackPageItem, ANamedHoleNamesATemplateDirectlyOrThroughFields)
 {
     MakeTemplate("Lee", kPlateTemplate, {kInches, 3, 4, 0}, {HoleRecipe{}});
