@@ -9,11 +9,10 @@
 #include "packs/pictureanswer.h"
 #include "platform/comerror.h"
 #include "render/compositionfill.h"
+#include "render/itemproperties.h"
 #include "templates/designs.h"
 
-#include <QString>
 
-#include <string>
 
 namespace {
 
@@ -30,30 +29,28 @@ constexpr int kPreparedPicture = 2;
 constexpr int kPreparedMask = 0;
 constexpr int kFullMask = 1;
 
-// A property of the hole as an integer; `absent` when the hole lacks it.
-// The named property; the name is looked up in place, without a copy, as every hole asks for several.
-ItemProperties::const_iterator findProperty(const ItemProperties &properties, const char16_t *name)
-{
-    const int length = int(std::char_traits<char16_t>::length(name));
-    return properties.find(CString(QString::fromRawData(reinterpret_cast<const QChar *>(name), length)));
-}
-
+// A property of the hole as an integer of the type (VT_I2 or VT_I4); `absent` when the hole lacks it.
+// A value of that type, or a VT_I2 asked as VT_I4, is read as it is; others are converted.
 INT32 integerProperty(const ItemProperties &properties, const char16_t *name, VARTYPE type, INT32 absent)
 {
-    const auto found = findProperty(properties, name);
-    if (found == properties.end())
+    const Variant *found = FindItemProperty(properties, name);
+    if (!found)
         return absent;
+    if (found->vt == VT_I2)
+        return found->iVal;
+    if (found->vt == VT_I4 && type == VT_I4)
+        return found->lVal;
     Variant converted;
-    converted.changeType(type, &found->second);
+    converted.changeType(type, found);
     return type == VT_I2 ? converted.iVal : converted.lVal;
 }
 
 bool textProperty(const ItemProperties &properties, const char16_t *name, CString &text)
 {
-    const auto found = findProperty(properties, name);
-    if (found == properties.end())
+    const Variant *found = FindItemProperty(properties, name);
+    if (!found)
         return false;
-    text = found->second.toText();
+    text = found->toText();
     return true;
 }
 

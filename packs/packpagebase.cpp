@@ -617,11 +617,11 @@ void CPackPage_::ChooseView(const ItemProperties &properties, CString &name, CSt
 {
     name.Empty();
     definition.Empty();
-    const auto views = properties.find(CString(u"views"));
-    if (views == properties.end())
+    const Variant *views = FindItemProperty(properties, u"views");
+    if (!views)
         return;
     const ImageViewSets sets = GetDocument()->GetImageViewSets();
-    for (const CString &candidate : SplitHoleList(views->second.toText())) {
+    for (const CString &candidate : SplitHoleList(views->toText())) {
         const auto found = sets.find(candidate);
         if (found != sets.end() && !found->second.IsEmpty()) {
             name = candidate;

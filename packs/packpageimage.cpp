@@ -18,11 +18,11 @@ constexpr int16_t kTemplateFill = 2;
 
 int16_t shortProperty(const ItemProperties &properties, const char16_t *name)
 {
-    const auto found = properties.find(CString(name));
-    if (found == properties.end())
+    const Variant *found = FindItemProperty(properties, name);
+    if (!found)
         return 0;
     Variant converted;
-    converted.changeType(VT_I2, &found->second);
+    converted.changeType(VT_I2, found);
     return converted.iVal;
 }
 
@@ -126,10 +126,10 @@ ComPtr<IImage> CPackPageImage::unnamedHole(PageImageState &state, const ItemProp
     if (fill != kTemplateFill)
         return GetObjectPictureFor(state, viewName);
     const ComPtr<IImage> sizeSource = GetCachedObjectPicture(state, viewName, true);
-    const auto item = properties.find(CString(u"item"));
-    if (!sizeSource || item == properties.end())
+    const Variant *item = FindItemProperty(properties, u"item");
+    if (!sizeSource || !item)
         return nullptr;
-    const CString text = item->second.toText();
+    const CString text = item->toText();
     if (const auto found = state.compositions.find(text); found != state.compositions.end())
         return found->second;
     return RenderPlateTemplate(state, text, text, sizeSource, flags);

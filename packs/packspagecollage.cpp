@@ -71,11 +71,11 @@ CString textProperty(const ItemProperties *properties, const char16_t *name, boo
     present = false;
     if (!properties)
         return {};
-    const auto found = properties->find(CString(name));
-    if (found == properties->end())
+    const Variant *found = FindItemProperty(*properties, name);
+    if (!found)
         return {};
     present = true;
-    return found->second.toText();
+    return found->toText();
 }
 
 // "#n": true with n.

@@ -258,6 +258,9 @@ void Variant::changeType(VARTYPE type, const VARIANT *src)
 
 CString Variant::toText() const
 {
+    // A text as it is, without the copy a conversion makes.
+    if (vt == VT_BSTR)
+        return BstrToCString(bstrVal);
     Variant text;
     check(VariantChangeType(&text, this, 0, VT_BSTR));
     return BstrToCString(text.bstrVal);

@@ -4,6 +4,8 @@
 #include "platform/comerror.h"
 #include "platform/taskmem.h"
 
+#include <QStringView>
+
 #include <memory>
 
 namespace {
@@ -33,11 +35,27 @@ ItemProperties GetItemProperties(IImage *item)
             break;
         if (!name || !*name)
             continue;
-        Variant value;
+        // The names come in order, so each entry goes at the end; its value is read in place.
+        Variant &value = properties.emplace_hint(properties.end(), CString(name.get()), Variant())->second;
+        value.clear();
         ComCheck(item->GetProperty(name.get(), &value));
-        properties[CString(name.get())] = value;
     }
     return properties;
+}
+
+const Variant *FindItemProperty(const ItemProperties &properties, const char16_t *name)
+{
+    // An item has a handful of properties: a walk in name order that stops past the name costs less
+    // than making a key to search with.
+    const QStringView wanted(name);
+    for (const auto &[key, value] : properties) {
+        const int order = QStringView(key.qstring()).compare(wanted);
+        if (order == 0)
+            return &value;
+        if (order > 0)
+            break;
+    }
+    return nullptr;
 }
 
 CString ItemPropertiesToText(const ItemProperties &properties)
