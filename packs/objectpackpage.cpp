@@ -12,8 +12,6 @@
 #include "render/itemproperties.h"
 #include "templates/designs.h"
 
-
-
 namespace {
 
 // Holders of final pictures are asked as preview pictures: the page itself is the final output.

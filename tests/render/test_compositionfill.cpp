@@ -225,18 +225,20 @@ TEST_F(CompositionFill, PageAreaKeysOrderByKindNameThenPropertiesText)
 TEST_F(CompositionFill, ItemPropertiesAreReadWholeAndFoundByExactName)
 {
     const auto holder = make<IImage>(CLSID_HoleItem);
-    const std::vector<std::pair<const char16_t *, Variant>> set = {
-        {u"views", Variant(u"Far\tClose")}, {u"fill", Variant(int32_t(2))}, {u"Fill", Variant(int32_t(7))},
-        {u"b", Variant()}, {u"fills", Variant(u"x")}};
+    const std::vector<std::pair<const char16_t *, Variant>> set = {{u"views", Variant(u"Far\tClose")},
+                                                                   {u"fill", Variant(int32_t(2))},
+                                                                   {u"Fill", Variant(int32_t(7))},
+                                                                   {u"b", Variant()},
+                                                                   {u"fills", Variant(u"x")}};
     for (const auto &[name, value] : set)
         ASSERT_EQ(holder->SetProperty(name, &value), S_OK);
     const ItemProperties properties = GetItemProperties(holder.get());
     EXPECT_EQ(ItemPropertiesToText(properties), "Fill=7|b=|fill=2|fills=x|views=Far\tClose|");
 
     const std::vector<std::pair<const char16_t *, const char *>> cases = {
-        {u"Fill", "7"},  {u"fill", "2"},  {u"fills", "x"},   {u"views", "Far\tClose"}, {u"b", ""},
-        {u"A", nullptr}, {u"a", nullptr}, {u"fil", nullptr}, {u"filler", nullptr},   {u"zoom", nullptr},
-        {u"", nullptr}};
+        {u"Fill", "7"},       {u"fill", "2"},     {u"fills", "x"}, {u"views", "Far\tClose"},
+        {u"b", ""},           {u"A", nullptr},    {u"a", nullptr}, {u"fil", nullptr},
+        {u"filler", nullptr}, {u"zoom", nullptr}, {u"", nullptr}};
     for (const auto &[name, text] : cases) {
         const Variant *found = FindItemProperty(properties, name);
         const std::string label = QString::fromUtf16(name).toStdString();
