@@ -589,6 +589,18 @@ bool WndCore::Dispatch(QEvent *event, bool viewportEvent)
 
 // ScrollInfo
 
+namespace {
+
+// The widget Qt holds a scroll area's bar in. A bar's enabled state is set on its holder: a disabled
+// holder keeps itself and the bar out of the window's disabling and enabling, which then sends
+// neither of them an event.
+QWidget *BarHolder(QScrollBar *bar)
+{
+    return bar->parentWidget();
+}
+
+} // namespace
+
 ScrollInfo::ScrollInfo(QAbstractScrollArea *area, Qt::Orientation orientation)
     : m_area(area), m_orientation(orientation)
 {
@@ -646,7 +658,8 @@ void ScrollInfo::apply()
     const int last = qMax(m_info.nMin, m_info.nMax - qMax(int(m_info.nPage) - 1, 0));
     const bool needed =
         m_info.nPage == 0 ? m_info.nMax > m_info.nMin : m_info.nMax - m_info.nMin + 1 > int(m_info.nPage);
-    const Qt::ScrollBarPolicy policy = needed || m_disableNoScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const bool shown = needed || m_disableNoScroll;
+    const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (m_orientation == Qt::Horizontal)
         m_area->setHorizontalScrollBarPolicy(policy);
     else
@@ -654,7 +667,10 @@ void ScrollInfo::apply()
     bar->setRange(m_info.nMin, last);
     bar->setPageStep(qMax(1, int(m_info.nPage)));
     bar->setSingleStep(1);
-    bar->setEnabled(needed);
+    // A hidden bar keeps the state it was last shown with: a range that hides the bar and shows it
+    // again changes no enabled state.
+    if (shown)
+        BarHolder(bar)->setEnabled(needed);
     bar->setValue(m_info.nPos);
 }
 
@@ -694,9 +710,9 @@ ScrollWnd::ScrollWnd(QWidget *parent)
         // once, and a hidden one as it is shown: the relayout Qt would queue after each range change
         // only costs a posted event.
         QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
-        // As ScrollInfo::apply leaves a bar with nothing to scroll: a bar that no range has needed
+        // Disabled as a shown range with nothing to scroll leaves it: a bar that no range has needed
         // yet takes no part in the window's enabling and disabling.
-        bar->setEnabled(false);
+        BarHolder(bar)->setEnabled(false);
     }
     new LayoutOnShow(this);
 }

@@ -246,7 +246,8 @@ struct SCROLLINFO {
 // A Windows scroll bar over a QScrollBar: {min, max, page, pos} <-> QScrollBar {min, max - page + 1,
 // pageStep, value}. The bar never moves by itself: user actions reach OnHScroll/OnVScroll and the
 // handler sets the position. The bar shows while the page does not cover the range (always, but
-// disabled, with SIF_DISABLENOSCROLL).
+// disabled, with SIF_DISABLENOSCROLL); a shown bar is enabled while there is something to scroll.
+// A hidden bar's enabled state is not seen and stays as it was last shown (at first disabled).
 class ScrollInfo {
 public:
     ScrollInfo(QAbstractScrollArea *area, Qt::Orientation orientation);

@@ -164,7 +164,8 @@ protected:
 };
 
 // A bar is enabled exactly while its range needs scrolling and the window is enabled; a bar with
-// nothing to scroll, set or never set, takes no part in the window's disabling and enabling.
+// nothing to scroll, set or never set, takes no part in the window's disabling and enabling: neither
+// it nor the widget holding it receives an enable change.
 TEST(ScrollWnd, ABarFollowsTheWindowsEnablingOnlyWhileItsRangeNeedsIt)
 {
     uitest::App();
@@ -193,16 +194,20 @@ TEST(ScrollWnd, ABarFollowsTheWindowsEnablingOnlyWhileItsRangeNeedsIt)
         QScrollBar *horizontal = window.horizontalScrollBar();
         EXPECT_EQ(vertical->isEnabled(), c.needed);
         EXPECT_FALSE(horizontal->isEnabled());
-        EnableChanges verticalChanges, horizontalChanges;
+        EnableChanges verticalChanges, horizontalChanges, verticalHolderChanges, horizontalHolderChanges;
         vertical->installEventFilter(&verticalChanges);
         horizontal->installEventFilter(&horizontalChanges);
+        vertical->parentWidget()->installEventFilter(&verticalHolderChanges);
+        horizontal->parentWidget()->installEventFilter(&horizontalHolderChanges);
         window.setEnabled(false);
         EXPECT_FALSE(vertical->isEnabled());
         window.setEnabled(true);
         EXPECT_EQ(vertical->isEnabled(), c.needed);
         EXPECT_FALSE(horizontal->isEnabled());
         EXPECT_EQ(verticalChanges.count, c.needed ? 2 : 0);
+        EXPECT_EQ(verticalHolderChanges.count, c.needed ? 2 : 0);
         EXPECT_EQ(horizontalChanges.count, 0);
+        EXPECT_EQ(horizontalHolderChanges.count, 0);
         // A range that needs scrolling enables its bar afterwards, and only in an enabled window.
         ui::SCROLLINFO scroll;
         scroll.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
@@ -213,6 +218,56 @@ TEST(ScrollWnd, ABarFollowsTheWindowsEnablingOnlyWhileItsRangeNeedsIt)
         EXPECT_FALSE(horizontal->isEnabled());
         window.setEnabled(true);
         EXPECT_TRUE(horizontal->isEnabled());
+    }
+}
+
+// Ranges set one after the other: a shown bar is enabled exactly while it has something to scroll
+// (a range kept shown with SIF_DISABLENOSCROLL shows it disabled), and a range that hides the bar
+// and one that shows it again send no enable change.
+TEST(ScrollWnd, ABarChangesItsEnabledStateOnlyAsItIsShown)
+{
+    uitest::App();
+    struct Range {
+        int max;
+        bool keepShown; // SIF_DISABLENOSCROLL
+    };
+    struct Case {
+        const char *name;
+        std::vector<Range> ranges; // after the first, the enable changes are counted
+        bool shown, enabled;
+        int changes; // of the bar and of its holder, each
+    };
+    const Case cases[] = {
+        {"scroll, fit, scroll", {{99, false}, {5, false}, {99, false}}, true, true, 0},
+        {"scroll, fit", {{99, false}, {5, false}}, false, true, 0},
+        {"scroll, fit kept shown", {{99, false}, {5, true}}, true, false, 1},
+        {"fit kept shown, scroll", {{5, true}, {99, false}}, true, true, 1},
+        {"fit kept shown, fit", {{5, true}, {5, false}}, false, false, 0},
+        {"fit, fit kept shown", {{5, false}, {5, true}}, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scroller window;
+        window.resize(200, 100);
+        QScrollBar *bar = window.verticalScrollBar();
+        EnableChanges barChanges, holderChanges;
+        for (size_t i = 0; i < c.ranges.size(); ++i) {
+            if (i == 1) {
+                bar->installEventFilter(&barChanges);
+                bar->parentWidget()->installEventFilter(&holderChanges);
+            }
+            ui::SCROLLINFO info;
+            info.fMask = ui::SIF_RANGE | ui::SIF_PAGE | (c.ranges[i].keepShown ? ui::SIF_DISABLENOSCROLL : 0);
+            info.nMax = c.ranges[i].max;
+            info.nPage = 10;
+            window.SetScrollInfo(ui::SB_VERT, info);
+        }
+        EXPECT_EQ(window.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(bar->isEnabled(), c.enabled);
+        }
+        EXPECT_EQ(barChanges.count, c.changes);
+        EXPECT_EQ(holderChanges.count, c.changes);
     }
 }
 
