@@ -12,6 +12,7 @@
 #include "render/richtextfill.h"
 #include "render/textstyle.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <set>
@@ -247,6 +248,14 @@ struct WaitingPart {
 };
 constexpr size_t kNoContainer = SIZE_MAX;
 
+// Room for `more` elements at the end, at least doubling the capacity, so that a design of many
+// containers does not move its lists once per container.
+template <class T> void makeRoom(std::vector<T> &list, size_t more)
+{
+    if (list.capacity() - list.size() < more)
+        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
+
 // Whether items of the kind are holes, which show a picture.
 bool isHole(ItemKind kind)
 {
@@ -267,8 +276,8 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             LONG count = 0;
             ComCheck(list->GetCount(&count));
             const size_t container = result.containers.size();
-            waiting.reserve(waiting.size() + size_t(count));
-            result.parts.reserve(result.parts.size() + size_t(count));
+            makeRoom(waiting, size_t(count));
+            makeRoom(result.parts, size_t(count));
             for (LONG i = count; i-- > 0;) {
                 ComPtr<IImage> child;
                 ComCheck(list->Item(Variant(int32_t(i)), child.put()));
