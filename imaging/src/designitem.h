@@ -123,6 +123,16 @@ private:
 // The design item behind an IImage, or null for an object of another kind.
 DesignItem *designItemOf(IImage *item);
 
+// A text ending in a zero unit as QString::fromUtf16 reads it. fromUtf16 drops a leading byte-order
+// mark (and swaps the rest after a swapped one); only such a text needs its slow decoding, any other
+// is its units as they are.
+inline QString unitsText(LPCWSTR text)
+{
+    if (text[0] == QChar::ByteOrderMark || text[0] == QChar::ByteOrderSwapped)
+        return QString::fromUtf16(text);
+    return QString(reinterpret_cast<const QChar *>(text));
+}
+
 // The copies made by one Clone, by original.
 class CloneMemo {
 public:
@@ -329,11 +339,7 @@ protected:
     static QString nameText(LPCWSTR name)
     {
         requirePointer(name);
-        // fromUtf16 drops a leading byte-order mark (and swaps the rest after a swapped one); only
-        // such a name needs its slow decoding, any other is its units as they are.
-        if (name[0] == QChar::ByteOrderMark || name[0] == QChar::ByteOrderSwapped)
-            return QString::fromUtf16(name);
-        return QString(reinterpret_cast<const QChar *>(name));
+        return unitsText(name);
     }
     static void copyVariant(VARIANT *to, const VARIANT &from)
     {
