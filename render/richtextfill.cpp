@@ -40,16 +40,9 @@ LONG lengthOf(IRichText &item)
     return length;
 }
 
-// Inserts the units at the item's end and adds them to what the template records as written.
-void write(const TextContent &t, IRichText &item, const char16_t *units, int32_t count)
+void insert(IRichText &item, const CString &text)
 {
-    ComCheck(item.InsertText(units, count));
-    t.written.append(reinterpret_cast<const QChar *>(units), count);
-}
-
-void insert(const TextContent &t, IRichText &item, const CString &text)
-{
-    write(t, item, text.GetString(), text.GetLength());
+    ComCheck(item.InsertText(text.GetString(), text.GetLength()));
 }
 
 ComPtr<IRichTextParagraphs> paragraphsOf(IRichText &item)
@@ -95,9 +88,9 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
             if (rowHasRecords) {
                 const CString trailer = source.GetRowTrailer();
                 if (!trailer.IsEmpty())
-                    insert(t, item, trailer);
+                    insert(item, trailer);
             }
-            insert(t, item, CString(kRowBreak));
+            insert(item, CString(kRowBreak));
             rowHasRecords = false;
             continue;
         }
@@ -107,7 +100,7 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
         } else {
             const CString header = source.GetRowHeader();
             if (!header.IsEmpty())
-                insert(t, item, header);
+                insert(item, header);
             rowHasRecords = true;
         }
         const LONG before = lengthOf(item);
@@ -115,36 +108,6 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
         markEndOfWritten(item, before);
     }
     source.EndRecords();
-}
-
-// Gives the item the MD5 digest of its old identity, the text it shows (final mark included) and the
-// template's paragraph and run maps.
-void giveFilledIdentity(const TextContent &t, const ComPtr<IRichText> &item, IImageIdentity &identity,
-                        QStringView shown)
-{
-    BYTE old[kImageIdentityBytes];
-    ComCheck(rendercalls::Required(QueryOptional<IImage>(item)).GetIdentity(old));
-    const size_t units = size_t(shown.size());
-    constexpr size_t kKeyBytes = sizeof(int32_t);
-    DigestFeed feed;
-    feed.Reserve(sizeof old + 2 * units + 2 * kKeyBytes +
-                 t.paragraphs.size() * (kKeyBytes + sizeof(ParagraphFormat16)) +
-                 t.runs.size() * (kKeyBytes + sizeof(CharFormat96)));
-    feed.Bytes(old, sizeof old);
-    feed.Units(shown.utf16(), units);
-    feed.Int32(int32_t(t.paragraphs.size()));
-    for (const auto &[key, format] : t.paragraphs) {
-        feed.Int32(key);
-        feed.Bytes(&format, sizeof format);
-    }
-    feed.Int32(int32_t(t.runs.size()));
-    for (const auto &[key, format] : t.runs) {
-        feed.Int32(key);
-        feed.Bytes(&format, sizeof format);
-    }
-    uint8_t digest[kImageIdentityBytes];
-    feed.DigestInto(digest);
-    ComCheck(identity.SetIdentity(digest));
 }
 
 } // namespace
@@ -234,17 +197,12 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     const bool multiple = required(source).IsMultiple();
     templateText.paragraphWritten.reset();
     templateText.insertionWritten.reset();
-    templateText.written.clear();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
     if (multiple)
         if (const auto options = QueryOptional<ITextItemOptions>(held))
             ComCheck(options->SetMultipleSourceOption(kMultipleSource));
-    // The emptied item kept its final mark, after everything written.
-    if (const auto identity = QueryOptional<IImageIdentity>(held)) {
-        templateText.written.append(QChar(kCarriageReturn));
-        giveFilledIdentity(templateText, held, *identity, templateText.written);
-    }
+    SetFilledTextIdentity(templateText, item);
 }
 
 void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
@@ -253,10 +211,33 @@ void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
     const auto identity = QueryOptional<IImageIdentity>(held);
     if (!identity)
         return;
+    BYTE old[kImageIdentityBytes];
+    ComCheck(rendercalls::Required(QueryOptional<IImage>(held)).GetIdentity(old));
     // Only the written text counts, so only the text is read back.
-    Bstr written;
-    ComCheck(item->GetText(0, lengthOf(*item), written.put()));
-    giveFilledIdentity(templateText, held, *identity, QStringView(written.get(), qsizetype(SysStringLen(written.get()))));
+    BSTR written = nullptr;
+    ComCheck(item->GetText(0, lengthOf(*item), &written));
+    const size_t units = SysStringLen(written);
+    constexpr size_t kKeyBytes = sizeof(int32_t);
+    DigestFeed feed;
+    feed.Reserve(sizeof old + 2 * units + 2 * kKeyBytes +
+                 templateText.paragraphs.size() * (kKeyBytes + sizeof(ParagraphFormat16)) +
+                 templateText.runs.size() * (kKeyBytes + sizeof(CharFormat96)));
+    feed.Bytes(old, sizeof old);
+    feed.Units(written, units);
+    SysFreeString(written);
+    feed.Int32(int32_t(templateText.paragraphs.size()));
+    for (const auto &[key, format] : templateText.paragraphs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
+    feed.Int32(int32_t(templateText.runs.size()));
+    for (const auto &[key, format] : templateText.runs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
+    uint8_t digest[kImageIdentityBytes];
+    feed.DigestInto(digest);
+    ComCheck(identity->SetIdentity(digest));
 }
 
 void ExpandTextItemTemplate(TextContent &t, IRichText *item, CInfoSource *source, int32_t start, int32_t end,
@@ -365,7 +346,7 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
         if (paragraph != t.paragraphs.end())
             i = std::min(i, paragraph->first);
         i = std::max(i, f + 1);
-        write(t, rich, t.text.GetString() + f, i - f);
+        ComCheck(rich.InsertText(t.text.GetString() + f, i - f));
         f = i;
         if (paragraph != t.paragraphs.end() && f >= paragraph->first) {
             if (f < end)
@@ -386,7 +367,7 @@ void InsertFieldValue(const TextContent &t, IRichText *item, int32_t p, const VA
     format.codePage = kAnsiCodePage;
     setInsertion(t, rich, format);
     if (value.vt == VT_BSTR)
-        write(t, rich, value.bstrVal, LONG(SysStringLen(value.bstrVal)));
+        ComCheck(rich.InsertText(value.bstrVal, LONG(SysStringLen(value.bstrVal))));
 }
 
 void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &value)

@@ -32,9 +32,6 @@ struct TextContent {
     // Likewise the insertion format last given to that item: giving the same one again changes
     // nothing, so it is not given again.
     mutable std::optional<CharFormat96> insertionWritten;
-    // The text written into that item since RebuildTextItem began, which its new identity digests
-    // without reading the item's text back.
-    mutable QString written;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.

@@ -272,43 +272,6 @@ TEST_F(RichTextFill, TheTemplateHoldsEveryChangeOfFormat)
     }
 }
 
-// The identity a rebuild gives digests the text it wrote, which is the text the item then shows:
-// the same identity as one read back from the item, for fields, sections, styles and repeats with
-// their headers, trailers and row breaks.
-TEST_F(RichTextFill, TheIdentityDigestsTheTextTheItemShows)
-{
-    FakeFieldSource single({{u"name", u"Ann"}, {u"style", u"/B"}, {u"empty", u""}});
-    FakeFieldSource multiple;
-    multiple.setRecords({{{{u"name", u"A"}}, false}, {{{u"name", u"B"}}, false}, {{}, true}, {{{u"name", u"C"}}, false}},
-                        u"<", u">");
-    const struct {
-        const char *what;
-        std::vector<Piece> pieces;
-        FakeFieldSource &source;
-    } cases[] = {
-        {"literal text", {{u"no fields at all\rsecond line", kBold}}, single},
-        {"a field between runs", {{u"Dear ", kBold}, {u"@name", kItalic}, {u",\rSee you", kUnderline}}, single},
-        {"sections and a style", {{u"{@empty|x|y}^style^{@name|[@name]}@@", kPlain}}, single},
-        {"repeats over records", {{u"Names: ", kBold}, {u"[@name|, ]", kPlain}, {u"[[.", kItalic}}, multiple},
-        {"an empty template", {}, single},
-    };
-    const BYTE old[kImageIdentityBytes] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto item = templateItem(c.pieces);
-        ASSERT_EQ(as<IImageIdentity>(item)->SetIdentity(old), S_OK);
-        TextContent t = ReadTextContent(item.get());
-        ASSERT_EQ(item->DeleteRange(0, t.length - 1), c.pieces.empty() ? S_FALSE : S_OK);
-        ASSERT_EQ(item->SetCaret(0), S_OK);
-        RebuildTextItem(t, item.get(), &c.source);
-        const QByteArray given = identityOf(item);
-        EXPECT_NE(given, QByteArray(reinterpret_cast<const char *>(old), sizeof old).toHex());
-        ASSERT_EQ(as<IImageIdentity>(item)->SetIdentity(old), S_OK);
-        SetFilledTextIdentity(t, item.get());
-        EXPECT_EQ(identityOf(item), given);
-    }
-}
-
 TEST_F(RichTextFill, AMissingItemOrSourceIsAnError)
 {
     FakeFieldSource source;
