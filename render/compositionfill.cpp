@@ -12,6 +12,7 @@
 #include "render/richtextfill.h"
 #include "render/textstyle.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <set>
@@ -232,6 +233,7 @@ struct DesignParts {
         size_t container; // in containers
         LONG position;    // in the container, which no fill changes
         ComPtr<IImage> item;
+        ItemKind kind;
     };
     std::vector<ComPtr<IImageItems>> containers;
     std::vector<Part> parts;
@@ -246,6 +248,22 @@ struct WaitingPart {
 };
 constexpr size_t kNoContainer = SIZE_MAX;
 
+// Room for `more` elements at the end, at least doubling the capacity, so that a design of many
+// containers does not move its lists once per container.
+template <class T> void makeRoom(std::vector<T> &list, size_t more)
+{
+    if (list.capacity() - list.size() < more)
+        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
+
+// Whether items of the kind are holes, which show a picture.
+bool isHole(ItemKind kind)
+{
+    return kind == ItemKind::Labeled || kind == ItemKind::PageArea || kind == ItemKind::Holder;
+}
+
+// Each part's kind is found as it is listed: an item of a filled kind is filled as that kind and
+// never read as a composition, and only holes are followed to what they show.
 DesignParts partsOf(const ComPtr<IImage> &design)
 {
     DesignParts result;
@@ -253,17 +271,20 @@ DesignParts partsOf(const ComPtr<IImage> &design)
     while (!waiting.empty()) {
         WaitingPart next = std::move(waiting.back());
         waiting.pop_back();
-        if (auto list = QueryOptional<IImageItems>(next.item)) {
+        const ItemKind kind = next.container == kNoContainer ? ItemKind::Other : kindOf(next.item);
+        if (auto list = kind == ItemKind::Other ? QueryOptional<IImageItems>(next.item) : nullptr) {
             LONG count = 0;
             ComCheck(list->GetCount(&count));
             const size_t container = result.containers.size();
+            makeRoom(waiting, size_t(count));
+            makeRoom(result.parts, size_t(count));
             for (LONG i = count; i-- > 0;) {
                 ComPtr<IImage> child;
                 ComCheck(list->Item(Variant(int32_t(i)), child.put()));
                 waiting.push_back({std::move(child), container, i, next.holeSteps});
             }
             result.containers.push_back(std::move(list));
-        } else if (auto hole = QueryOptional<IHoleItem>(next.item)) {
+        } else if (auto hole = isHole(kind) ? QueryOptional<IHoleItem>(next.item) : nullptr) {
             // Only the composition at the end of a chain of holes holds parts; every hole passed
             // counts, so a chain that loops ends.
             ComPtr<IImage> shown;
@@ -283,7 +304,7 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             }
         }
         if (next.container != kNoContainer)
-            result.parts.push_back({next.container, next.position, std::move(next.item)});
+            result.parts.push_back({next.container, next.position, std::move(next.item), kind});
     }
     return result;
 }
@@ -319,7 +340,7 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
     }
     const DesignParts parts = partsOf(image);
     for (const DesignParts::Part &part : parts.parts) {
-        const ItemKind partKind = kindOf(part.item);
+        const ItemKind partKind = part.kind;
         if (!isFilled(partKind, flags))
             continue;
         IImageItems &container = *parts.containers[part.container];

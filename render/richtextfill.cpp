@@ -146,10 +146,21 @@ TextContent ReadTextContent(IRichText *item)
     content.text = BstrToCString(raw);
     SysFreeString(raw);
 
+    // A read of the whole text keeps in its mask only the fields no character differs in: with every
+    // field kept, the text is one run in the first character's format and needs no enumeration.
+    if (content.length > 0) {
+        CharFormat96 whole;
+        whole.mask = uint32_t(kAllFields);
+        ComCheck(rich.GetCharFormat(0, content.length, &whole));
+        if (whole.mask == kCharFormatAll)
+            content.runs[0] = whole;
+    }
     ComPtr<IRichTextRunEnum> runs;
-    ComCheck(rich.EnumRuns(0, content.length, kAllFields, runs.put()));
-    required(runs.get());
-    for (;;) {
+    if (content.runs.empty()) {
+        ComCheck(rich.EnumRuns(0, content.length, kAllFields, runs.put()));
+        required(runs.get());
+    }
+    while (runs) {
         TextRunSpan span{};
         ULONG fetched = 0;
         const HRESULT hr = runs->Next(1, &span, &fetched);

@@ -19,25 +19,25 @@ bool isDigit(char16_t ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-// The next run of digits of the value at p (non-digits before it skipped), as an unsigned number
-// that saturates instead of overflowing; 0 when no digits are left.
-uint32_t nextNumber(const CString &value, int &p)
+// The next run of digits of the text before end, at p or after (non-digits before it skipped), as
+// an unsigned number that saturates instead of overflowing; 0 when no digits are left.
+uint32_t nextNumber(const CString &text, int &p, int end)
 {
-    while (p < value.GetLength() && !isDigit(value[p]))
+    while (p < end && !isDigit(text[p]))
         ++p;
     uint32_t number = 0;
-    for (; p < value.GetLength() && isDigit(value[p]); ++p)
+    for (; p < end && isDigit(text[p]); ++p)
         number = number > (std::numeric_limits<uint32_t>::max() - 9) / 10 ? std::numeric_limits<uint32_t>::max()
-                                                                          : number * 10 + uint32_t(value[p] - u'0');
+                                                                          : number * 10 + uint32_t(text[p] - u'0');
     return number;
 }
 
-COLORREF colourOf(const CString &value)
+// The colour the numbers of the text's [p, end) give, red first; read in place, without a copy.
+COLORREF colourOf(const CString &text, int p, int end)
 {
-    int p = 0;
-    const uint32_t red = nextNumber(value, p) & kByteMask;
-    const uint32_t green = nextNumber(value, p) & kByteMask;
-    const uint32_t blue = nextNumber(value, p) & kByteMask;
+    const uint32_t red = nextNumber(text, p, end) & kByteMask;
+    const uint32_t green = nextNumber(text, p, end) & kByteMask;
+    const uint32_t blue = nextNumber(text, p, end) & kByteMask;
     return COLORREF(red | green << kGreenShift | blue << kBlueShift);
 }
 
@@ -67,16 +67,23 @@ void skipSeparators(const CString &text, int &p)
         ++p;
 }
 
+// Moves p past the value at p, up to the next "/", and that "/"; answers where the value ends.
+int skipValue(const CString &text, int &p)
+{
+    while (p < text.GetLength() && text[p] != u'/')
+        ++p;
+    const int end = p;
+    if (p < text.GetLength())
+        ++p;
+    return end;
+}
+
 // The value up to the next "/", which is consumed.
 CString valueUpToSlash(const CString &text, int &p)
 {
     const int start = p;
-    while (p < text.GetLength() && text[p] != u'/')
-        ++p;
-    const CString value = text.Mid(start, p - start);
-    if (p < text.GetLength())
-        ++p;
-    return value;
+    const int end = skipValue(text, p);
+    return text.Mid(start, end - start);
 }
 
 int32_t onOrOff(const CString &text, int &p)
@@ -117,11 +124,13 @@ TextStyle ParseTextStyle(const CString &text)
         case u'S':
             style.strikeout = onOrOff(text, p);
             break;
-        case u'C':
+        case u'C': {
             skipSeparators(text, p);
-            style.colour = colourOf(valueUpToSlash(text, p));
+            const int start = p;
+            style.colour = colourOf(text, start, skipValue(text, p));
             style.hasColour = true;
             break;
+        }
         case u'F': {
             skipSeparators(text, p);
             CString face = valueUpToSlash(text, p);
@@ -141,7 +150,7 @@ TextStyle ParseTextStyle(const CString &text)
     }
     if (!style.any && p < length) {
         int q = p;
-        style.colour = colourOf(valueUpToSlash(text, q));
+        style.colour = colourOf(text, p, skipValue(text, q));
         style.hasColour = true;
         style.any = true;
     }

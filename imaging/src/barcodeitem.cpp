@@ -70,7 +70,7 @@ HRESULT BarcodeItem::GetData(BSTR *data)
 HRESULT BarcodeItem::SetData(LPCWSTR data)
 {
     return guarded<IBarcodeItem>([&] {
-        m_data = data ? QString::fromUtf16(data) : QString();
+        m_data = data ? unitsText(data) : QString();
         changed();
         return S_OK;
     });
@@ -207,7 +207,7 @@ HRESULT Barcode2DItem::GetData(BSTR *data)
 HRESULT Barcode2DItem::SetData(LPCWSTR data)
 {
     return guarded<IBarcode2DItem>([&] {
-        m_data = data ? QString::fromUtf16(data) : QString();
+        m_data = data ? unitsText(data) : QString();
         changed();
         return S_OK;
     });

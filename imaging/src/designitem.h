@@ -24,6 +24,26 @@ namespace imaging {
 
 class CloneMemo;
 
+// Whether QString::fromUtf16 reads the text (ending in a zero unit) as other than its units: it drops
+// a leading byte-order mark, and swaps the rest after a swapped one.
+inline bool decodedOtherwise(LPCWSTR text)
+{
+    return text[0] == QChar::ByteOrderMark || text[0] == QChar::ByteOrderSwapped;
+}
+
+// The text as QString::fromUtf16 reads it, without its slow decoding where the units stay as they are.
+inline QString unitsText(LPCWSTR text)
+{
+    return decodedOtherwise(text) ? QString::fromUtf16(text) : QString(reinterpret_cast<const QChar *>(text));
+}
+
+// Orders property names as QString's operator< does, by their UTF-16 units, so that a name can be
+// found from its units without a QString made of them.
+struct PropertyNameLess {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a.compare(b) < 0; }
+};
+
 class DesignItem {
     // Weak: a container removes itself before it goes. Most items have one container (a cell's
     // picture, its hole), so the links live in the item and taking one allocates nothing. Kept
@@ -109,7 +129,7 @@ protected:
     Identity m_identity;
     bool m_identityGiven = false;
     bool m_placementCorrected = false;
-    std::map<QString, Variant> m_properties; // in name order
+    std::map<QString, Variant, PropertyNameLess> m_properties; // in name order
     LONG m_fillMode = 0;
 
 private:
@@ -210,7 +230,9 @@ public:
         return guardedImage([&] {
             requirePointer(value);
             VariantInit(value);
-            const auto found = m_properties.find(nameText(name));
+            requirePointer(name);
+            const auto found = decodedOtherwise(name) ? m_properties.find(QString::fromUtf16(name))
+                                                      : m_properties.find(QStringView(name));
             if (found != m_properties.end())
                 copyVariant(value, found->second);
             return S_OK;
@@ -329,11 +351,7 @@ protected:
     static QString nameText(LPCWSTR name)
     {
         requirePointer(name);
-        // fromUtf16 drops a leading byte-order mark (and swaps the rest after a swapped one); only
-        // such a name needs its slow decoding, any other is its units as they are.
-        if (name[0] == QChar::ByteOrderMark || name[0] == QChar::ByteOrderSwapped)
-            return QString::fromUtf16(name);
-        return QString(reinterpret_cast<const QChar *>(name));
+        return unitsText(name);
     }
     static void copyVariant(VARIANT *to, const VARIANT &from)
     {

@@ -178,6 +178,37 @@ TEST_F(Barcodes, SettingsOutsideTheirRangesAreRefused)
     EXPECT_EQ(make<IBarcode2DItem>(CLSID_Barcode2DItem)->SetType(1), E_INVALIDARG);
 }
 
+// Barcode data is its UTF-16 units as given, unchecked, except that a leading byte-order mark is
+// read as one: dropped, and a swapped one swaps the units after it. Both kinds of item alike.
+TEST_F(Barcodes, DataKeepsItsUnits)
+{
+    const struct {
+        std::u16string set;
+        std::u16string stored;
+    } cases[] = {
+        {u"", u""},
+        {u"caf\u00e9 12", u"caf\u00e9 12"},
+        {std::u16string{u'a', char16_t(0xD800), u'b'}, std::u16string{u'a', char16_t(0xD800), u'b'}},
+        {u"x\uFEFF", u"x\uFEFF"},
+        {u"\uFEFFmark", u"mark"},
+        {std::u16string{char16_t(0xFFFE), char16_t(0x3100), char16_t(0x3200)}, u"12"},
+    };
+    const ComPtr<IBarcodeItem> linearItem = make<IBarcodeItem>(CLSID_BarcodeItem);
+    const ComPtr<IBarcode2DItem> qr = make<IBarcode2DItem>(CLSID_Barcode2DItem);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.stored.data(), int(c.stored.size())).toStdString());
+        BSTR linearData = nullptr, qrData = nullptr;
+        ASSERT_EQ(linearItem->SetData(c.set.c_str()), S_OK);
+        ASSERT_EQ(linearItem->GetData(&linearData), S_OK);
+        ASSERT_EQ(qr->SetData(c.set.c_str()), S_OK);
+        ASSERT_EQ(qr->GetData(&qrData), S_OK);
+        EXPECT_EQ(std::u16string(linearData, SysStringLen(linearData)), c.stored);
+        EXPECT_EQ(std::u16string(qrData, SysStringLen(qrData)), c.stored);
+        SysFreeString(linearData);
+        SysFreeString(qrData);
+    }
+}
+
 using BarcodeStore = DesignTest;
 
 // Each class comes back from the stored form with what was set, and saves to the same bytes.

@@ -6,6 +6,7 @@
 #include "imaging/include/hvz/textitem.h"
 #include "imaging/src/imagedocument.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -399,6 +400,39 @@ TEST_F(ImageDocument, PropertyNamesKeepTheirUnits)
         EXPECT_EQ(image->GetProperty(c.set.c_str(), &value), S_OK);
         EXPECT_EQ(value, one);
     }
+}
+
+// Properties are listed (and stored) in the order of QString's operator< over their names, which
+// compares UTF-16 units as unsigned numbers; each is found again by its name.
+TEST_F(ImageDocument, PropertyNamesAreInUnitOrder)
+{
+    const std::u16string names[] = {u"b",       u"a",       u"\uE000", u"\u00e9", std::u16string{char16_t(0xD800), u'x'},
+                                    u"A",       u"ab",      u"a\uFFFF", u"\uFFFD", std::u16string{u'a', char16_t(0xDC00)}};
+    ComPtr<IImage> image = imageOf(newDocument());
+    QStringList expected;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const Variant value(static_cast<int32_t>(i));
+        ASSERT_EQ(image->SetProperty(names[i].c_str(), &value), S_OK);
+        expected << QString::fromUtf16(names[i].data(), int(names[i].size()));
+    }
+    std::sort(expected.begin(), expected.end());
+    ComPtr<IEnumString> listed;
+    ASSERT_EQ(image->EnumPropertyNames(listed.put()), S_OK);
+    QStringList order;
+    LPOLESTR name = nullptr;
+    while (listed->Next(1, &name, nullptr) == S_OK) {
+        order << QString::fromUtf16(name);
+        CoTaskMemFree(name);
+    }
+    EXPECT_EQ(order, expected);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        Variant value;
+        ASSERT_EQ(image->GetProperty(names[i].c_str(), &value), S_OK);
+        EXPECT_EQ(value, Variant(int32_t(i)));
+    }
+    Variant missing;
+    ASSERT_EQ(image->GetProperty(u"a\uFFFE", &missing), S_OK);
+    EXPECT_EQ(missing.vt, VT_EMPTY);
 }
 
 TEST_F(ImageDocument, FillModeAndIdentity)

@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstring>
+#include <map>
+
 namespace {
 
 using namespace rendertest;
@@ -213,6 +216,60 @@ TEST_F(RichTextFill, TheIdentityIsTheDigestOfWhatTheItemShows)
     FillRichTextItem(plain.get(), &source);
     EXPECT_EQ(textOf(bold), textOf(plain));
     EXPECT_NE(identityOf(bold), identityOf(plain));
+}
+
+// The template holds a run wherever any field of the format changes, each in its full format, and
+// one run for a text in one format throughout: checked against the item read character by character.
+TEST_F(RichTextFill, TheTemplateHoldsEveryChangeOfFormat)
+{
+    auto with = [](uint32_t mask, auto set) {
+        CharFormat96 format;
+        format.mask = mask;
+        set(format);
+        return format;
+    };
+    const CharFormat96 codePage = with(CharFormat96::MaskCodePage, [](CharFormat96 &f) { f.codePage = 1252; });
+    const CharFormat96 recordEnd =
+        with(CharFormat96::MaskFormatFlags, [](CharFormat96 &f) { f.formatFlags = CharFormat96::FormatRecordEnd; });
+    const CharFormat96 colour = with(CharFormat96::MaskColour, [](CharFormat96 &f) { f.colour = 0x0000FF; });
+    const CharFormat96 opacity = with(CharFormat96::MaskOpacity, [](CharFormat96 &f) { f.opacity = 128; });
+    const CharFormat96 size = with(CharFormat96::MaskSize, [](CharFormat96 &f) { f.fontSize = 13.5; });
+    const CharFormat96 face = with(CharFormat96::MaskFace, [](CharFormat96 &f) { f.face[0] = u'A'; });
+    const struct {
+        const char *what;
+        std::vector<Piece> pieces;
+        size_t runs;
+    } cases[] = {
+        {"one format", {{u"plain text", kPlain}}, 1},
+        {"one format set in two pieces", {{u"plain ", kPlain}, {u"text", kPlain}}, 1},
+        {"the final mark keeps its own format", {{u"bold ", kBold}, {u"text", kBold}}, 2},
+        {"effects", {{u"a", kBold}, {u"b", kItalic}, {u"c", kBold}}, 4},
+        {"the code page alone", {{u"ab", kPlain}, {u"cd", codePage}}, 3},
+        {"the record end alone", {{u"ab", recordEnd}, {u"cd", kPlain}}, 2},
+        {"the colour alone", {{u"a", kPlain}, {u"b", colour}}, 3},
+        {"the opacity alone", {{u"a", opacity}, {u"b", kPlain}}, 2},
+        {"the size alone", {{u"a", kPlain}, {u"b", size}}, 3},
+        {"the face alone", {{u"a", kPlain}, {u"b", face}}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = templateItem(c.pieces);
+        const TextContent content = ReadTextContent(item.get());
+        std::map<int32_t, CharFormat96> expected;
+        for (int32_t i = 0; i < content.length; ++i) {
+            CharFormat96 format;
+            format.mask = 0xFFFFFFFF;
+            ASSERT_EQ(item->GetCharFormat(i, 1, &format), S_OK);
+            if (expected.empty() || std::memcmp(&std::prev(expected.end())->second, &format, sizeof format) != 0)
+                expected[i] = format;
+        }
+        EXPECT_EQ(content.runs.size(), c.runs);
+        ASSERT_EQ(content.runs.size(), expected.size());
+        for (auto read = content.runs.cbegin(), want = expected.cbegin(); read != content.runs.cend(); ++read, ++want) {
+            EXPECT_EQ(read->first, want->first);
+            EXPECT_EQ(std::memcmp(&read->second, &want->second, sizeof(CharFormat96)), 0) << "run at " << read->first;
+        }
+    }
 }
 
 TEST_F(RichTextFill, AMissingItemOrSourceIsAnError)
