@@ -44,9 +44,9 @@ CString numbered(const CString &prefix, INT32 number)
 
 // The first position of each item name of the composition; none without item names. Valid while
 // no item is inserted or removed.
-std::map<CString, LONG> namePositions(const ComPtr<IImageItems> &items)
+NamePositions namePositions(const ComPtr<IImageItems> &items)
 {
-    std::map<CString, LONG> positions;
+    NamePositions positions;
     const ComPtr<IImageItems2> names = QueryOptional<IImageItems2>(items);
     if (!names)
         return positions;
@@ -211,7 +211,7 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
         PlaceMainBlocks(state, *chosen);
     }
     std::map<INT32, INT32> counters;
-    const std::map<CString, LONG> cellPositions = namePositions(state.composition);
+    const NamePositions cellPositions = namePositions(state.composition);
     bool skipping = skipChosen;
     for (const BlockSubject &entry : subjects) {
         if (skipping && entry.id == *chosen) {

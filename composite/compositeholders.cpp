@@ -63,7 +63,8 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
 // The bytes of one identity are collected in one feed: an MD5 update per object costs more than
 // the copy.
 template <class FeedBytes>
-void feedKept(DigestFeed &feed, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
+void feedKept(DigestFeed &feed, std::unordered_map<IdKey, std::string, IdHash, IdEqual> *kept, const CString &id,
+              FeedBytes feedBytes)
 {
     if (!kept)
         return feedBytes(feed);

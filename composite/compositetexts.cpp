@@ -171,7 +171,7 @@ CCompositePage::ARRANGEMENT &CCompositePage::chosenArrangement(INT32 choice)
 }
 
 void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice,
-                                         const std::map<CString, LONG> *positions)
+                                         const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
@@ -233,7 +233,7 @@ std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState 
 }
 
 void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice,
-                                       const std::map<CString, LONG> *positions)
+                                       const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
