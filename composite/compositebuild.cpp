@@ -143,7 +143,7 @@ void CCompositePage::buildWhole(CompositionState &state)
 {
     CIdSet held;
     for (const auto &[subject, record] : state.subjectHolders)
-        held.insert(held.end(), subject);
+        held.insert(held.end(), subject.id());
     // Nothing a build does changes a subject's details or the block designs: both are read once.
     BuildMemo memo;
     m_buildMemo = &memo;
@@ -155,7 +155,7 @@ void CCompositePage::buildWhole(CompositionState &state)
         // The holder records this build made go with it, their holders disconnected; those made
         // before it (the screen's fill steps) stay.
         for (auto record = state.subjectHolders.begin(); record != state.subjectHolders.end();) {
-            if (held.count(record->first) != 0) {
+            if (held.count(record->first.id()) != 0) {
                 ++record;
                 continue;
             }

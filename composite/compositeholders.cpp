@@ -323,8 +323,9 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
                                                                   const PoseViewPair &pair)
 {
     // One search for both the look-up and the insertion below.
-    const auto known = state.subjectHolders.lower_bound(subjectId);
-    if (known != state.subjectHolders.end() && !state.subjectHolders.key_comp()(subjectId, known->first))
+    const IdKey key(subjectId);
+    const auto known = state.subjectHolders.lower_bound(key);
+    if (known != state.subjectHolders.end() && !state.subjectHolders.key_comp()(key, known->first))
         return known->second;
     const INT32 mode = state.mode;
     const bool print = mode == kPrintMode;
@@ -379,7 +380,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
         releaseHolderEvents(record);
         throw;
     }
-    return state.subjectHolders.emplace_hint(known, subjectId, std::move(record))->second;
+    return state.subjectHolders.emplace_hint(known, key, std::move(record))->second;
 }
 
 void CCompositePage::releaseHolderEvents(const SubjectHolders &record)

@@ -516,8 +516,9 @@ struct CompositionState {
     CCompositePage::PoseViewSet pagePairs;
     CCompositePage::PoseViewSet areaPairs;
     CCompositePage::PoseViewSet mainPairs;
-    std::map<CString, CCompositePage::SubjectHolders, IdLess> subjectHolders;
-    std::map<CString, CCompositePage::PlacedSubject, IdLess> placedSubjects;
+    // Keyed by ids with their rank worked out once: each cell's subject is looked up in both.
+    std::map<IdKey, CCompositePage::SubjectHolders, IdLess> subjectHolders;
+    std::map<IdKey, CCompositePage::PlacedSubject, IdLess> placedSubjects;
     // Cell names by (centre y, centre x, cell index).
     std::map<std::tuple<double, double, double>, CString> cells;
     std::map<CString, RowNamesSettings> rowNaming;
