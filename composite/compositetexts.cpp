@@ -170,8 +170,7 @@ CCompositePage::ARRANGEMENT &CCompositePage::chosenArrangement(INT32 choice)
     return choice == kSecondArrangement ? m_secondArrangement : m_mainArrangement;
 }
 
-void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice,
-                                         const NamePositions *positions)
+void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
@@ -232,8 +231,7 @@ std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState 
     return list;
 }
 
-void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice,
-                                       const NamePositions *positions)
+void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())

@@ -78,9 +78,9 @@ std::optional<ImageContentSettings> CTheDocumentImpl::GetImageContentSettings(co
 {
     if (!ImageExists(imageId))
         return std::nullopt;
-    return ImageContentSettings{GetImageAdjustments(imageId),     GetImageRotation(imageId),
-                                GetImageCropScale(imageId),       GetImageColourCorrection(imageId),
-                                GetImageChromaKey(imageId),       GetImageDetails(imageId)};
+    return ImageContentSettings{GetImageAdjustments(imageId), GetImageRotation(imageId),
+                                GetImageCropScale(imageId),   GetImageColourCorrection(imageId),
+                                GetImageChromaKey(imageId),   GetImageDetails(imageId)};
 }
 
 CImageCropScale CTheDocumentImpl::GetImageCropScale(const CString &imageId, const CString &viewSetId)

@@ -102,8 +102,8 @@ std::optional<ImageContentSettings> CTheDocumentGQV::GetImageContentSettings(con
     const CImageRecord *record = FindImage(imageId);
     if (!record)
         return std::nullopt;
-    return ImageContentSettings{record->GetAdjustments(), int(record->rotation),  ownCrop(*record),
-                                record->colourCorrection, record->chromaKey,      record->values};
+    return ImageContentSettings{record->GetAdjustments(), int(record->rotation), ownCrop(*record),
+                                record->colourCorrection, record->chromaKey,     record->values};
 }
 
 // ---- Crop and scale ----
