@@ -44,9 +44,9 @@ CString numbered(const CString &prefix, INT32 number)
 
 // The first position of each item name of the composition; none without item names. Valid while
 // no item is inserted or removed.
-std::map<CString, LONG> namePositions(const ComPtr<IImageItems> &items)
+NamePositions namePositions(const ComPtr<IImageItems> &items)
 {
-    std::map<CString, LONG> positions;
+    NamePositions positions;
     const ComPtr<IImageItems2> names = QueryOptional<IImageItems2>(items);
     if (!names)
         return positions;
@@ -143,7 +143,7 @@ void CCompositePage::buildWhole(CompositionState &state)
 {
     CIdSet held;
     for (const auto &[subject, record] : state.subjectHolders)
-        held.insert(held.end(), subject);
+        held.insert(held.end(), subject.id());
     // Nothing a build does changes a subject's details or the block designs: both are read once.
     BuildMemo memo;
     m_buildMemo = &memo;
@@ -155,7 +155,7 @@ void CCompositePage::buildWhole(CompositionState &state)
         // The holder records this build made go with it, their holders disconnected; those made
         // before it (the screen's fill steps) stay.
         for (auto record = state.subjectHolders.begin(); record != state.subjectHolders.end();) {
-            if (held.count(record->first) != 0) {
+            if (held.count(record->first.id()) != 0) {
                 ++record;
                 continue;
             }
@@ -211,7 +211,7 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
         PlaceMainBlocks(state, *chosen);
     }
     std::map<INT32, INT32> counters;
-    const std::map<CString, LONG> cellPositions = namePositions(state.composition);
+    const NamePositions cellPositions = namePositions(state.composition);
     bool skipping = skipChosen;
     for (const BlockSubject &entry : subjects) {
         if (skipping && entry.id == *chosen) {

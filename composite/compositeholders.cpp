@@ -63,7 +63,8 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
 // The bytes of one identity are collected in one feed: an MD5 update per object costs more than
 // the copy.
 template <class FeedBytes>
-void feedKept(DigestFeed &feed, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
+void feedKept(DigestFeed &feed, std::unordered_map<IdKey, std::string, IdHash, IdEqual> *kept, const CString &id,
+              FeedBytes feedBytes)
 {
     if (!kept)
         return feedBytes(feed);
@@ -322,8 +323,9 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
                                                                   const PoseViewPair &pair)
 {
     // One search for both the look-up and the insertion below.
-    const auto known = state.subjectHolders.lower_bound(subjectId);
-    if (known != state.subjectHolders.end() && !state.subjectHolders.key_comp()(subjectId, known->first))
+    const IdKey key(subjectId);
+    const auto known = state.subjectHolders.lower_bound(key);
+    if (known != state.subjectHolders.end() && !state.subjectHolders.key_comp()(key, known->first))
         return known->second;
     const INT32 mode = state.mode;
     const bool print = mode == kPrintMode;
@@ -378,7 +380,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
         releaseHolderEvents(record);
         throw;
     }
-    return state.subjectHolders.emplace_hint(known, subjectId, std::move(record))->second;
+    return state.subjectHolders.emplace_hint(known, key, std::move(record))->second;
 }
 
 void CCompositePage::releaseHolderEvents(const SubjectHolders &record)

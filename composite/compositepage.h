@@ -6,6 +6,7 @@
 // picture by pose and view. Main thread only; its arrangements solve on workers of their own.
 #include "composite/arrangement.h"
 #include "composite/arrangementcache.h"
+#include "composite/compositepageparts.h"
 #include "document/storagetypes.h"
 #include "imaging/include/hvz/holes.h"
 #include "model/composite/composite.h"
@@ -217,7 +218,7 @@ public:
     // The subject's filled block design into the next cell of its group; `counters` is shared by
     // one build, `cellPositions` (the first position of each item name) is read once per build.
     void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
-                   std::map<INT32, INT32> &counters, const std::map<CString, LONG> &cellPositions);
+                   std::map<INT32, INT32> &counters, const NamePositions &cellPositions);
     // The board design filled from the source into every board holder. E_FAIL without the design.
     void PlaceBoards(CompositionState &state, CInfoSource *source);
     // The rotated subject's page holders into the shared bitmap holders of their pose and view.
@@ -234,11 +235,11 @@ public:
     double MeasureBlockText();
     // The unfeatured subjects' names in every unfeatured area; nothing when the measure is 0.
     // `positions`, when given, is the first position of each item name of the composition.
-    void FillUnfeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
+    void FillUnfeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions = nullptr);
     // The placed subjects' names row by row, each row led by the area's row label, in every
     // featured area. `choice` 1 takes the text height from the second arrangement, else the main.
     // `positions`, when given, is the first position of each item name of the composition.
-    void FillFeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
+    void FillFeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions = nullptr);
     // With the same-size bit of the layout word: every subject's name text at the largest size at
     // which each subject's fits. A rotated text frame throws IllegalMappingParameter.
     void EqualizeTextSizes(CompositionState &state, INT32 choice);
@@ -478,10 +479,10 @@ private:
     struct BuildMemo {
         BuildMemo();
         ~BuildMemo();
-        std::unordered_map<CString, std::string> details;
-        std::unordered_map<CString, std::string> folders;
+        std::unordered_map<IdKey, std::string, IdHash, IdEqual> details;
+        std::unordered_map<IdKey, std::string, IdHash, IdEqual> folders;
         std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
-        std::unordered_map<CString, std::unique_ptr<BuildSubjectSource>> subjects;
+        std::unordered_map<IdKey, std::unique_ptr<BuildSubjectSource>, IdHash, IdEqual> subjects;
     };
     BuildMemo *m_buildMemo = nullptr;
     // The subject's source of the running build; null outside a build.
@@ -515,8 +516,9 @@ struct CompositionState {
     CCompositePage::PoseViewSet pagePairs;
     CCompositePage::PoseViewSet areaPairs;
     CCompositePage::PoseViewSet mainPairs;
-    std::map<CString, CCompositePage::SubjectHolders, IdLess> subjectHolders;
-    std::map<CString, CCompositePage::PlacedSubject, IdLess> placedSubjects;
+    // Keyed by ids with their rank worked out once: each cell's subject is looked up in both.
+    std::map<IdKey, CCompositePage::SubjectHolders, IdLess> subjectHolders;
+    std::map<IdKey, CCompositePage::PlacedSubject, IdLess> placedSubjects;
     // Cell names by (centre y, centre x, cell index).
     std::map<std::tuple<double, double, double>, CString> cells;
     std::map<CString, RowNamesSettings> rowNaming;

@@ -10,7 +10,7 @@
 #include "platform/types.h"
 #include "platform/variant.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 constexpr const char *kCompositeSource = "compositepage";
@@ -27,6 +27,8 @@ bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group);
 bool PartPath(const ComPtr<IImageParseItem> &part, IUnknown *design, std::vector<LONG> &path);
 // The item at those positions in the design (or a copy of it), and its container.
 ComPtr<IImage> ItemAtPath(IImage *design, const std::vector<LONG> &path, ComPtr<IImageItems> &container);
-// The key of the composition's item of that name: its position where `positions` (the first
-// position of each item name) knows it, since a look-up by name scans the composition; else the name.
-Variant NamedItemKey(const CString &name, const std::map<CString, LONG> *positions);
+// The first position of each item name of a composition: hashed, looked up once per cell.
+using NamePositions = std::unordered_map<CString, LONG>;
+// The key of the composition's item of that name: its position where `positions` knows it, since a
+// look-up by name scans the composition; else the name.
+Variant NamedItemKey(const CString &name, const NamePositions *positions);

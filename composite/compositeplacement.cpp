@@ -229,7 +229,7 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
 }
 
 void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
-                               std::map<INT32, INT32> &counters, const std::map<CString, LONG> &cellPositions)
+                               std::map<INT32, INT32> &counters, const NamePositions &cellPositions)
 {
     const SubjectHolders &holders = GetSubjectHolders(state, entry.id, {entry.pose, entry.view});
     const auto &groups = arrangement.GetAreaSet().subjectGroups;
@@ -276,7 +276,7 @@ void CCompositePage::PlaceMainBlocks(CompositionState &state, const CString &sub
         ComCheck(Required(state.composition).Replace(Variant(numbered("main-block/%1", m)), mainBlock.get()));
 }
 
-Variant NamedItemKey(const CString &name, const std::map<CString, LONG> *positions)
+Variant NamedItemKey(const CString &name, const NamePositions *positions)
 {
     if (positions) {
         const auto at = positions->find(name);

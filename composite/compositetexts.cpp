@@ -98,7 +98,7 @@ double textMeasure(const ComPtr<IImage> &item, const ComPtr<ITextLayout> &layout
 // it once for every cell.
 class CellTable {
 public:
-    explicit CellTable(const std::map<CString, CCompositePage::PlacedSubject, IdLess> &placed)
+    explicit CellTable(const std::map<IdKey, CCompositePage::PlacedSubject, IdLess> &placed)
     {
         size_t size = kFirstSize;
         while (size < 2 * placed.size())
@@ -106,7 +106,7 @@ public:
         m_slots.resize(size);
         for (const auto &[subject, cell] : placed) {
             Slot &slot = m_slots[probe(keyOf(cell.counter, cell.group))];
-            slot = {keyOf(cell.counter, cell.group), &subject};
+            slot = {keyOf(cell.counter, cell.group), &subject.id()};
         }
     }
     // The last subject placed in the cell; null when none is.
@@ -170,8 +170,7 @@ CCompositePage::ARRANGEMENT &CCompositePage::chosenArrangement(INT32 choice)
     return choice == kSecondArrangement ? m_secondArrangement : m_mainArrangement;
 }
 
-void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice,
-                                         const std::map<CString, LONG> *positions)
+void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
@@ -232,8 +231,7 @@ std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState 
     return list;
 }
 
-void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice,
-                                       const std::map<CString, LONG> *positions)
+void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice, const NamePositions *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())

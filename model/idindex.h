@@ -108,31 +108,7 @@ private:
     static Key keyOf(const CString &id)
     {
         const IdRank rank = IdRank::Of(id);
-        return rank.numeric ? Key{uint32_t(rank.value), true} : Key{textHash(id.qstring()), false};
-    }
-
-    // A text's hash from its units read eight bytes at a time, each word mixed in by a multiplication
-    // and a shift: a few instructions per word where a hash unit by unit spends several per unit.
-    static uint32_t textHash(const QString &text)
-    {
-        constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
-        constexpr int kFold = 29;
-        const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-        size_t left = size_t(text.size()) * sizeof(QChar);
-        uint64_t hash = left;
-        const auto mixIn = [&hash](uint64_t word) {
-            hash = (hash ^ word) * kMix;
-            hash ^= hash >> kFold;
-        };
-        for (; left >= sizeof(uint64_t); left -= sizeof(uint64_t), bytes += sizeof(uint64_t)) {
-            uint64_t word;
-            std::memcpy(&word, bytes, sizeof word);
-            mixIn(word);
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, bytes, left);
-        mixIn(tail);
-        return uint32_t(hash ^ (hash >> 32));
+        return rank.numeric ? Key{uint32_t(rank.value), true} : Key{IdTextHash(id.qstring()), false};
     }
 
     // Spreads the hash over the table (Fibonacci hashing): text hashes of similar ids and runs of

@@ -4,6 +4,8 @@
 #include "foundation/archive.h"
 #include "platform/cstring.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 // A job object: its type code (1 folder, 2 item, 4 family, 6 image) and its key.
@@ -75,11 +77,36 @@ struct PoseKeyLess {
     bool operator()(const CString &a, const CString &b) const { return IsKeyBefore(a, b); }
 };
 
+// The hash of an id that is not a number, from its units read eight bytes at a time, each word mixed
+// in by a multiplication and a shift: a few instructions per word where a hash unit by unit spends
+// several per unit.
+inline uint32_t IdTextHash(const QString &text)
+{
+    constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+    constexpr int kFold = 29;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    size_t left = size_t(text.size()) * sizeof(QChar);
+    uint64_t hash = left;
+    const auto mixIn = [&hash](uint64_t word) {
+        hash = (hash ^ word) * kMix;
+        hash ^= hash >> kFold;
+    };
+    for (; left >= sizeof(uint64_t); left -= sizeof(uint64_t), bytes += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        mixIn(word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes, left);
+    mixIn(tail);
+    return uint32_t(hash ^ (hash >> 32));
+}
+
 // Ids that IdLess takes as equal, hashed alike: the key of id indexes that are only looked up.
 struct IdHash {
     size_t operator()(const IdKey &key) const
     {
-        return key.rank().numeric ? std::hash<ULONG>()(key.rank().value) : std::hash<CString>()(key.id());
+        return key.rank().numeric ? std::hash<ULONG>()(key.rank().value) : IdTextHash(key.id().qstring());
     }
 };
 struct IdEqual {

@@ -1,6 +1,7 @@
 #include "render/infosources/iteminfosource.h"
 
 #include "document/document.h"
+#include "model/details/detailsnames.h"
 #include "render/infosources/familyinfosource.h"
 #include "render/infosources/folderinfosource.h"
 
@@ -151,9 +152,11 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
         if (document.GetDetailValue(itemDetails(), field, flags, value, kind))
             return true;
         if (kind == 0 && exists()) {
-            const CString first = document.GetItemFirstName(m_object.id);
-            PutText(value,
-                    first + (first.IsEmpty() ? CString() : CString(u" ")) + document.GetItemLastName(m_object.id));
+            // The store reads the same fields and values again for each part.
+            const CDetails &details = itemDetails();
+            const CString first = GetFirstName(details.fields, details.values);
+            PutText(value, first + (first.IsEmpty() ? CString() : CString(u" ")) +
+                               GetLastName(details.fields, details.values));
             return true;
         }
     } else if (kind == 0) {
