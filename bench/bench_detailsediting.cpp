@@ -4,7 +4,7 @@
 // - typing: 1,000 values typed into rows in view of the subjects page through the grid's editor
 //   protocol (the cell's editor opened, its text set, the editor closed so that it reports) against
 //   1,000 SetItemDetailValue calls made directly; the page follows both through one row refresh per
-//   value (goal <= 1.3x);
+//   value, and each value ends with the event loop's pending work (goal <= 1.3x);
 // - drop: 1,000 and 5,000 subjects dropped on a folder of the folders tree, the block written as
 //   the page writes it, against the same AddItemToFolder calls (goal <= 1.3x).
 #include "app/controls/gridctrl.h"
@@ -92,9 +92,17 @@ Job &job()
     return *made;
 }
 
-// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed, and
-// deleted as the event loop deletes it before the next keystroke (closed editors left waiting
-// would slow every later paint and focus change, which no user meets).
+// What the event loop does before the next keystroke: delivers what was posted (the updates,
+// layout requests and messages an edit queues) and deletes what was closed. Left queued, Qt's
+// queue would only grow, and every later post and deletion would search it.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed,
+// and the event loop's work done before the next keystroke.
 bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
 {
     grid.SetFocusCell(row, col);
@@ -104,7 +112,7 @@ bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
         return false;
     editor->setText(text);
     grid.EndEditing();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
     return true;
 }
 
@@ -134,9 +142,11 @@ void DetailsTyping(benchmark::State &state)
         typed += bench::Seconds(start);
         QCoreApplication::sendPostedEvents();
         start = bench::Clock::now();
-        for (int i = 0; i < kEdits; ++i)
+        for (int i = 0; i < kEdits; ++i) {
             j.document->SetItemDetailValue(j.page().GetRowObject(1 + i % kRowsInView), CString("F3"),
                                            Variant(CString(QString("d%1").arg(++serial))));
+            settle();
+        }
         direct += bench::Seconds(start);
     }
     state.counters["typed_vs_direct"] = typed / direct;

@@ -319,7 +319,10 @@ void CInPlaceEdit::report()
         const auto restore = qScopeGuard([outer] { g_reporting = outer; });
         NotifyParent(record.hdr);
     }
-    PostMessage(WM_CLOSE);
+    // An edit the grid ended by destroying the editor (or one destroyed while the grid stored it)
+    // is already going: a closing message would only be queued for it.
+    if (!IsDestroyed())
+        PostMessage(WM_CLOSE);
 }
 
 const CInPlaceEdit *CInPlaceEdit::Reporting()

@@ -719,6 +719,11 @@ ScrollWnd::ScrollWnd(QWidget *parent)
 
 bool ScrollWnd::viewportEvent(QEvent *e)
 {
+    // A child of the client shown or hidden (an in-place editor, say) asks the client for a layout,
+    // which the scroll area answers by laying its bars out again and repainting them and its frame.
+    // Here the bars follow the ranges the window sets, never the client's children: nothing to do.
+    if (e->type() == QEvent::LayoutRequest)
+        return false;
     return Dispatch(e, true) || QAbstractScrollArea::viewportEvent(e);
 }
 

@@ -4,6 +4,7 @@
 #include "app/controls/inplacelist.h"
 #include "tests/app/controls/gridinput.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -30,6 +31,29 @@ TEST(GridEdit, F2OpensAnEditorAndEnterStoresItsText)
     QPointer<CInPlaceEdit> gone(edit);
     settle();
     EXPECT_TRUE(gone.isNull()) << "the editor deleted itself";
+}
+
+// The grid ending an edit itself (before a command, say) destroys the editor: the edit is stored
+// and reported once, and the editor goes with nothing left queued for it.
+TEST(GridEdit, TheGridEndingAnEditStoresItOnceAndTheEditorGoes)
+{
+    LiveGrid g(4, 4);
+    g.grid->SetFocusCell(2, 2);
+    key(g.grid, Qt::Key_F2);
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
+    ASSERT_NE(edit, nullptr);
+    type(edit, "ended");
+    QPointer<CInPlaceEdit> gone(edit);
+    const auto ends = [&g] {
+        return std::count_if(g.owner.notes.begin(), g.owner.notes.end(),
+                             [](const Note &n) { return n.code == GVN_ENDLABELEDIT; });
+    };
+    g.grid->EndEditing();
+    EXPECT_EQ(text(g.grid->GetItemText(2, 2)), "ended");
+    EXPECT_EQ(ends(), 1);
+    settle();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(ends(), 1);
 }
 
 TEST(GridEdit, EditingTheNewEntryRowAddsARow)

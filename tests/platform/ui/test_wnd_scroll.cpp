@@ -3,6 +3,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,18 +86,22 @@ TEST(ScrollWnd, TheBarMovesOnlyWhenTheHandlerMovesIt)
     EXPECT_EQ(window.actions.size(), 3u) << "setting the position sends nothing";
 }
 
-// Counts the queued calls a widget receives.
-class QueuedCalls : public QObject {
+// Counts the events of one type an object receives.
+class EventCount : public QObject {
 public:
+    explicit EventCount(QEvent::Type type) : m_type(type) {}
     int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MetaCall)
+        if (event->type() == m_type)
             ++count;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 TEST(ScrollWnd, ARangeShowsOrHidesTheBarAtOnceAndQueuesNothing)
@@ -105,7 +110,7 @@ TEST(ScrollWnd, ARangeShowsOrHidesTheBarAtOnceAndQueuesNothing)
     Scroller window;
     window.resize(200, 100);
     window.show();
-    QueuedCalls queued;
+    EventCount queued(QEvent::MetaCall);
     window.installEventFilter(&queued);
     QCoreApplication::sendPostedEvents();
     queued.count = 0;
@@ -149,20 +154,6 @@ TEST(ScrollWnd, ARangeSetWhileHiddenShowsWithTheWindow)
     }
 }
 
-// Counts the enable changes a widget receives.
-class EnableChanges : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            ++count;
-        return false;
-    }
-};
-
 // A bar is enabled exactly while its range needs scrolling and the window is enabled; a bar with
 // nothing to scroll, set or never set, takes no part in the window's disabling and enabling: neither
 // it nor the widget holding it receives an enable change.
@@ -194,7 +185,8 @@ TEST(ScrollWnd, ABarFollowsTheWindowsEnablingOnlyWhileItsRangeNeedsIt)
         QScrollBar *horizontal = window.horizontalScrollBar();
         EXPECT_EQ(vertical->isEnabled(), c.needed);
         EXPECT_FALSE(horizontal->isEnabled());
-        EnableChanges verticalChanges, horizontalChanges, verticalHolderChanges, horizontalHolderChanges;
+        EventCount verticalChanges(QEvent::EnabledChange), horizontalChanges(QEvent::EnabledChange),
+            verticalHolderChanges(QEvent::EnabledChange), horizontalHolderChanges(QEvent::EnabledChange);
         vertical->installEventFilter(&verticalChanges);
         horizontal->installEventFilter(&horizontalChanges);
         vertical->parentWidget()->installEventFilter(&verticalHolderChanges);
@@ -250,7 +242,7 @@ TEST(ScrollWnd, ABarChangesItsEnabledStateOnlyAsItIsShown)
         Scroller window;
         window.resize(200, 100);
         QScrollBar *bar = window.verticalScrollBar();
-        EnableChanges barChanges, holderChanges;
+        EventCount barChanges(QEvent::EnabledChange), holderChanges(QEvent::EnabledChange);
         for (size_t i = 0; i < c.ranges.size(); ++i) {
             if (i == 1) {
                 bar->installEventFilter(&barChanges);
@@ -269,6 +261,48 @@ TEST(ScrollWnd, ABarChangesItsEnabledStateOnlyAsItIsShown)
         EXPECT_EQ(barChanges.count, c.changes);
         EXPECT_EQ(holderChanges.count, c.changes);
     }
+}
+
+// An editor or list opened over the client and closed again does not lay the bars out anew, which
+// would repaint them and the frame; the bars still follow the window's size.
+TEST(ScrollWnd, AChildOfTheClientShownOrHiddenLeavesTheBarsAlone)
+{
+    uitest::App();
+    Scroller window;
+    window.resize(200, 100);
+    ui::SCROLLINFO info;
+    info.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+    info.nMax = 99;
+    info.nPage = 10;
+    window.SetScrollInfo(ui::SB_VERT, info);
+    window.SetScrollInfo(ui::SB_HORZ, info);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScrollBar *bar = window.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible() && window.horizontalScrollBar()->isVisible());
+    EventCount paints(QEvent::Paint);
+    bar->installEventFilter(&paints);
+    // Twice: a relayout's repaint waits for an update request it posts.
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+    };
+    auto *child = new QWidget(window.viewport());
+    child->setGeometry(10, 10, 50, 20);
+    for (const bool shown : {true, false, true}) {
+        SCOPED_TRACE(shown);
+        child->setVisible(shown);
+        flush();
+        EXPECT_EQ(child->isVisible(), shown);
+        EXPECT_EQ(paints.count, 0);
+    }
+    delete child;
+    flush();
+    EXPECT_EQ(paints.count, 0);
+    window.resize(240, 150);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bar->parentWidget()->geometry().right(), window.contentsRect().right());
+    EXPECT_EQ(bar->height(), window.viewport()->height());
 }
 
 } // namespace
