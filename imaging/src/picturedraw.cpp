@@ -167,15 +167,18 @@ bool place(const QPainter &painter, const QSize &picture, const CRect &destinati
     return true;
 }
 
-// The plane a window shows the whole of a JPEG picture from when it shrinks to half or less: the
-// file's strongest DCT reduction that still covers the placement, which becomes the placement's part.
-// Null when the full pixels are to be drawn: on other devices, whose pixels may be kept, for a part
-// of the picture, a mask, or pixels that are no longer the file's.
-QImage reducedForWindow(const QPainter &painter, const Picture &content, Placement &p)
+// The plane a window shows the whole of a JPEG picture from when it shrinks to half or less and its
+// full pixels are not decoded: the file's strongest DCT reduction that still covers the placement,
+// which becomes the placement's part. Null when the full pixels are to be drawn: on other devices,
+// whose pixels may be kept, for a part of the picture, a mask, pixels that are no longer the file's,
+// or decoded already (shrinking them costs less than another decode).
+QImage reducedForWindow(const QPainter &painter, const PictureState &state, Placement &p)
 {
+    const Picture &content = state.content();
     const QSize full = content.size();
     if (!p.raster || painter.device()->devType() != QInternal::Widget || !content.jpeg || !content.mask.isNull() ||
-        p.part != QRect(QPoint(0, 0), full) || 2 * p.width > full.width() || 2 * p.height > full.height())
+        p.part != QRect(QPoint(0, 0), full) || 2 * p.width > full.width() || 2 * p.height > full.height() ||
+        state.hasPixels())
         return QImage();
     QImage plane = jpegPixelsCovering(*content.jpeg, QSize(int(p.width), int(p.height)));
     p.part = plane.rect();
@@ -220,7 +223,7 @@ void drawPicture(HDC hdc, const PictureState &state, const CRect &destination, c
     if (!place(*painter, content.size(), destination, source, p))
         return;
 
-    const QImage reduced = reducedForWindow(*painter, content, p);
+    const QImage reduced = reducedForWindow(*painter, state, p);
     const Picture &picture = reduced.isNull() ? state.picture() : content;
     QImage pixels = drawnPlane(reduced.isNull() ? picture.pixels : reduced, p);
     QString why;

@@ -502,15 +502,17 @@ TEST_F(PictureDraw, AWindowShowsAJpegPictureShrunkToHalfOrLessFromAReducedDecode
         QSize window;
         CRect source;
         bool masked;
+        bool decoded; // the full pixels decoded before the draw
         bool reduced;
     } cases[] = {
-        {"a quarter", {100, 75}, whole, false, true},
-        {"an eighth", {50, 37}, whole, false, true},
-        {"exactly half", {200, 150}, whole, false, true},
-        {"more than half", {240, 180}, whole, false, false},
-        {"half across, more than half down", {200, 160}, whole, false, false},
-        {"a part of the picture", {50, 75}, CRect(0, 0, 200, 300), false, false},
-        {"with a mask", {100, 75}, whole, true, false},
+        {"a quarter", {100, 75}, whole, false, false, true},
+        {"an eighth", {50, 37}, whole, false, false, true},
+        {"exactly half", {200, 150}, whole, false, false, true},
+        {"more than half", {240, 180}, whole, false, false, false},
+        {"half across, more than half down", {200, 160}, whole, false, false, false},
+        {"a part of the picture", {50, 75}, CRect(0, 0, 200, 300), false, false, false},
+        {"with a mask", {100, 75}, whole, true, false, false},
+        {"decoded already", {100, 75}, whole, false, true, false},
     };
     const ComPtr<IBitmap> opaque = created(400, 300, 8); // a mask of zeros: opaque everywhere
     for (const auto &c : cases) {
@@ -518,17 +520,19 @@ TEST_F(PictureDraw, AWindowShowsAJpegPictureShrunkToHalfOrLessFromAReducedDecode
         ComPtr<IBitmap> picture = loaded("smooth.jpg");
         if (c.masked)
             ASSERT_EQ(picture->SetMask(opaque.get()), S_OK);
+        if (c.decoded)
+            ASSERT_FALSE(stateOf(picture.get()).picture().pixels.isNull());
         PictureWindow window(picture.get(), c.source);
         window.resize(c.window);
         const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(stateOf(picture.get()).content().pixels.isNull(), c.reduced) << "the full pixels left undecoded";
+        EXPECT_EQ(stateOf(picture.get()).hasPixels(), !c.reduced) << "the full pixels decoded";
         // The same draw on a memory context, whose pixels may be kept, shrinks the full decode.
         ComPtr<IBitmap> twin = loaded("smooth.jpg");
         if (c.masked)
             ASSERT_EQ(twin->SetMask(opaque.get()), S_OK);
         const QImage full = drawnAt(twin.get(), CRect(0, 0, c.window.width(), c.window.height()), c.source, c.window)
                                 .convertToFormat(QImage::Format_RGB32);
-        EXPECT_FALSE(stateOf(twin.get()).content().pixels.isNull()) << "decoded whole for a memory context";
+        EXPECT_TRUE(stateOf(twin.get()).hasPixels()) << "decoded whole for a memory context";
         if (c.reduced)
             EXPECT_LE(largestDifference(shown, full), 6); // 2 at a quarter, 5 at an eighth
         else
