@@ -63,8 +63,10 @@ struct Job {
             source.imageFile = CString(file);
             document->InsertImage(-1, -1, source, kKeepAsFile);
         }
-        made = true;
+        made = document->SaveJob();
     }
+    // Opened again, as a user's first run meets it: no picture of the job decoded yet.
+    bool reopen() { return document->CloseJob() && document->OpenJob(CString(dir.filePath("export.gqv")), 0); }
     ~Job()
     {
         if (document)
@@ -84,6 +86,8 @@ struct Job {
 // written.
 int exportRun(Job &job, Mode mode, double &seconds)
 {
+    if (!job.reopen())
+        return -1;
     ImagesExportSettings &settings = ImagesExportSettings::Get();
     settings = ImagesExportSettings();
     settings.SameSize = mode != Sized;
