@@ -81,9 +81,9 @@ struct Job {
     bool made = false;
 };
 
-// One run of the shown dialog into an empty folder, timed from Start until the dialog shows the run's
-// end (the dialog is made, shown, drawn once and destroyed outside the time); the number of files
-// written.
+// One run of the shown dialog over the job opened afresh into an empty folder, timed from Start until
+// the dialog shows the run's end (the job is opened, the dialog made, shown, drawn once and destroyed
+// outside the time); the number of files written.
 int exportRun(Job &job, Mode mode, double &seconds)
 {
     if (!job.reopen())
