@@ -63,8 +63,10 @@ struct Job {
             source.imageFile = CString(file);
             document->InsertImage(-1, -1, source, kKeepAsFile);
         }
-        made = true;
+        made = document->SaveJob();
     }
+    // Opened again, as a user's first run meets it: no picture of the job decoded yet.
+    bool reopen() { return document->CloseJob() && document->OpenJob(CString(dir.filePath("export.gqv")), 0); }
     ~Job()
     {
         if (document)
@@ -79,11 +81,13 @@ struct Job {
     bool made = false;
 };
 
-// One run of the shown dialog into an empty folder, timed from Start until the dialog shows the run's
-// end (the dialog is made, shown, drawn once and destroyed outside the time); the number of files
-// written.
+// One run of the shown dialog over the job opened afresh into an empty folder, timed from Start until
+// the dialog shows the run's end (the job is opened, the dialog made, shown, drawn once and destroyed
+// outside the time); the number of files written.
 int exportRun(Job &job, Mode mode, double &seconds)
 {
+    if (!job.reopen())
+        return -1;
     ImagesExportSettings &settings = ImagesExportSettings::Get();
     settings = ImagesExportSettings();
     settings.SameSize = mode != Sized;

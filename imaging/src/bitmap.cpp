@@ -534,7 +534,7 @@ HRESULT Bitmap::Draw(HDC hdc, const CRect *destination, const CRect *source, DWO
         requirePointer(hdc);
         requirePointer(destination);
         requirePointer(source);
-        drawPicture(hdc, m_state.picture(), *destination, *source, rop, true);
+        drawPicture(hdc, m_state, *destination, *source, rop, true);
         return S_OK;
     });
 }
@@ -545,7 +545,7 @@ HRESULT Bitmap::DrawTo(HDC hdc, const CRect *destination, const CRect *source, D
         requirePointer(hdc);
         requirePointer(destination);
         requirePointer(source);
-        drawPicture(hdc, m_state.picture(), *destination, *source, rop, false);
+        drawPicture(hdc, m_state, *destination, *source, rop, false);
         return S_OK;
     });
 }

@@ -1,6 +1,7 @@
 #include "imaging/src/picturedraw.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/jpegfile.h"
 #include "imaging/src/resamplecache.h"
 #include "imaging/src/scaling.h"
 #include "platform/dc.h"
@@ -166,6 +167,24 @@ bool place(const QPainter &painter, const QSize &picture, const CRect &destinati
     return true;
 }
 
+// The plane a window shows the whole of a JPEG picture from when it shrinks to half or less and its
+// full pixels are not decoded: the file's strongest DCT reduction that still covers the placement,
+// which becomes the placement's part. Null when the full pixels are to be drawn: on other devices,
+// whose pixels may be kept, for a part of the picture, a mask, pixels that are no longer the file's,
+// or decoded already (shrinking them costs less than another decode).
+QImage reducedForWindow(const QPainter &painter, const PictureState &state, Placement &p)
+{
+    const Picture &content = state.content();
+    const QSize full = content.size();
+    if (!p.raster || painter.device()->devType() != QInternal::Widget || !content.jpeg || !content.mask.isNull() ||
+        p.part != QRect(QPoint(0, 0), full) || 2 * p.width > full.width() || 2 * p.height > full.height() ||
+        state.hasPixels())
+        return QImage();
+    QImage plane = jpegPixelsCovering(*content.jpeg, QSize(int(p.width), int(p.height)));
+    p.part = plane.rect();
+    return plane;
+}
+
 // The picture with its mask as premultiplied alpha (255 - mask).
 QImage withAlpha(const QImage &rgb, const QImage &mask)
 {
@@ -184,11 +203,12 @@ QImage withAlpha(const QImage &rgb, const QImage &mask)
 
 } // namespace
 
-void drawPicture(HDC hdc, const Picture &picture, const CRect &destination, const CRect &source, DWORD rop,
+void drawPicture(HDC hdc, const PictureState &state, const CRect &destination, const CRect &source, DWORD rop,
                  bool manageColours)
 {
     const QPainter::CompositionMode mode = compositionOf(rop);
-    if (picture.isEmpty())
+    const Picture &content = state.content();
+    if (content.isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
     QPainter *painter = GetDCPainter(hdc);
     if (!painter)
@@ -200,10 +220,12 @@ void drawPicture(HDC hdc, const Picture &picture, const CRect &destination, cons
                painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     if (rop != SRCCOPY && !p.raster)
         fail(E_FAIL, QStringLiteral("The device cannot combine pixels."));
-    if (!place(*painter, picture.pixels.size(), destination, source, p))
+    if (!place(*painter, content.size(), destination, source, p))
         return;
 
-    QImage pixels = drawnPlane(picture.pixels, p);
+    const QImage reduced = reducedForWindow(*painter, state, p);
+    const Picture &picture = reduced.isNull() ? state.picture() : content;
+    QImage pixels = drawnPlane(reduced.isNull() ? picture.pixels : reduced, p);
     QString why;
     if (manageColours && !ConvertDevicePixels(hdc, pixels, &why))
         fail(E_FAIL, why);

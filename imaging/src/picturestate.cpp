@@ -92,6 +92,12 @@ const Picture &PictureState::picture() const
     return m_picture;
 }
 
+bool PictureState::hasPixels() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return !m_picture.pixels.isNull();
+}
+
 void PictureState::setPersistOptions(int32_t form, int32_t level)
 {
     if (form != 0 && form != 1)

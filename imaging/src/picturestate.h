@@ -46,6 +46,9 @@ public:
     // The content as held: the pixels are null while a JPEG picture's are not decoded yet or recorded
     // changes not run; everything else is right. For queries that need no pixels.
     const Picture &content() const { return m_picture; }
+    // Whether the content's pixels are made: not null while a JPEG picture's are not decoded yet or
+    // recorded changes not run. Threads may ask while another makes them.
+    bool hasPixels() const;
     const Identity &identity() const { return m_identity.get(); }
     const PictureOptions &options() const { return m_options; }
     bool isEmpty() const { return m_picture.isEmpty(); }

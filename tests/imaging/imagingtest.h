@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
-// The application object that printers (and fonts) need, made on first use unless one exists.
+// The application object that printers, fonts and windows need, made on first use unless one exists.
 inline void EnsureGuiApplication()
 {
     static int argc = 1;
     static char name[] = "test_imaging";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    static QApplication *app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
 }
 

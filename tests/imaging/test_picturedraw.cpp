@@ -8,7 +8,9 @@
 #include "platform/dc.h"
 #include "platform/dccolour.h"
 
+#include <QPainter>
 #include <QPrinter>
+#include <QWidget>
 
 #include <climits>
 #include <cmath>
@@ -462,6 +464,79 @@ TEST_F(PictureDraw, APrinterGetsThePictureAtItsOwnOrTheDevicesResolutionWhicheve
         const QList<QByteArray> fields = lines[2].simplified().split(' ');
         ASSERT_GE(fields.size(), 5);
         EXPECT_EQ(fields[3] + ' ' + fields[4], QByteArray(c.expected));
+    }
+}
+
+// A window that draws the part source of a picture over its whole client area, as a preview does.
+class PictureWindow : public QWidget {
+public:
+    PictureWindow(IBitmap *picture, const CRect &source) : m_picture(picture), m_source(source) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateOverPainter(&painter));
+        const CRect destination(0, 0, width(), height());
+        EXPECT_EQ(m_picture->Draw(dc.GetSafeHdc(), &destination, &m_source, SRCCOPY), S_OK);
+    }
+
+private:
+    IBitmap *m_picture;
+    CRect m_source;
+};
+
+TEST_F(PictureDraw, AWindowShowsAJpegPictureShrunkToHalfOrLessFromAReducedDecode)
+{
+    EnsureGuiApplication();
+    // Gradients, as a photograph's pixels mostly are.
+    QImage gradients(400, 300, QImage::Format_RGB888);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            gradients.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, (x + y) * 255 / 698));
+    ASSERT_TRUE(gradients.save(path("smooth.jpg"), "JPEG", 90));
+    const CRect whole(0, 0, 400, 300);
+    const struct {
+        const char *name;
+        QSize window;
+        CRect source;
+        bool masked;
+        bool decoded; // the full pixels decoded before the draw
+        bool reduced;
+    } cases[] = {
+        {"a quarter", {100, 75}, whole, false, false, true},
+        {"an eighth", {50, 37}, whole, false, false, true},
+        {"exactly half", {200, 150}, whole, false, false, true},
+        {"more than half", {240, 180}, whole, false, false, false},
+        {"half across, more than half down", {200, 160}, whole, false, false, false},
+        {"a part of the picture", {50, 75}, CRect(0, 0, 200, 300), false, false, false},
+        {"with a mask", {100, 75}, whole, true, false, false},
+        {"decoded already", {100, 75}, whole, false, true, false},
+    };
+    const ComPtr<IBitmap> opaque = created(400, 300, 8); // a mask of zeros: opaque everywhere
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IBitmap> picture = loaded("smooth.jpg");
+        if (c.masked)
+            ASSERT_EQ(picture->SetMask(opaque.get()), S_OK);
+        if (c.decoded)
+            ASSERT_FALSE(stateOf(picture.get()).picture().pixels.isNull());
+        PictureWindow window(picture.get(), c.source);
+        window.resize(c.window);
+        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(stateOf(picture.get()).hasPixels(), !c.reduced) << "the full pixels decoded";
+        // The same draw on a memory context, whose pixels may be kept, shrinks the full decode.
+        ComPtr<IBitmap> twin = loaded("smooth.jpg");
+        if (c.masked)
+            ASSERT_EQ(twin->SetMask(opaque.get()), S_OK);
+        const QImage full = drawnAt(twin.get(), CRect(0, 0, c.window.width(), c.window.height()), c.source, c.window)
+                                .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(stateOf(twin.get()).hasPixels()) << "decoded whole for a memory context";
+        if (c.reduced)
+            EXPECT_LE(largestDifference(shown, full), 6); // 2 at a quarter, 5 at an eighth
+        else
+            EXPECT_EQ(shown, full);
     }
 }
 
