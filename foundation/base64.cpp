@@ -36,23 +36,24 @@ std::string Base64Encode(const void *bytes, size_t length, bool urlSafe)
 {
     const char *alphabet = urlSafe ? kUrlSafe : kStandard;
     const auto *in = static_cast<const uint8_t *>(bytes);
-    std::string out;
-    out.reserve((length + 2) / 3 * 4);
+    // Sized once, padding included; the groups are written in place.
+    std::string out((length + 2) / 3 * 4, '=');
+    char *o = out.data();
     size_t i = 0;
-    for (; i + 3 <= length; i += 3) {
+    for (; i + 3 <= length; i += 3, o += 4) {
         const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = alphabet[(v >> 6) & 63];
+        o[3] = alphabet[v & 63];
     }
     const size_t rest = length - i;
     if (rest > 0) {
         const uint32_t v = uint32_t(in[i]) << 16 | (rest == 2 ? uint32_t(in[i + 1]) << 8 : 0);
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        if (rest == 2)
+            o[2] = alphabet[(v >> 6) & 63];
     }
     return out;
 }

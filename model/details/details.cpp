@@ -36,7 +36,8 @@ CString MakeKeyFromGuid(const BYTE bytes[16])
     for (char &c : key)
         if (c == '/')
             c = '-';
-    return CString(key.c_str());
+    // Base-64 text is ASCII: taken as Latin-1 with its known length, without a UTF-8 decode.
+    return CString(QString::fromLatin1(key.data(), int(key.size())));
 }
 
 CString MakeNewKey()

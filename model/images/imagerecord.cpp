@@ -18,7 +18,7 @@ void readBytes(Archive &ar, ArchiveMemory &bytes)
 {
     ULONG length = 0;
     ar.ReadDword(length);
-    bytes.Empty();
+    bytes.Seek(0, STREAM_SEEK_SET);
     char block[4000];
     while (length != 0) {
         const ULONG count = std::min<ULONG>(length, sizeof block);
@@ -27,6 +27,8 @@ void readBytes(Archive &ar, ArchiveMemory &bytes)
         bytes.Write(block, count);
         length -= count;
     }
+    // Cut after the writes rather than emptied before them: the block is sized once, not twice.
+    bytes.Truncate();
     bytes.Seek(0, STREAM_SEEK_SET);
 }
 

@@ -62,8 +62,10 @@ struct CImageRecord {
     LONG orientation = 0;
     BYTE flipVertical = 0;
     BYTE flipHorizontal = 0;
-    ArchiveMemory lut{4000};
-    ArchiveMemory sharpen{4000};
+    // Both hold some tens of bytes and a job keeps a record per image: their blocks grow in small steps.
+    static constexpr ULONG kAdjustmentBlockSize = 64;
+    ArchiveMemory lut{kAdjustmentBlockSize};
+    ArchiveMemory sharpen{kAdjustmentBlockSize};
 
     // The recorded adjustments, or the defaults while FlagAdjustments is clear; raises the Archive
     // errors of the stored look-up table entry and sharpen values.

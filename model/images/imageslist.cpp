@@ -46,6 +46,15 @@ public:
     // A record, the values it was indexed under, and its place in the order of adding (which orders
     // the records a name finds). The name and title keys are set when the lookup indexes are built.
     struct Entry {
+        // Takes the record over, then copies the values it is indexed under from it (the record is
+        // the first member, so it is made before them).
+        Entry(IMAGE &&record, uint64_t order)
+            : image(std::move(record)), group(image.group), number(image.number), id(image.id), file(image.file),
+              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key), gid(image.gid),
+              added(order)
+        {
+        }
+
         IMAGE image;
         LONG group;
         LONG number;
@@ -186,19 +195,8 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
     GetObjectGid(image);
-    auto entry = std::make_unique<Entry>(Entry{{},
-                                               group,
-                                               image.number,
-                                               image.id,
-                                               image.file,
-                                               (image.flags & CImageRecord::FlagFullPath) != 0,
-                                               {},
-                                               {},
-                                               image.key,
-                                               image.gid,
-                                               added++});
+    auto entry = std::make_unique<Entry>(std::move(image), added++);
     Entry *const e = entry.get();
-    e->image = std::move(image);
 
     Group &records = byGroup[group];
     // Records mostly come in ascending numbers (a read, an import): the end is tried first.

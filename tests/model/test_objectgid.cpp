@@ -22,6 +22,8 @@ TEST(ObjectGid, MadeFromTheId)
         {u"\u00E9", "NAaHdpRpHd0d-wrKVGgUBw"}, // digested from its ANSI byte E9
         {"A-21-characters-id-xx", "e0Oyowps_hS7BcJeh6kLfg"},
         {"ICy5YqxZB1uWSwcVLSNLcA", "ICy5YqxZB1uWSwcVLSNLcA"}, // 22 characters: already a key
+        {u"\u00E9Cy5YqxZB1uWSwcVLSNLcA", "\xE9" "Cy5YqxZB1uWSwcVLSNLcA"}, // taken as its ANSI bytes
+        {u"\u20ACCy5YqxZB1uWSwcVLSNLcA", "\x80" "Cy5YqxZB1uWSwcVLSNLcA"}, // the euro sign's code-page byte
         {"", ""},
     };
     for (const Case &c : cases)

@@ -41,8 +41,10 @@ bool DirEntry::decode(const uint8_t *p, bool version3)
     if (units > 0)
         --units; // the terminating null
     name.resize(units);
+    // Through the raw characters: indexing the string checks for sharing at every character.
+    QChar *const out = name.data();
     for (int i = 0; i < units; ++i)
-        name[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
+        out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
     color = p[67];
     left = Get32(p + 68);
     right = Get32(p + 72);
