@@ -528,15 +528,18 @@ TEST_F(SheetImagesTest, ABlockIsDrawnAlone)
 }
 
 // Finishing the preparation at once leaves the page as taking its steps one by one does: the same
-// cells filled, the same pending answer, the same drawing; after a failed cell, both go on from it.
+// cells filled with pictures of the same identities, the same pending answer, the same drawing;
+// after a failed cell, both go on from it.
 TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
 {
     constexpr int kWidth = 400, kHeight = 100;
     const THvzFrame frame{kInches, 2, 0.5, 4, 1, 0};
-    // Whether the cell in each block has its picture, and the screen picture drawn.
+    // Whether the cell in each block has its picture, the screen picture drawn, and the identities
+    // of the pictures in block order.
     const auto state = [&](CSheetPageImages &page) {
         const ComPtr<IImage> picture = page.GetComposition(0);
         std::vector<bool> filled;
+        std::vector<QByteArray> identities;
         for (size_t block = 0; block < page.GetBlockCount(); ++block) {
             const ComPtr<IImage> cell = BlockItem(picture, block);
             bool shown = false;
@@ -553,6 +556,11 @@ TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
                         EXPECT_TRUE(SUCCEEDED(As<IHoleItem>(item)->GetPicture(held.put())));
                         item = held;
                     }
+                    if (item) {
+                        BYTE identity[kImageIdentityBytes];
+                        EXPECT_EQ(item->GetIdentity(identity), S_OK);
+                        identities.emplace_back(reinterpret_cast<const char *>(identity), kImageIdentityBytes);
+                    }
                     shown = shown || item;
                 }
             }
@@ -565,7 +573,7 @@ TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
         target.dc.PatBlt(0, 0, kWidth, kHeight, WHITENESS);
         sRgbDevice device(target.hdc());
         page.DrawBackground(device, 0, &record, &frame, nullptr, 0, 0);
-        return std::make_tuple(filled, page.HasPendingFill(), target.pixels());
+        return std::make_tuple(filled, page.HasPendingFill(), target.pixels(), identities);
     };
     const struct {
         const char *name;
@@ -611,6 +619,7 @@ TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
             EXPECT_EQ(std::get<0>(got), std::get<0>(expected)) << round;
             EXPECT_EQ(std::get<1>(got), std::get<1>(expected)) << round;
             EXPECT_TRUE(std::get<2>(got) == std::get<2>(expected)) << round;
+            EXPECT_EQ(std::get<3>(got), std::get<3>(expected)) << round;
             store->failingPictures.clear();
             store->failingTypes.clear();
         }
