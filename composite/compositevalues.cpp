@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
+#include "render/icm.h"
 #include "render/imageholderitem.h"
 #include "render/infosources/iteminfosource.h"
 #include "render/picturekinds.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr UINT32 kAskChildrenFirst = 0x02;
 constexpr int kTextValue = 0;
 constexpr int kPictureValue = 1;
-constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 
 } // namespace
 

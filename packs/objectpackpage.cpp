@@ -9,6 +9,7 @@
 #include "packs/pictureanswer.h"
 #include "platform/comerror.h"
 #include "render/compositionfill.h"
+#include "render/icm.h"
 #include "render/itemproperties.h"
 #include "templates/designs.h"
 

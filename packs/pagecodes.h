@@ -34,6 +34,3 @@ constexpr LONG kNoBudget = -1;
 
 // The unit rectangle a picture's parse is made over.
 constexpr RECT kUnitRect{0, 0, 1, 1};
-
-// The property by which the renderer's colour management knows the picture's type.
-constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";

@@ -13,6 +13,7 @@
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
+#include "render/icm.h"
 #include "render/imageholderitem.h"
 #include "render/renderitems.h"
 #include "templates/designs.h"

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char *kSource = "icm";
 constexpr char kCacheProperty[] = "DocumentIcmCache";
-constexpr char16_t kColorKeyProperty[] = u"_Ostrel_IcmTransform";
 
 // Streams the profile a document stores under a key into a temporary copy. An error of the copy
 // stops the transfer and is raised again once the document has returned.
@@ -164,7 +163,7 @@ bool ReadImageColorKey(IUnknown *item, int &key)
     if (FAILED(hr))
         throw CMyException(hr, "hr", kSource, __LINE__);
     Variant value;
-    hr = image->GetProperty(kColorKeyProperty, &value);
+    hr = image->GetProperty(kIcmTransformProperty, &value);
     if (FAILED(hr))
         throw CMyException(hr, "hr", kSource, __LINE__);
     if (value.vt != VT_EMPTY) {

@@ -13,6 +13,9 @@
 
 class CTheDocument;
 
+// The property an image item carries its document colour-space key in.
+constexpr char16_t kIcmTransformProperty[] = u"_Ostrel_IcmTransform";
+
 // The kinds a document stores for a colour-space key.
 constexpr int kDocSpaceNotSet = 0;
 constexpr int kDocSpaceNone = -1;    // bitmaps are in the printer's space: no source space

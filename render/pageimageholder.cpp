@@ -11,6 +11,7 @@
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
+#include "render/icm.h"
 #include "render/pageaccesssink.h"
 #include "render/picturekinds.h"
 
@@ -206,7 +207,7 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
     if (const auto behind = rendercalls::QueryOptional<IHolderBackground>(imageHolder))
         ComCheck(behind->SetBackground(background.get()));
     const Variant type(int32_t(document.GetImageType(imageKey)));
-    ComCheck(current->SetProperty(u"_Ostrel_IcmTransform", &type));
+    ComCheck(current->SetProperty(kIcmTransformProperty, &type));
     if (!final) {
         ComCheck(imageHolder->SetPicture(picture.get()));
         return;

@@ -12,6 +12,7 @@
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
+#include "render/icm.h"
 #include "render/imageholderitem.h"
 #include "render/page.h"
 #include "render/picturekinds.h"
@@ -101,7 +102,7 @@ ComPtr<IImage> CPage::RenderImage(const ImageView &image, const CString &backgro
     const ComPtr<IImage> holder =
         CreateImageHolderItem(picture.get(), mask.get(), backgroundPicture.get(), imagePlacement(document, image));
     const Variant type(int32_t(document.GetImageType(key)));
-    ComCheck(holder->SetProperty(u"_Ostrel_IcmTransform", &type));
+    ComCheck(holder->SetProperty(kIcmTransformProperty, &type));
 
     DigestFeed feed;
     feed.Tag("page/image/");

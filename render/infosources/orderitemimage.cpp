@@ -3,14 +3,13 @@
 #include "document/images/onerror.h"
 #include "model/graphics/graphicvalue.h"
 #include "platform/comerror.h"
+#include "render/icm.h"
 #include "render/imageholderitem.h"
 
 namespace {
 
 // The size code of the prepared pictures that pages show.
 constexpr int kPreparedSize = 2;
-// The property by which the renderer's colour management knows the picture's type.
-constexpr const OLECHAR *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 
 } // namespace
 
