@@ -284,10 +284,6 @@ public:
         return store().GetImageColourCorrection(imageId);
     }
     ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
-    std::optional<ImageContentSettings> GetImageContentSettings(const CString &imageId)
-    {
-        return imageId.IsEmpty() ? std::nullopt : store().GetImageContentSettings(imageId);
-    }
     ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
     int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
     CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }

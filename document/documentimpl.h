@@ -62,17 +62,6 @@ CGraphicValue::Key GraphicFileIdentity(const CString &path);
 // those ranges. The aspect flag is clear.
 CImageCropScale MakeCropScale(double x, double y, double scale);
 
-// What an image's content digest reads of its record: the settings its getters answer (the crop of
-// no view set), read with one look-up.
-struct ImageContentSettings {
-    ImageAdjustments adjustments;
-    int rotation = 0;
-    CImageCropScale crop;
-    ColourCorrection colourCorrection;
-    ChromaKeyParameters chromaKey;
-    CDetailsValues details;
-};
-
 class CTheDocumentImpl : public QObject {
     Q_OBJECT
 
@@ -213,9 +202,6 @@ public:
     virtual ChromaKeyParameters GetImageChromaKey(const CString &imageId) = 0;
     virtual int GetImageRotation(const CString &imageId) = 0;
     virtual ImageAdjustments GetImageAdjustments(const CString &imageId) = 0;
-    // The settings above and the image's detail values together; nullopt for an image the store
-    // does not hold. The base asks each getter.
-    virtual std::optional<ImageContentSettings> GetImageContentSettings(const CString &imageId);
     virtual void SetImageCropScale(const CString &imageId, const CImageCropScale &crop,
                                    const CString &viewSetId = CString()) = 0;
     virtual void AdjustImagesCropScale(const IdList &imageIds, const CImageCropScale &change,

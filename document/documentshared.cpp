@@ -74,15 +74,6 @@ IdList CTheDocumentImpl::GetAllImages()
     return GetImages(-2) + GetImages(-1);
 }
 
-std::optional<ImageContentSettings> CTheDocumentImpl::GetImageContentSettings(const CString &imageId)
-{
-    if (!ImageExists(imageId))
-        return std::nullopt;
-    return ImageContentSettings{GetImageAdjustments(imageId), GetImageRotation(imageId),
-                                GetImageCropScale(imageId),   GetImageColourCorrection(imageId),
-                                GetImageChromaKey(imageId),   GetImageDetails(imageId)};
-}
-
 CImageCropScale CTheDocumentImpl::GetImageCropScale(const CString &imageId, const CString &viewSetId)
 {
     const CImageCropScale own = GetImageViewCrop(imageId, CString());

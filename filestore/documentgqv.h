@@ -333,7 +333,6 @@ public:
     int GetImageRotation(const CString &imageId) override;
     // The recorded adjustments, else the defaults.
     ImageAdjustments GetImageAdjustments(const CString &imageId) override;
-    std::optional<ImageContentSettings> GetImageContentSettings(const CString &imageId) override;
     // Without a view set: the own crop, ImageCropScaleChangeEvent. With one: the change from the own
     // crop (MakeCropScale of the differences and the scale ratio) stored through SetImageViewCrop.
     void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId) override;
@@ -1058,8 +1057,6 @@ private:
     const CImageRecord &ReadImage(const CString &imageId) const;
     // Null for an unknown id.
     const CImageRecord *FindImage(const CString &imageId) const;
-    // The record's crop of no view set, with the job's image trim.
-    CImageCropScale ownCrop(const CImageRecord &record) const;
     // Drops the folder links of images the lists do not hold (a repair while reading "@Details").
     bool DropLinksOfMissingImages();
 

@@ -152,23 +152,23 @@ void CPage::CollectDetails(MD5_CTX *md5, const CString &subjectId)
 void CPage::HashImageContent(MD5_CTX *md5, const CString &imageKey)
 {
     CTheDocument *document = GetDocument();
-    const std::optional<ImageContentSettings> image = document->GetImageContentSettings(imageKey);
-    if (!image)
+    if (!document->ImageExists(imageKey))
         return feedMissing(md5);
     DigestFeed feed;
-    const ImageAdjustments &adjustments = image->adjustments;
+    const ImageAdjustments adjustments = document->GetImageAdjustments(imageKey);
     feed.Int32(adjustments.Orientation);
     feed.Bytes(&adjustments.FlipVertical, 1);
     feed.Bytes(&adjustments.FlipHorizontal, 1);
-    feed.Int32(image->rotation);
-    feed.Double(image->crop.x);
-    feed.Double(image->crop.y);
-    feed.Double(image->crop.scale);
-    const ColourCorrection &corrections = image->colourCorrection;
+    feed.Int32(document->GetImageRotation(imageKey));
+    const CImageCropScale crop = document->GetImageCropScale(imageKey);
+    feed.Double(crop.x);
+    feed.Double(crop.y);
+    feed.Double(crop.scale);
+    const ColourCorrection corrections = document->GetImageColourCorrection(imageKey);
     for (const LONG step : {corrections.Red, corrections.Green, corrections.Blue, corrections.Intensity,
                             corrections.Saturation, corrections.Contrast})
         feed.Int32(step);
-    const ChromaKeyParameters &key = image->chromaKey;
+    const ChromaKeyParameters key = document->GetImageChromaKey(imageKey);
     if (key.IsOn && key.Method == ChromaKeyParameters::ProfileKey) {
         feedNarrow(feed, key.Profile);
         feedNarrow(feed, FormatIntQuintuples(key.Opaque));
@@ -177,5 +177,5 @@ void CPage::HashImageContent(MD5_CTX *md5, const CString &imageKey)
         feedChar(feed, '-');
     }
     feed.FlushInto(md5);
-    HashDetailValues(md5, *document->GetImageDetailFields(), image->details);
+    HashDetailValues(md5, *document->GetImageDetailFields(), document->GetImageDetails(imageKey));
 }

@@ -58,11 +58,6 @@ CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const 
         const auto it = record.viewCrops.find(viewSetId);
         return it == record.viewCrops.end() ? CImageCropScale() : it->second;
     }
-    return ownCrop(record);
-}
-
-CImageCropScale CTheDocumentGQV::ownCrop(const CImageRecord &record) const
-{
     CImageCropScale crop = record.crop;
     if (d->m_aspectRatios.ImageTrim.IsOn) {
         crop.aspect = true;
@@ -95,15 +90,6 @@ int CTheDocumentGQV::GetImageRotation(const CString &imageId)
 ImageAdjustments CTheDocumentGQV::GetImageAdjustments(const CString &imageId)
 {
     return ReadImage(imageId).GetAdjustments();
-}
-
-std::optional<ImageContentSettings> CTheDocumentGQV::GetImageContentSettings(const CString &imageId)
-{
-    const CImageRecord *record = FindImage(imageId);
-    if (!record)
-        return std::nullopt;
-    return ImageContentSettings{record->GetAdjustments(), int(record->rotation), ownCrop(*record),
-                                record->colourCorrection, record->chromaKey,     record->values};
 }
 
 // ---- Crop and scale ----

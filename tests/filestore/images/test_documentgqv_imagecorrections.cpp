@@ -209,63 +209,6 @@ TEST_F(ImageCorrections, AnEqualChromaKeyChangesNothing)
     EXPECT_EQ(facetEvents.names, (Names{"ChromaKey:B:-1"}));
 }
 
-// The settings read with one look-up equal those the base reads getter by getter, for images of
-// either list with their rotation, corrections, crops, chroma key and details set and the job's
-// image trim on; an unknown or empty id has none.
-TEST_F(ImageCorrections, ContentSettingsInOneReadEqualTheGetters)
-{
-    const CString individual = add("A");
-    ImageSource source;
-    source.picture = MakePicture(12, 8);
-    const CString other = store().InsertImage(-1, -1, source, 0, ImageAdjustments());
-    const CString view = store().AddImageViewSet(CString("Print"));
-    CAspectRatios ratios = store().GetAspectRatios(-1);
-    ratios.ImageTrim = CImageTrim{true, 4, 5};
-    store().SetAspectRatios(-1, ratios);
-    ChromaKeyParameters profile;
-    profile.Method = ChromaKeyParameters::ProfileKey;
-    profile.IsOn = 1;
-    profile.Profile = "HVZK1;alg=0;key=0,255,0";
-    profile.Opaque.push_back({1, 2, 3, 4, 5});
-    for (const CString &id : {individual, other}) {
-        store().SetImageRotation(id, 25);
-        store().SetImageColourCorrection(id, ColourCorrection{1, 2, 3, 4, 5, 6});
-        store().SetImageCropScale(id, MakeCropScale(0.25, -0.5, 2), CString());
-        store().SetImageViewCrop(id, view, MakeCropScale(0.5, 0, 1));
-        store().SetImageChromaKey(id, profile);
-        store().SetImageDetailValue(id, CString("F1"), Variant(CString("red")));
-    }
-    for (const CString &id : {individual, other}) {
-        SCOPED_TRACE(id.toUtf8());
-        const std::optional<ImageContentSettings> read = store().GetImageContentSettings(id);
-        const std::optional<ImageContentSettings> asked = store().CTheDocumentImpl::GetImageContentSettings(id);
-        ASSERT_TRUE(read && asked);
-        EXPECT_EQ(read->adjustments.Orientation, asked->adjustments.Orientation);
-        EXPECT_EQ(read->adjustments.FlipHorizontal, asked->adjustments.FlipHorizontal);
-        EXPECT_EQ(read->adjustments.FlipVertical, asked->adjustments.FlipVertical);
-        EXPECT_EQ(read->rotation, 25);
-        EXPECT_EQ(read->rotation, asked->rotation);
-        EXPECT_EQ(read->crop.x, 0.25);
-        EXPECT_EQ(read->crop.x, asked->crop.x);
-        EXPECT_EQ(read->crop.y, asked->crop.y);
-        EXPECT_EQ(read->crop.scale, asked->crop.scale);
-        EXPECT_TRUE(read->crop.aspect);
-        EXPECT_EQ(read->crop.aspectX, asked->crop.aspectX);
-        EXPECT_EQ(read->crop.aspectY, asked->crop.aspectY);
-        EXPECT_TRUE(read->colourCorrection == asked->colourCorrection);
-        EXPECT_EQ(read->chromaKey.Profile, asked->chromaKey.Profile);
-        EXPECT_EQ(read->chromaKey.Method, asked->chromaKey.Method);
-        EXPECT_TRUE(read->chromaKey.Opaque == asked->chromaKey.Opaque);
-        EXPECT_EQ(read->details.GetCount(), 1);
-        EXPECT_EQ(asked->details.GetCount(), 1);
-        EXPECT_TRUE(Variant(read->details.Get(CString("F1"))) == asked->details.Get(CString("F1")));
-    }
-    for (const CString &id : {CString("nobody"), CString()}) {
-        EXPECT_FALSE(store().GetImageContentSettings(id));
-        EXPECT_FALSE(store().CTheDocumentImpl::GetImageContentSettings(id));
-    }
-}
-
 TEST_F(ImageCorrections, MarksAreStoredAsGiven)
 {
     const CString a = add("A");
