@@ -714,6 +714,10 @@ ScrollWnd::ScrollWnd(QWidget *parent)
         // yet takes no part in the window's enabling and disabling.
         BarHolder(bar)->setEnabled(false);
     }
+    // Qt's pan gesture, which a scroll area takes for its client, sets the bars' values itself: here
+    // a bar moves only when a handler moves it. Without the gesture the client's events also skip
+    // the gesture search that every event of a widget holding one goes through.
+    viewport()->ungrabGesture(Qt::PanGesture);
     new LayoutOnShow(this);
 }
 

@@ -86,6 +86,35 @@ TEST(ScrollWnd, TheBarMovesOnlyWhenTheHandlerMovesIt)
     EXPECT_EQ(window.actions.size(), 3u) << "setting the position sends nothing";
 }
 
+// Two fingers dragged up over the client: Qt's pan gesture would set the bar's value itself.
+TEST(ScrollWnd, TwoFingersDraggedOverTheClientLeaveTheBarToTheHandler)
+{
+    uitest::App();
+    Scroller window;
+    window.resize(200, 100);
+    ui::SCROLLINFO info;
+    info.fMask = ui::SIF_ALL;
+    info.nMax = 99;
+    info.nPage = 10;
+    window.SetScrollInfo(ui::SB_VERT, info);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget *client = window.viewport();
+    client->setAttribute(Qt::WA_AcceptTouchEvents);
+    QTouchDevice *device = QTest::createTouchDevice();
+    const QPoint first(60, 70), second(120, 70);
+    QTest::touchEvent(client, device).press(0, first, client).press(1, second, client);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint up(0, 10 * step);
+        QTest::touchEvent(client, device).move(0, first - up, client).move(1, second - up, client);
+    }
+    const QPoint end(0, 40);
+    QTest::touchEvent(client, device).release(0, first - end, client).release(1, second - end, client);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(window.GetScrollPos(ui::SB_VERT), 0);
+}
+
 // Counts the events of one type an object receives.
 class EventCount : public QObject {
 public:
