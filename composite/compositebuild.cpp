@@ -212,13 +212,18 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
     }
     std::map<INT32, INT32> counters;
     const NamePositions cellPositions = namePositions(state.composition);
+    const auto &subjectGroups = arrangement.GetAreaSet().subjectGroups;
+    SubjectGroups groups;
+    groups.reserve(subjectGroups.size());
+    for (const SubjectGroup &group : subjectGroups)
+        groups.insert(group.first, &group);
     bool skipping = skipChosen;
     for (const BlockSubject &entry : subjects) {
         if (skipping && entry.id == *chosen) {
             skipping = false;
             continue;
         }
-        FillBlock(state, entry, arrangement, counters, cellPositions);
+        FillBlock(state, entry, groups, counters, cellPositions);
     }
     if (!m_unfeatured.empty())
         FillUnfeaturedTexts(state, texts.unfeatured, &cellPositions);

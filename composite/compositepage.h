@@ -12,6 +12,7 @@
 #include "model/composite/composite.h"
 #include "model/details/details.h"
 #include "model/groups/rownames.h"
+#include "model/idindex.h"
 #include "render/infosources/fieldlookup.h"
 #include "render/imageholderitem.h"
 #include "render/page.h"
@@ -72,6 +73,13 @@ public:
         CString view;
     };
     using SubjectRun = std::vector<BlockSubject>;
+    // An arrangement's subject groups hashed by subject id, made once per build: the ordered map read
+    // every level's node and id text for each subject.
+    using SubjectGroup = std::pair<const CString, int32_t>;
+    struct SubjectGroupId {
+        const CString &operator()(const SubjectGroup *group) const { return group->first; }
+    };
+    using SubjectGroups = IdIndex<const SubjectGroup *, SubjectGroupId>;
     struct SubjectRuns {
         SubjectRun firstRow;
         SubjectRun lastRow;
@@ -215,9 +223,10 @@ public:
     // holder each, and in the rotated build the page's bitmap holders by one holder per pose and
     // view. Raises E_FAIL without block areas and E_UNEXPECTED when the placements do not match.
     void PlaceAreas(CompositionState &state, ARRANGEMENT &arrangement, INT32 buildMode);
-    // The subject's filled block design into the next cell of its group; `counters` is shared by
-    // one build, `cellPositions` (the first position of each item name) is read once per build.
-    void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
+    // The subject's filled block design into the next cell of its group (`groups`, the arrangement's);
+    // `counters` is shared by one build, `cellPositions` (the first position of each item name) is
+    // read once per build.
+    void FillBlock(CompositionState &state, const BlockSubject &entry, const SubjectGroups &groups,
                    std::map<INT32, INT32> &counters, const NamePositions &cellPositions);
     // The board design filled from the source into every board holder. E_FAIL without the design.
     void PlaceBoards(CompositionState &state, CInfoSource *source);

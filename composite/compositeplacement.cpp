@@ -228,13 +228,12 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
     }
 }
 
-void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
+void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entry, const SubjectGroups &groups,
                                std::map<INT32, INT32> &counters, const NamePositions &cellPositions)
 {
     const SubjectHolders &holders = GetSubjectHolders(state, entry.id, {entry.pose, entry.view});
-    const auto &groups = arrangement.GetAreaSet().subjectGroups;
-    const auto grouped = groups.find(entry.id);
-    const INT32 group = grouped == groups.end() ? kUngrouped : grouped->second;
+    const SubjectGroup *const *grouped = groups.find(entry.id);
+    const INT32 group = grouped ? (*grouped)->second : kUngrouped;
     const INT32 counter = counters[group]++;
     const CString name = MakeBlockCellName(counter, group);
     ComCheck(Required(state.composition).Replace(NamedItemKey(name, &cellPositions), holders.block.get()));

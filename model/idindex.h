@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 // Value: copyable, default-constructible. IdOf: `const CString &operator()(const Value &)`, the id
@@ -155,4 +156,54 @@ private:
 
     std::vector<Slot> m_slots; // empty, or a power of two
     size_t m_size = 0;
+};
+
+// The first entry of each group of equal keys in a multimap ordered by id, found by hashing the id:
+// an ordered search for an id reads a node on every level of the tree, most of them cold. The owner
+// tells it of every entry added and of every entry before it goes; a multimap adds an entry after
+// those with an equal key, so only an entry of a new group starts one. IdOfKey:
+// `const CString &operator()(const Multimap::key_type &)`, the id part of a key; the index keeps
+// one group per id, so the map's keys of one id are equal under the map's order.
+template <class Multimap, class IdOfKey> class GroupStarts {
+public:
+    using Entry = typename Multimap::const_iterator;
+
+    // The first entry whose key has an id equal to `id`, or null.
+    const Entry *find(const CString &id) const { return m_index.find(id); }
+
+    // Calls f(entry) for each entry of the group of `id`, in the map's order.
+    template <class F> void forEachOf(const Multimap &map, const CString &id, F f) const
+    {
+        const Entry *first = find(id);
+        if (!first)
+            return;
+        for (Entry it = *first; it != map.end() && !map.key_comp()((*first)->first, it->first); ++it)
+            f(*it);
+    }
+
+    void added(Entry entry) { m_index.insert(IdOfKey()(entry->first), entry); }
+
+    // Before `entry` leaves `map`: the next entry of its group, if any, starts the group.
+    void erasing(const Multimap &map, Entry entry)
+    {
+        const CString &id = IdOfKey()(entry->first);
+        const Entry *first = m_index.find(id);
+        if (!first || *first != entry)
+            return;
+        m_index.erase(id);
+        const Entry next = std::next(entry);
+        if (next != map.end() && !map.key_comp()(entry->first, next->first))
+            m_index.insert(IdOfKey()(next->first), next);
+    }
+
+    // Before the whole group of `id` leaves the map.
+    void erasingGroup(const CString &id) { m_index.erase(id); }
+
+    void clear() { m_index.clear(); }
+
+private:
+    struct EntryId {
+        const CString &operator()(const Entry &entry) const { return IdOfKey()(entry->first); }
+    };
+    IdIndex<Entry, EntryId> m_index;
 };

@@ -4,6 +4,7 @@
 // index, which is only looked up (a hash) and sorted when written; entries with equal keys in a
 // multimap keep the order of adding. No operation fails on ids the table does not hold; only the readers fail.
 #include "foundation/archive.h"
+#include "model/idindex.h"
 #include "model/objectid.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ using LinkMultimap = std::multimap<IdKey, CString, IdLess>;
 using LinkHash = std::unordered_map<IdKey, CString, IdHash, IdEqual>;
 
 // Any number of links on both sides; the stored form puts A first. Besides the two indexes a hash
-// of the exact (A, B) texts finds a link's entries, so that no operation walks a side's partners.
+// of the exact (A, B) texts finds a link's entries, so that no operation walks a side's partners,
+// and a hash of the B ids finds where a B's entries start (GetA is asked for every subject).
 class CObjectLinksManyMany {
 public:
     CObjectLinksManyMany() = default;
@@ -63,9 +65,15 @@ private:
     Links::iterator firstOf(const Pair &pair);
     // Takes out every link whose by-A (by-B) entry lies in the range, and the range.
     void removeRange(std::pair<LinkMultimap::iterator, LinkMultimap::iterator> range, bool sideA);
+    void eraseByB(LinkMultimap::iterator entry);
+
+    struct KeyId {
+        const CString &operator()(const IdKey &key) const { return key.id(); }
+    };
 
     LinkMultimap m_byB;
     LinkMultimap m_byA;
+    GroupStarts<LinkMultimap, KeyId> m_startsByB;
     Links m_links;
     uint64_t m_serial = 0;
 };

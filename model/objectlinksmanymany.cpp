@@ -41,6 +41,7 @@ void CObjectLinksManyMany::AddLink(const CString &a, const CString &b)
 void CObjectLinksManyMany::AddLinkUnchecked(const CString &a, const CString &b)
 {
     const auto byB = m_byB.emplace(b, a);
+    m_startsByB.added(byB);
     const auto byA = m_byA.emplace(a, b);
     m_links.emplace(Pair(a, b), Placed{byB, byA, m_serial++});
 }
@@ -52,7 +53,9 @@ bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const
 
 std::vector<CString> CObjectLinksManyMany::GetA(const CString &b) const
 {
-    return objectlinks::ValuesOf(m_byB, b);
+    std::vector<CString> values;
+    m_startsByB.forEachOf(m_byB, b, [&values](const LinkMultimap::value_type &entry) { values.push_back(entry.second); });
+    return values;
 }
 
 std::vector<CString> CObjectLinksManyMany::GetB(const CString &a) const
@@ -76,9 +79,15 @@ void CObjectLinksManyMany::RemoveLink(const CString &a, const CString &b)
     const auto link = firstOf(Pair(a, b));
     if (link == m_links.end())
         return;
-    m_byB.erase(link->second.byB);
+    eraseByB(link->second.byB);
     m_byA.erase(link->second.byA);
     m_links.erase(link);
+}
+
+void CObjectLinksManyMany::eraseByB(LinkMultimap::iterator entry)
+{
+    m_startsByB.erasing(m_byB, entry);
+    m_byB.erase(entry);
 }
 
 void CObjectLinksManyMany::removeRange(std::pair<LinkMultimap::iterator, LinkMultimap::iterator> range, bool sideA)
@@ -91,11 +100,13 @@ void CObjectLinksManyMany::removeRange(std::pair<LinkMultimap::iterator, LinkMul
         if (it == end)
             continue;
         if (sideA)
-            m_byB.erase(it->second.byB);
+            eraseByB(it->second.byB);
         else
             m_byA.erase(it->second.byA);
         m_links.erase(it);
     }
+    if (!sideA && range.first != range.second)
+        m_startsByB.erasingGroup(range.first->first.id());
     (sideA ? m_byA : m_byB).erase(range.first, range.second);
 }
 
@@ -113,6 +124,7 @@ void CObjectLinksManyMany::Clear()
 {
     m_byB.clear();
     m_byA.clear();
+    m_startsByB.clear();
     m_links.clear();
     m_serial = 0;
 }

@@ -74,7 +74,7 @@ void CMatchTable::enterObject(Pos pos)
     if (pos->entry.objectId.IsEmpty())
         return;
     pos->indexedType = pos->entry.objectType;
-    m_objects.emplace(std::make_pair(pos->indexedType, pos->entry.objectId), pos);
+    m_objectStarts[pos->indexedType].added(m_objects.emplace(std::make_pair(pos->indexedType, pos->entry.objectId), pos));
 }
 
 void CMatchTable::eraseObject(Pos pos)
@@ -84,6 +84,7 @@ void CMatchTable::eraseObject(Pos pos)
     auto [it, end] = m_objects.equal_range({pos->indexedType, pos->entry.objectId});
     for (; it != end; ++it) {
         if (it->second == pos) {
+            m_objectStarts[pos->indexedType].erasing(m_objects, it);
             m_objects.erase(it);
             return;
         }
@@ -163,6 +164,7 @@ void CMatchTable::Clear()
 {
     m_ids.clear();
     m_objects.clear();
+    m_objectStarts.clear();
     m_numbers.clear();
     m_nodes.clear();
     m_locked = false;
@@ -238,8 +240,10 @@ CMatchTable::Iterator CMatchTable::FindByObject(LONG objectType, const CString &
 {
     Iterator it;
     it.kind = ObjectOrder;
-    it.object = m_objects.find({objectType, objectId});
-    it.valid = it.object != m_objects.end();
+    const auto starts = m_objectStarts.find(objectType);
+    const ObjectIndex::const_iterator *first = starts == m_objectStarts.end() ? nullptr : starts->second.find(objectId);
+    it.object = first ? *first : m_objects.end();
+    it.valid = first != nullptr;
     return it;
 }
 
@@ -255,9 +259,10 @@ CMatchTable::Iterator CMatchTable::FindByNumber(LONG imageNumber) const
 std::vector<CString> CMatchTable::GetObjectEntries(LONG objectType, const CString &objectId) const
 {
     std::vector<CString> ids;
-    const auto [first, last] = m_objects.equal_range({objectType, objectId});
-    for (auto it = first; it != last; ++it)
-        ids.push_back(it->second->entry.id);
+    const auto starts = m_objectStarts.find(objectType);
+    if (starts != m_objectStarts.end())
+        starts->second.forEachOf(m_objects, objectId,
+                                 [&ids](const ObjectIndex::value_type &entry) { ids.push_back(entry.second->entry.id); });
     return ids;
 }
 

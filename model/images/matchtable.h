@@ -9,6 +9,7 @@
 // is keyed by (object type, object id) and keeps an entry under the type it was entered with when only
 // the type changes, and the table carries its own lock flag in its stored form.
 #include "foundation/archive.h"
+#include "model/idindex.h"
 #include "model/objectid.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -61,6 +62,11 @@ private:
     };
     using ObjectIndex = std::multimap<std::pair<LONG, CString>, Pos, ObjectLess>;
     using NumberIndex = std::map<LONG, Pos>;
+    struct ObjectIdOf {
+        const CString &operator()(const std::pair<LONG, CString> &key) const { return key.second; }
+    };
+    // Where each object's entries start in the object index, by object type.
+    using ObjectStarts = std::map<LONG, GroupStarts<ObjectIndex, ObjectIdOf>>;
 
 public:
     enum Kind { EntryOrder = 0, ObjectOrder = 1, NumberOrder = 2 };
@@ -143,6 +149,7 @@ private:
     Nodes m_nodes;
     std::unordered_map<IdKey, Pos, IdHash, IdEqual> m_ids; // only looked up
     ObjectIndex m_objects;
+    ObjectStarts m_objectStarts;
     NumberIndex m_numbers;
 };
 

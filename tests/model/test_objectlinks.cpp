@@ -3,7 +3,9 @@
 #include "tests/model/idstesting.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,64 @@ TEST(ObjectLinksManyMany, EqualIdsDuplicatesAndCopies)
     EXPECT_FALSE(moved.HasLink("1", "7"));
     moved.AddLink("1", "7");
     EXPECT_EQ(Joined(moved.GetA("7")), "1");
+}
+
+// Random adds and removals, copies and moves, against a recount of the links in their order of
+// adding: every B's partners, under each spelling of equal ids, stay those links' A in that order.
+TEST(ObjectLinksManyMany, PartnersOfBAfterRandomEditsEqualARecount)
+{
+    const std::vector<CString> ids{"7", "07", "x", "X", "12", "a"};
+    std::mt19937 random(104);
+    const auto pick = [&] { return ids[random() % ids.size()]; };
+    CObjectLinksManyMany table;
+    std::vector<std::pair<CString, CString>> links; // (A, B) in the order of adding
+    const auto equal = [](const CString &x, const CString &y) { return !IdLess()(x, y) && !IdLess()(y, x); };
+    for (int step = 0; step < 3000; ++step) {
+        const CString a = pick(), b = pick();
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            table.AddLinkUnchecked(a, b);
+            links.emplace_back(a, b);
+            break;
+        case 2:
+            if (std::find(links.begin(), links.end(), std::make_pair(a, b)) == links.end())
+                links.emplace_back(a, b);
+            table.AddLink(a, b);
+            break;
+        case 3:
+        case 4: {
+            const auto link = std::find(links.begin(), links.end(), std::make_pair(a, b));
+            if (link != links.end())
+                links.erase(link);
+            table.RemoveLink(a, b);
+            break;
+        }
+        case 5:
+            links.erase(std::remove_if(links.begin(), links.end(), [&](const auto &l) { return equal(l.first, a); }),
+                        links.end());
+            table.RemoveA(a);
+            break;
+        case 6:
+            links.erase(std::remove_if(links.begin(), links.end(), [&](const auto &l) { return equal(l.second, b); }),
+                        links.end());
+            table.RemoveB(b);
+            break;
+        default: {
+            // Go on with a copy, or with the table moved elsewhere.
+            CObjectLinksManyMany copy = table;
+            table = step % 2 ? copy : std::move(copy);
+            break;
+        }
+        }
+        for (const CString &id : ids) {
+            std::vector<CString> expected;
+            for (const auto &[linkA, linkB] : links)
+                if (equal(linkB, id))
+                    expected.push_back(linkA);
+            ASSERT_EQ(Joined(table.GetA(id)), Joined(expected)) << "step " << step << ", B " << id.qstring().toStdString();
+        }
+    }
 }
 
 TEST(ObjectLinksOneMany, InsertRemoveAndReverseLookUp)

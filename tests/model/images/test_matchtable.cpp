@@ -4,6 +4,8 @@
 #include "tests/model/failuretesting.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -160,6 +162,75 @@ TEST(MatchTable, UpdateReindexesWhatChanged)
     EXPECT_FALSE(table.FindByObject(CMatchTable::ObjectSubject, "S2").valid);
     EXPECT_EQ(walk(table, table.FindByObject(CMatchTable::ObjectFolder, "D1")), (std::vector<CString>{"z"}));
     EXPECT_TRUE(table.IsChanged());
+}
+
+// Random adds, insertions, removals and updates against a recount of the object index: an object's
+// entries are those entered under its type and an equal id, in the order they were entered, and
+// FindByObject stands on the first of them.
+TEST(MatchTable, ObjectEntriesAfterRandomEditsEqualARecount)
+{
+    const std::vector<CString> objects{"7", "07", "S1", "s1", "12", ""};
+    const std::vector<LONG> types{CMatchTable::ObjectSubject, CMatchTable::ObjectFolder, CMatchTable::ObjectFamily};
+    struct Indexed {
+        LONG type;
+        CString object, id;
+    };
+    std::vector<Indexed> indexed; // in the order of entering the object index
+    std::vector<CString> live;
+    std::mt19937 random(104);
+    CMatchTable table;
+    const auto equal = [](const CString &x, const CString &y) { return !IdLess()(x, y) && !IdLess()(y, x); };
+    const auto forget = [&](const CString &id) {
+        indexed.erase(std::remove_if(indexed.begin(), indexed.end(), [&](const Indexed &i) { return i.id == id; }),
+                      indexed.end());
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const ENTRY made = entry(CString(QString("e%1").arg(step)), 0, types[random() % types.size()], objects[random() % objects.size()]);
+        const bool some = !live.empty();
+        const CString chosen = some ? live[random() % live.size()] : CString();
+        switch (some ? random() % 5 : 0) {
+        case 0:
+        case 1:
+            if (some && step % 2)
+                table.InsertBefore(table.Find(chosen), made);
+            else
+                table.Add(made);
+            live.push_back(made.id);
+            if (!made.objectId.IsEmpty())
+                indexed.push_back({made.objectType, made.objectId, made.id});
+            break;
+        case 2:
+            table.Remove(chosen);
+            live.erase(std::find(live.begin(), live.end(), chosen));
+            forget(chosen);
+            break;
+        default: {
+            // Same id; a new object re-enters the index, a new type alone keeps the entry where it is.
+            ENTRY changed = made;
+            changed.id = chosen;
+            const ENTRY &old = table.GetEntry(chosen);
+            if (old.objectId != changed.objectId) {
+                forget(chosen);
+                if (!changed.objectId.IsEmpty())
+                    indexed.push_back({changed.objectType, changed.objectId, chosen});
+            }
+            table.Update(chosen, changed);
+            break;
+        }
+        }
+        for (const LONG type : types)
+            for (const CString &object : objects) {
+                std::vector<CString> expected;
+                for (const Indexed &i : indexed)
+                    if (i.type == type && equal(i.object, object) && !object.IsEmpty())
+                        expected.push_back(i.id);
+                ASSERT_EQ(table.GetObjectEntries(type, object), expected) << "step " << step;
+                const CMatchTable::Iterator first = table.FindByObject(type, object);
+                ASSERT_EQ(first.valid, !expected.empty()) << "step " << step;
+                if (first.valid)
+                    ASSERT_EQ(table.Current(first), expected.front()) << "step " << step;
+            }
+    }
 }
 
 TEST(MatchTable, ClearUnlocks)
