@@ -45,8 +45,11 @@ void DigestFeed::FrameBytes(const hvzImage::THvzFrame &frame, bool stored)
     uint8_t *out = putLittle(grow(kUnitBytes + filler + kFrameValueBytes), uint32_t(frame.units), kUnitBytes);
     std::memset(out, 0, filler);
     out += filler;
-    for (const double value : {frame.cx, frame.cy, frame.w, frame.h, frame.rotation})
-        out = putDouble(out, value);
+    out = putDouble(out, frame.cx);
+    out = putDouble(out, frame.cy);
+    out = putDouble(out, frame.w);
+    out = putDouble(out, frame.h);
+    putDouble(out, frame.rotation);
 }
 
 void DigestFeed::Region(const hvzImage::THvzRegion &region)
