@@ -28,6 +28,15 @@ uint8_t *putDouble(uint8_t *out, double value)
 
 } // namespace
 
+void DigestFeed::reallocate(size_t capacity)
+{
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+    std::memcpy(bytes.get(), m_data, m_used);
+    m_heap = std::move(bytes);
+    m_data = m_heap.get();
+    m_capacity = capacity;
+}
+
 void DigestFeed::Frame(const hvzImage::THvzFrame &frame)
 {
     // The bytes of hvzImage::FrameDigestBytes, written in place.
