@@ -28,6 +28,15 @@ uint8_t *putDouble(uint8_t *out, double value)
 
 } // namespace
 
+void DigestFeed::reallocate(size_t capacity)
+{
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+    std::memcpy(bytes.get(), m_data, m_used);
+    m_heap = std::move(bytes);
+    m_data = m_heap.get();
+    m_capacity = capacity;
+}
+
 void DigestFeed::Frame(const hvzImage::THvzFrame &frame)
 {
     // The bytes of hvzImage::FrameDigestBytes, written in place.
@@ -45,8 +54,11 @@ void DigestFeed::FrameBytes(const hvzImage::THvzFrame &frame, bool stored)
     uint8_t *out = putLittle(grow(kUnitBytes + filler + kFrameValueBytes), uint32_t(frame.units), kUnitBytes);
     std::memset(out, 0, filler);
     out += filler;
-    for (const double value : {frame.cx, frame.cy, frame.w, frame.h, frame.rotation})
-        out = putDouble(out, value);
+    out = putDouble(out, frame.cx);
+    out = putDouble(out, frame.cy);
+    out = putDouble(out, frame.w);
+    out = putDouble(out, frame.h);
+    putDouble(out, frame.rotation);
 }
 
 void DigestFeed::Region(const hvzImage::THvzRegion &region)

@@ -115,15 +115,9 @@ private:
         m_used += size;
         return out;
     }
-    // Moves the collected bytes to a heap block of `capacity` bytes.
-    void reallocate(size_t capacity)
-    {
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
-        std::memcpy(bytes.get(), m_data, m_used);
-        m_heap = std::move(bytes);
-        m_data = m_heap.get();
-        m_capacity = capacity;
-    }
+    // Moves the collected bytes to a heap block of `capacity` bytes. Out of line: it is seldom needed,
+    // and keeping it out of grow() lets every value's write inline.
+    void reallocate(size_t capacity);
 
     static constexpr size_t kInlineCapacity = 512;
     uint8_t m_inline[kInlineCapacity];

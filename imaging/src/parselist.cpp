@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 
 namespace imaging {
 
@@ -208,12 +209,13 @@ HRESULT ParsePart::GetClip(hvzImage::THvzRegion *clip)
 {
     return guarded<IImageParseItem>([&] {
         requirePointer(clip);
-        // Written in place, the frames past the list cleared: a whole region is 448 bytes.
+        // Written in place, the frames past the list cleared as one block (a frame's zero value is
+        // all zero bytes): a whole region is 448 bytes.
         clip->kind = m_clipKind;
         clip->frame = m_clipFrame;
         clip->count = int16_t(m_clipList.size());
         const auto end = std::copy(m_clipList.begin(), m_clipList.end(), clip->frames);
-        std::fill(end, std::end(clip->frames), hvzImage::THvzFrame());
+        std::memset(static_cast<void *>(end), 0, sizeof(hvzImage::THvzFrame) * size_t(std::end(clip->frames) - end));
         return S_OK;
     });
 }

@@ -221,6 +221,9 @@ inline double ConvertUnits(double length, int32_t fromUnit, int32_t toUnit)
     constexpr double kMillimetresPerInch = 25.4;
     constexpr double kTwipsPerInch = 1440;
     constexpr double kTwipsPerMillimetre = 56.69291338582677;
+    // Most lengths are placed into a parent of their own units: answered before the six pairs.
+    if (fromUnit == toUnit)
+        return length;
     if (fromUnit == kInches && toUnit == kMillimetres)
         return length * kMillimetresPerInch;
     if (fromUnit == kInches && toUnit == kTwips)
