@@ -161,10 +161,14 @@ void DDX_Check(DataExchange &dx, UINT id, int &value)
                     : button->isChecked();
         return;
     }
-    if (box)
-        box->setCheckState(value == 2 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked);
-    else
+    if (!box) {
         button->setChecked(value != 0);
+        return;
+    }
+    // A check box given its own state still repaints; loading unchanged members would redraw them all.
+    const Qt::CheckState state = value == 2 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked;
+    if (box->checkState() != state)
+        box->setCheckState(state);
 }
 
 void DDX_Radio(DataExchange &dx, UINT id, int &value)

@@ -147,6 +147,46 @@ TEST_F(DataExchangeTest, FailingFieldShowsMessageFocusesAndSelectsIt)
     dialog.limitName = false;
 }
 
+// Loading the members redraws a check box only when its state changes (a dialog refreshing its
+// controls during a long run would otherwise repaint every box each time).
+TEST_F(DataExchangeTest, LoadingRepaintsACheckBoxOnlyWhenItsStateChanges)
+{
+    class PaintCount : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    auto *box = static_cast<QCheckBox *>(dialog.GetDlgItem(IDC_REMEMBER));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    box->installEventFilter(&paints);
+    const struct {
+        int remember;
+        Qt::CheckState state;
+        bool repainted;
+    } loads[] = {
+        {2, Qt::PartiallyChecked, false}, {1, Qt::Checked, true}, {1, Qt::Checked, false},
+        {0, Qt::Unchecked, true},         {2, Qt::PartiallyChecked, true},
+    };
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.remember);
+        paints.count = 0;
+        dialog.remember = load.remember;
+        dialog.UpdateData(false);
+        QCoreApplication::sendPostedEvents(&dialog, QEvent::UpdateRequest);
+        EXPECT_EQ(box->checkState(), load.state);
+        EXPECT_EQ(paints.count > 0, load.repainted);
+        ASSERT_TRUE(dialog.UpdateData(true));
+        EXPECT_EQ(dialog.remember, load.remember);
+    }
+}
+
 TEST_F(DataExchangeTest, NumbersUseThePointUnderAnyLocale)
 {
     dialog.ratio = 0.125;
