@@ -20,7 +20,9 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
     : m_document(document), m_fields(*document.GetItemDetailFields())
 {
     if (nameFormat.IsEmpty()) {
-        m_name.emplace(CString(u"@name"), m_fields);
+        // No name text is given, so "@name" gives text only through a field that answers it.
+        if (ResolveDetailField(CString(u"name"), false, m_fields).field)
+            m_name.emplace(CString(u"@name"), m_fields);
         m_firstAndLast.emplace(CString(u"@firstname @lastname"), m_fields);
         return;
     }
@@ -41,18 +43,19 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
 std::optional<CDetailsValues> GroupPlaceNamer::subjectDetails(const CString &subjectId) const
 {
     // One look-up for a subject the job has: a store raises for a subject it does not have, or
-    // answers it without values.
-    CDetailsValues values;
+    // answers it without values. The answer is taken over as it comes: no empty values are made
+    // first to be replaced (each costs two atomic counts).
+    FoundDetails found;
     try {
-        values = m_document.GetItemDetails(subjectId);
+        found.emplace(m_document.GetItemDetails(subjectId));
     } catch (...) {
         if (m_document.ItemExists(subjectId))
             throw;
         return std::nullopt;
     }
-    if (values.IsEmpty() && !m_document.ItemExists(subjectId))
+    if (found->IsEmpty() && !m_document.ItemExists(subjectId))
         return std::nullopt;
-    return values;
+    return found;
 }
 
 CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
@@ -124,7 +127,8 @@ void GroupPlaceNamer::appendName(const CGroupNames::POSITION &position, FoundDet
     if (!position.Prefix.IsEmpty())
         out += position.Prefix.qstring() + QLatin1Char(' ');
     const int name = out.size();
-    m_name->AppendTo(out, values);
+    if (m_name)
+        m_name->AppendTo(out, values);
     if (out.size() == name)
         m_firstAndLast->AppendTo(out, values);
     if (!position.Suffix.IsEmpty())

@@ -48,5 +48,6 @@ private:
     // The prefix and suffix fields added to the job's, each with whether it takes the suffix.
     std::vector<std::pair<CString, bool>> m_added;
     std::optional<DetailsTextTemplate> m_format; // none for an empty names format
+    // "@name" (none when no field answers it) and "@firstname @lastname", without a format.
     std::optional<DetailsTextTemplate> m_name, m_firstAndLast;
 };
