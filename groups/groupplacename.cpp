@@ -2,6 +2,8 @@
 
 #include "document/document.h"
 
+#include <algorithm>
+
 namespace {
 
 // The fields a names format reaches the place's prefix and suffix by, true for the suffix.
@@ -38,6 +40,11 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
         m_added.emplace_back(field.id, suffix);
     }
     m_format.emplace(nameFormat, m_fields);
+    // Only the added fields the format refers to are given each place's texts: setting a value
+    // copies the subject's values.
+    m_added.erase(std::remove_if(m_added.begin(), m_added.end(),
+                                 [this](const auto &added) { return !m_format->RefersTo(added.first); }),
+                  m_added.end());
 }
 
 std::optional<CDetailsValues> GroupPlaceNamer::subjectDetails(const CString &subjectId) const
@@ -124,15 +131,20 @@ void GroupPlaceNamer::appendName(const CGroupNames::POSITION &position, FoundDet
         m_format->AppendTo(out, values);
         return;
     }
-    if (!position.Prefix.IsEmpty())
-        out += position.Prefix.qstring() + QLatin1Char(' ');
+    // Each part appended on its own: a joined text would be made for every name.
+    if (!position.Prefix.IsEmpty()) {
+        out += position.Prefix.qstring();
+        out += QLatin1Char(' ');
+    }
     const int name = out.size();
     if (m_name)
         m_name->AppendTo(out, values);
     if (out.size() == name)
         m_firstAndLast->AppendTo(out, values);
-    if (!position.Suffix.IsEmpty())
-        out += QLatin1Char(' ') + position.Suffix.qstring();
+    if (!position.Suffix.IsEmpty()) {
+        out += QLatin1Char(' ');
+        out += position.Suffix.qstring();
+    }
 }
 
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)
