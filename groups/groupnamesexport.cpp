@@ -36,12 +36,30 @@ constexpr const char *kLineEnd = "\r\n";
 constexpr char16_t kFieldSeparator = u'\t';
 constexpr const char *kNameSeparator = ", ";
 
-// A namer per names format, made when a group first needs it: the groups of one export share them
-// (the job's fields do not change while it writes).
-class GroupNamers {
+// Writes the blocks of groups. The groups of one export share a namer per names format, made when a
+// group first needs it (the job's fields do not change while it writes), and one line buffer.
+class GroupBlockWriter {
 public:
-    explicit GroupNamers(CTheDocument &document) : m_document(document) {}
-    const GroupPlaceNamer &ForFormat(const CString &nameFormat)
+    GroupBlockWriter(CTheDocument &document, QTextStream &stream) : m_document(document), m_stream(stream) {}
+
+    // The block of the folder's group `group`, as WriteGroupNamesText writes it.
+    bool Write(const CString &folderId, const CString &group, const CString &extra)
+    {
+        m_stream << "[Group " << CStringToQString(m_document.GetGroupPageName(group)) << "]" << kLineEnd
+                 << kLineEnd;
+        bool whole = true;
+        try {
+            writeRows(group);
+            writeExtra(folderId, extra);
+        } catch (const std::exception &) {
+            whole = false;
+        }
+        m_stream << kLineEnd << kLineEnd;
+        return whole;
+    }
+
+private:
+    const GroupPlaceNamer &namerFor(const CString &nameFormat)
     {
         std::unique_ptr<GroupPlaceNamer> &namer = m_namers[nameFormat];
         if (!namer)
@@ -49,62 +67,47 @@ public:
         return *namer;
     }
 
-private:
+    // The name rows of the group under the version's names format.
+    void writeRows(const CString &group)
+    {
+        const GroupPlaceNamer &namer = namerFor(m_document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
+        const CGroupNames rows = m_document.GetGroupPageNames(group);
+        for (UINT row = 0; row < rows.GetRowCount(); ++row) {
+            // Made whole before it is written: a failing name leaves no part of its line. Emptied,
+            // not replaced, and written as a view the stream copies (a text it would share), so
+            // that every line of the export grows the one buffer.
+            m_line.resize(0);
+            m_line += CStringToQString(rows.GetRow(row).Description);
+            m_line += QChar(kFieldSeparator);
+            namer.AppendNames(rows.GetRow(row).Positions, QLatin1String(kNameSeparator), m_line);
+            m_line += QLatin1String(kLineEnd);
+            m_stream << QStringView(m_line);
+        }
+    }
+
+    // A line per extra item: the field name, a TAB and the folder's value as text.
+    void writeExtra(const CString &folderId, const CString &extra)
+    {
+        CFolderInfoSource source(&m_document, folderId);
+        CString rest = extra;
+        while (!rest.IsEmpty()) {
+            CString name = TakeDelimitedField(rest, kFieldSeparator);
+            if (name.IsEmpty())
+                continue;
+            if (name[0] == u'@')
+                name = name.Mid(1);
+            Variant value;
+            const bool known = source.GetValue(nullptr, name, 0, &value, 0);
+            m_stream << CStringToQString(name) << QChar(kFieldSeparator)
+                     << (known ? CStringToQString(value.toText()) : QString()) << kLineEnd;
+        }
+    }
+
     CTheDocument &m_document;
+    QTextStream &m_stream;
     std::map<CString, std::unique_ptr<GroupPlaceNamer>> m_namers;
+    QString m_line;
 };
-
-// The name rows of the group under the version's names format.
-void writeRows(CTheDocument &document, QTextStream &stream, const CString &group, GroupNamers &namers)
-{
-    const GroupPlaceNamer &namer =
-        namers.ForFormat(document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
-    const CGroupNames rows = document.GetGroupPageNames(group);
-    QString line;
-    for (UINT row = 0; row < rows.GetRowCount(); ++row) {
-        // Made whole before it is written: a failing name leaves no part of its line. Emptied, not
-        // replaced, so that the rows of a group grow one buffer.
-        line.resize(0);
-        line += CStringToQString(rows.GetRow(row).Description);
-        line += QChar(kFieldSeparator);
-        namer.AppendNames(rows.GetRow(row).Positions, QLatin1String(kNameSeparator), line);
-        stream << line << kLineEnd;
-    }
-}
-
-// A line per extra item: the field name, a TAB and the folder's value as text.
-void writeExtra(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &extra)
-{
-    CFolderInfoSource source(&document, folderId);
-    CString rest = extra;
-    while (!rest.IsEmpty()) {
-        CString name = TakeDelimitedField(rest, kFieldSeparator);
-        if (name.IsEmpty())
-            continue;
-        if (name[0] == u'@')
-            name = name.Mid(1);
-        Variant value;
-        const bool known = source.GetValue(nullptr, name, 0, &value, 0);
-        stream << CStringToQString(name) << QChar(kFieldSeparator)
-               << (known ? CStringToQString(value.toText()) : QString()) << kLineEnd;
-    }
-}
-
-// The block of the folder's group `group`, as WriteGroupNamesText writes it.
-bool writeGroup(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &group,
-                const CString &extra, GroupNamers &namers)
-{
-    stream << "[Group " << CStringToQString(document.GetGroupPageName(group)) << "]" << kLineEnd << kLineEnd;
-    bool whole = true;
-    try {
-        writeRows(document, stream, group, namers);
-        writeExtra(document, stream, folderId, extra);
-    } catch (const std::exception &) {
-        whole = false;
-    }
-    stream << kLineEnd << kLineEnd;
-    return whole;
-}
 
 // The values a comparison without regard to case compares, unit by unit: each unit folded, except
 // that the low half of a surrogate pair stands for its whole character folded. Names compare without
@@ -148,8 +151,7 @@ bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CStr
     const CString group = document.GetFolderGroupPage(folderId);
     if (group.IsEmpty())
         return true;
-    GroupNamers namers(document);
-    return writeGroup(document, stream, folderId, group, extra, namers);
+    return GroupBlockWriter(document, stream).Write(folderId, group, extra);
 }
 
 IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders)
@@ -179,10 +181,10 @@ QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, co
     stream.setCodec(QTextCodec::codecForName("UTF-8"));
     stream.setGenerateByteOrderMark(true);
     QStringList cutShort;
-    GroupNamers namers(document);
+    GroupBlockWriter writer(document, stream);
     for (const CString &folder : OrderGroupNamesFolders(document, folders)) {
         const CString group = document.GetFolderGroupPage(folder);
-        if (!group.IsEmpty() && !writeGroup(document, stream, folder, group, extra, namers))
+        if (!group.IsEmpty() && !writer.Write(folder, group, extra))
             cutShort.append(CStringToQString(document.GetGroupPageName(group)));
     }
     stream.flush();

@@ -2,6 +2,8 @@
 
 #include "document/document.h"
 
+#include <algorithm>
+
 namespace {
 
 // The fields a names format reaches the place's prefix and suffix by, true for the suffix.
@@ -20,7 +22,9 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
     : m_document(document), m_fields(*document.GetItemDetailFields())
 {
     if (nameFormat.IsEmpty()) {
-        m_name.emplace(CString(u"@name"), m_fields);
+        // No name text is given, so "@name" gives text only through a field that answers it.
+        if (ResolveDetailField(CString(u"name"), false, m_fields).field)
+            m_name.emplace(CString(u"@name"), m_fields);
         m_firstAndLast.emplace(CString(u"@firstname @lastname"), m_fields);
         return;
     }
@@ -36,23 +40,29 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
         m_added.emplace_back(field.id, suffix);
     }
     m_format.emplace(nameFormat, m_fields);
+    // Only the added fields the format refers to are given each place's texts: setting a value
+    // copies the subject's values.
+    m_added.erase(std::remove_if(m_added.begin(), m_added.end(),
+                                 [this](const auto &added) { return !m_format->RefersTo(added.first); }),
+                  m_added.end());
 }
 
 std::optional<CDetailsValues> GroupPlaceNamer::subjectDetails(const CString &subjectId) const
 {
     // One look-up for a subject the job has: a store raises for a subject it does not have, or
-    // answers it without values.
-    CDetailsValues values;
+    // answers it without values. The answer is taken over as it comes: no empty values are made
+    // first to be replaced (each costs two atomic counts).
+    FoundDetails found;
     try {
-        values = m_document.GetItemDetails(subjectId);
+        found.emplace(m_document.GetItemDetails(subjectId));
     } catch (...) {
         if (m_document.ItemExists(subjectId))
             throw;
         return std::nullopt;
     }
-    if (values.IsEmpty() && !m_document.ItemExists(subjectId))
+    if (found->IsEmpty() && !m_document.ItemExists(subjectId))
         return std::nullopt;
-    return values;
+    return found;
 }
 
 CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
@@ -121,14 +131,20 @@ void GroupPlaceNamer::appendName(const CGroupNames::POSITION &position, FoundDet
         m_format->AppendTo(out, values);
         return;
     }
-    if (!position.Prefix.IsEmpty())
-        out += position.Prefix.qstring() + QLatin1Char(' ');
+    // Each part appended on its own: a joined text would be made for every name.
+    if (!position.Prefix.IsEmpty()) {
+        out += position.Prefix.qstring();
+        out += QLatin1Char(' ');
+    }
     const int name = out.size();
-    m_name->AppendTo(out, values);
+    if (m_name)
+        m_name->AppendTo(out, values);
     if (out.size() == name)
         m_firstAndLast->AppendTo(out, values);
-    if (!position.Suffix.IsEmpty())
-        out += QLatin1Char(' ') + position.Suffix.qstring();
+    if (!position.Suffix.IsEmpty()) {
+        out += QLatin1Char(' ');
+        out += position.Suffix.qstring();
+    }
 }
 
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)

@@ -45,8 +45,10 @@ private:
 
     CTheDocument &m_document;
     CDetailsFields m_fields; // the templates below refer to these
-    // The prefix and suffix fields added to the job's, each with whether it takes the suffix.
+    // The prefix and suffix fields added to the job's that the format refers to, each with whether
+    // it takes the suffix.
     std::vector<std::pair<CString, bool>> m_added;
     std::optional<DetailsTextTemplate> m_format; // none for an empty names format
+    // "@name" (none when no field answers it) and "@firstname @lastname", without a format.
     std::optional<DetailsTextTemplate> m_name, m_firstAndLast;
 };

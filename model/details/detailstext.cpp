@@ -414,6 +414,20 @@ void DetailsTextTemplate::AppendTo(QString &out, const CDetailsValues &values, c
     }
 }
 
+bool DetailsTextTemplate::RefersTo(const CString &fieldId) const
+{
+    if (m_listAll)
+        return true;
+    for (const Part &part : m_parts) {
+        if (part.kind == Part::Reference && part.reference.ref.field && part.reference.ref.id == fieldId)
+            return true;
+        for (const DetailsTextTemplate &choice : part.choice)
+            if (choice.RefersTo(fieldId))
+                return true;
+    }
+    return false;
+}
+
 CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values)
 {
     return DetailsTextTemplate(text, fields).Expand(values);

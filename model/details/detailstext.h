@@ -60,6 +60,9 @@ public:
     // The same expansion appended to `out`, for a caller that builds a longer text.
     void AppendTo(QString &out, const CDetailsValues &values, const CString *nameText = nullptr,
                   const CString *keyText = nullptr) const;
+    // Whether a reference of the template, also within a choice, is answered by the field of that
+    // id, or the template lists every value.
+    bool RefersTo(const CString &fieldId) const;
 
 private:
     struct Part;

@@ -138,6 +138,35 @@ TEST_F(GroupPage, PlacesAreNamedByTextSubjectAndFormat)
     }
 }
 
+TEST_F(GroupPage, WithoutAFormatAnyFieldAnsweringNameComesBeforeFirstAndLast)
+{
+    // The fixture's whole-name field taken away: "@name" is then answered by a field of that name
+    // only, of any case, and a job without one names by first and last name.
+    const CDetailsFields plain = *document->GetItemDetailFields();
+    const struct {
+        const char *field; // the job's further field, or none
+        const char *value; // its value for the subject
+        const char *name;
+    } cases[] = {
+        {nullptr, nullptr, "Dr Ben Cole"},
+        {"Name", "Benjamin", "Dr Benjamin"},
+        {"NAME", "Benjamin", "Dr Benjamin"},
+        {"Name", "", "Dr Ben Cole"},
+        {"Names", "Benjamin", "Dr Ben Cole"},
+    };
+    for (const auto &c : cases) {
+        CDetailsFields fields = plain;
+        fields.Remove(CString("id-Full"));
+        if (c.field)
+            fields = fields.With(subjectstest::Field(c.field));
+        document->SetItemDetailFields(fields);
+        const CString ben =
+            c.field ? subject("Ben", "Cole", room, {{c.field, Variant(CString(c.value))}}) : subject("Ben", "Cole", room);
+        const auto shown = page(group(room, "Row test", base("none")));
+        EXPECT_EQ(u8(shown->PlaceName(person(ben, "Dr"))), c.name) << (c.field ? c.field : "no field");
+    }
+}
+
 TEST_F(GroupPage, AJobFieldOfTheSameNameIsNotReplaced)
 {
     document->SetItemDetailFields(

@@ -120,6 +120,34 @@ TEST(DetailsText, AppendingAddsTheExpansion)
     }
 }
 
+TEST(DetailsText, ATemplateTellsTheFieldsItRefersTo)
+{
+    Subject subject;
+    const struct {
+        const char *text;
+        const char *id;
+        bool refers;
+    } cases[] = {
+        {"@grade", "g", true},
+        {"Grade @GRADE.", "g", true},
+        {"@firstname", "f", true}, // a pseudo-field by the field of its role
+        {"@\"Team name\"", "s", true},
+        {"{@grade|x|y}", "g", true},
+        {"{@email|@grade|}", "g", true},
+        {"{@email|x|@grade}", "g", true},
+        {"{@email|{{@grade}|y}", "g", true},
+        {"@<>[, ]", "a", true},
+        {"@@grade", "g", false},
+        {"grade", "g", false},
+        {"@grade", "a", false},
+        {"@nosuchfield", "g", false},
+        {"{@email|x|y}", "g", false},
+        {"", "g", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DetailsTextTemplate(c.text, subject.fields).RefersTo(c.id), c.refers) << c.text << " " << c.id;
+}
+
 TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
 {
     Subject subject;
