@@ -51,23 +51,27 @@ WORD Archive::ReadKnownSchema(int newest, const char *file, int line, int oldest
 
 int64_t Archive::ReadStringLength()
 {
+    // A short length reads as this source's EndOfFile, not the fixed-size readers' short form.
+    const auto read = [this](auto &value) {
+        if (const BYTE *bytes = take(sizeof value))
+            std::memcpy(&value, bytes, sizeof value);
+        else if (Read(&value, sizeof value) != sizeof value)
+            throw EndOfFile(__FILE__, __LINE__);
+        value = qFromLittleEndian(value);
+    };
     BYTE b;
     WORD w;
     DWORD d;
-    if (Read(&b, 1) != 1)
-        throw EndOfFile(__FILE__, __LINE__);
+    read(b);
     if (b != LongLength)
         return b;
-    if (Read(&w, 2) != 2)
-        throw EndOfFile(__FILE__, __LINE__);
-    w = qFromLittleEndian(w);
+    read(w);
     if (w == WideMarker)
         return Utf16Marker;
     if (w != HugeLength)
         return w;
-    if (Read(&d, 4) != 4)
-        throw EndOfFile(__FILE__, __LINE__);
-    return qFromLittleEndian(d);
+    read(d);
+    return d;
 }
 
 void Archive::WriteStringLength(ULONG length)
@@ -140,6 +144,13 @@ void Archive::ReadString(CString &text)
     if (length == Utf16Marker) {
         text = readWideText();
         return;
+    }
+    // In memory the text converts where it lies.
+    if (length != 0 && length <= INT_MAX) {
+        if (const BYTE *bytes = take(ULONG(length))) {
+            text = AnsiToQString(reinterpret_cast<const char *>(bytes), int(length));
+            return;
+        }
     }
     if (length <= ShortText) {
         char bytes[ShortText];

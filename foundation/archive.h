@@ -108,7 +108,31 @@ public:
     void WriteSafeArray(SAFEARRAY *array);
     void ReadSafeArray(SAFEARRAY *&array);
 
+protected:
+    Archive() = default;
+    // A copy starts without bytes in memory: a memory archive sets its own.
+    Archive(const Archive &) {}
+    Archive &operator=(const Archive &) { return *this; }
+
+    // A memory archive's block, the bytes of it that are valid and the position, kept here so that
+    // the readers take values straight from the block instead of through a call of Read per value.
+    // Other archives leave them empty.
+    BYTE *m_data = nullptr;
+    ULONG m_size = 0;
+    ULONG m_position = 0;
+
 private:
+    // The next `count` (> 0) bytes of the block, which the position then passes; null when fewer are
+    // there (or the archive is not in memory), for the caller to go through Read.
+    const BYTE *take(ULONG count)
+    {
+        if (m_position >= m_size || m_size - m_position < count)
+            return nullptr;
+        const BYTE *bytes = m_data + m_position;
+        m_position += count;
+        return bytes;
+    }
+
     template <size_t N, class T> void readFixed(T &value);
     template <size_t N, class T> void writeFixed(T value);
     template <size_t N>
@@ -187,10 +211,7 @@ private:
     void swap(ArchiveMemory &other) noexcept;
 
     bool m_readOnly = false;
-    BYTE *m_data = nullptr;
     ULONG m_capacity = 0;
-    ULONG m_size = 0;
-    ULONG m_position = 0;
     ULONG m_blockSize = 0;
 };
 
@@ -199,7 +220,9 @@ template <size_t N, class T> void Archive::readFixed(T &value)
     static_assert(sizeof(T) == N, "the value does not have the width read");
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "only numbers are read as fixed values");
     Bits<N> bits;
-    if (Read(&bits, N) != N)
+    if (const BYTE *bytes = take(N))
+        std::memcpy(&bits, bytes, N);
+    else if (Read(&bits, N) != N)
         throw EndOfFile();
     bits = qFromLittleEndian(bits);
     if constexpr (std::is_same_v<T, bool>)

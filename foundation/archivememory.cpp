@@ -12,15 +12,17 @@ ArchiveMemory::ArchiveMemory(ULONG blockSize) : m_blockSize(blockSize)
 }
 
 ArchiveMemory::ArchiveMemory(void *data, ULONG length)
-    : m_readOnly(true), m_data(static_cast<BYTE *>(data)), m_capacity(length), m_size(length),
-      m_blockSize(ViewBlockSize)
+    : m_readOnly(true), m_capacity(length), m_blockSize(ViewBlockSize)
 {
+    m_data = static_cast<BYTE *>(data);
+    m_size = length;
 }
 
 ArchiveMemory::ArchiveMemory(const ArchiveMemory &other)
-    : Archive(other), m_readOnly(other.m_readOnly), m_capacity(other.m_capacity), m_size(other.m_size),
-      m_position(other.m_position), m_blockSize(other.m_blockSize)
+    : Archive(other), m_readOnly(other.m_readOnly), m_capacity(other.m_capacity), m_blockSize(other.m_blockSize)
 {
+    m_size = other.m_size;
+    m_position = other.m_position;
     if (m_readOnly || !other.m_data) {
         m_data = other.m_data;
         return;

@@ -8,6 +8,9 @@
 
 // Encodes with the standard ("+/") or the URL-safe ("-_") alphabet, always padded with "=".
 std::string Base64Encode(const void *bytes, size_t length, bool urlSafe);
+// The same text written to `out`, which has room for its (length + 2) / 3 * 4 characters (no
+// terminating null), for callers that keep it elsewhere than in a string of its own.
+void Base64EncodeTo(const void *bytes, size_t length, bool urlSafe, char *out);
 
 // Decodes text of either alphabet (both at once); trailing "=" are optional and an "=" inside the
 // text counts as 0. Returns false for any other character or an impossible length; the content

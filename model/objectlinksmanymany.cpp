@@ -40,9 +40,11 @@ void CObjectLinksManyMany::AddLink(const CString &a, const CString &b)
 
 void CObjectLinksManyMany::AddLinkUnchecked(const CString &a, const CString &b)
 {
-    const auto byB = m_byB.emplace(b, a);
+    // Reads add the links in a stored order, by B or by A: tried at the end first, a link goes into
+    // that index with one comparison. Otherwise it goes where emplace puts it, after the equal keys.
+    const auto byB = m_byB.emplace_hint(m_byB.end(), b, a);
     m_startsByB.added(byB);
-    const auto byA = m_byA.emplace(a, b);
+    const auto byA = m_byA.emplace_hint(m_byA.end(), a, b);
     m_links.emplace(Pair(a, b), Placed{byB, byA, m_serial++});
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/base64.h"
 #include "platform/guid.h"
 
+#include <algorithm>
+
 void CDetails::Merge(const CDetails &other)
 {
     fields.Merge(other.fields);
@@ -31,13 +33,13 @@ void WriteDetails(Archive &ar, const CDetails &details)
 
 CString MakeKeyFromGuid(const BYTE bytes[16])
 {
-    std::string key = Base64Encode(bytes, 16, false);
-    key.erase(key.find('='));
-    for (char &c : key)
-        if (c == '/')
-            c = '-';
+    // 16 bytes encode to 22 characters and "==", which the key leaves out.
+    constexpr int kKeyLength = 22;
+    char key[24];
+    Base64EncodeTo(bytes, 16, false, key);
+    std::replace(key, key + kKeyLength, '/', '-');
     // Base-64 text is ASCII: taken as Latin-1 with its known length, without a UTF-8 decode.
-    return CString(QString::fromLatin1(key.data(), int(key.size())));
+    return CString(QString::fromLatin1(key, kKeyLength));
 }
 
 CString MakeNewKey()

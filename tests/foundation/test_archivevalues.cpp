@@ -4,6 +4,14 @@
 
 namespace {
 
+// A fixed-size value read, as text.
+template <class T, void (Archive::*Read)(T &)> std::string readNumber(Archive &ar)
+{
+    T value;
+    (ar.*Read)(value);
+    return std::to_string(value);
+}
+
 std::string Repeat(const std::string &hex, int times)
 {
     std::string out;
@@ -234,4 +242,76 @@ TEST(ArchiveValues, BrokenStrings)
             EXPECT_EQ(n, "old");
         }
     }
+}
+
+// A memory archive takes values and 8-bit texts from its block where they lie; a stream archive reads
+// them through Read. Every prefix of a record of each kind of value, and a position past the end,
+// must read the same values, fail at the same value with the same failure and leave the same position.
+TEST(ArchiveValues, MemoryReadsInPlaceAsAStreamReads)
+{
+    const QByteArray record = Bytes(Written([](Archive &ar) {
+        ar.WriteByte(BYTE(0x9A));
+        ar.WriteSchema(0x0701);
+        ar.WriteString(CString("Smith"));
+        ar.WriteDword(DWORD(0xA1B2C3D4));
+        ar.WriteString(CString(QString(300, QLatin1Char('x')))); // the 16-bit length form
+        ar.WriteQword(-2.5);
+        ar.WriteString(CString());
+        ar.WriteString(CString(QString::fromUtf16(u"M\u00FCller \u20AC"))); // UTF-16 text
+        ar.WriteStringA("\x80\x9F\xE9");                                    // bytes the code page maps elsewhere
+        ar.WriteWord(WORD(0xBEEF));
+    }));
+    // Each read answers its value, or the failure's kind, and the position after it.
+    const auto readAll = [](Archive &ar) {
+        std::vector<std::string> out;
+        const auto step = [&](const std::function<std::string()> &read) {
+            std::string value;
+            try {
+                value = read();
+            } catch (const Archive::EndOfFile &) {
+                value = "end";
+            } catch (const Archive::BadSchema &) {
+                value = "schema";
+            }
+            out.push_back(value + " @" + std::to_string(ar.Seek(0, STREAM_SEEK_CUR)));
+        };
+        const auto text = [&ar] {
+            CString s;
+            ar.ReadString(s);
+            return s.qstring().toStdString();
+        };
+        const auto byte = [&ar] { return readNumber<BYTE, &Archive::ReadByte<BYTE>>(ar); };
+        step(byte);
+        step([&ar] { return std::to_string(ar.ReadSchema()); });
+        step(text);
+        step([&ar] { return readNumber<DWORD, &Archive::ReadDword<DWORD>>(ar); });
+        step(text);
+        step([&ar] { return readNumber<double, &Archive::ReadQword<double>>(ar); });
+        step(text);
+        step(text);
+        step(text);
+        step([&ar] { return readNumber<WORD, &Archive::ReadWord<WORD>>(ar); });
+        step(byte);
+        return out;
+    };
+    for (int length = 0; length <= record.size(); ++length) {
+        SCOPED_TRACE(length);
+        QByteArray bytes = record.left(length);
+        ArchiveMemory memory(bytes.data(), ULONG(bytes.size()));
+        const ComPtr<TestStream> stream = MakeCom<TestStream>();
+        stream->bytes = bytes;
+        ArchiveStream streamed(stream.get());
+        EXPECT_EQ(readAll(memory), readAll(streamed));
+    }
+    // A growable archive read after its writes, and after a seek past its end.
+    ArchiveMemory written(16);
+    written.Write(record.constData(), ULONG(record.size()));
+    written.Seek(0, STREAM_SEEK_SET);
+    QByteArray bytes = record;
+    ArchiveMemory view(bytes.data(), ULONG(bytes.size()));
+    EXPECT_EQ(readAll(written), readAll(view));
+    written.Seek(5, STREAM_SEEK_END);
+    DWORD value = 0;
+    EXPECT_THROW(written.ReadDword(value), Archive::EndOfFile);
+    EXPECT_EQ(written.GetPosition(), ULONG(record.size()) + 5);
 }

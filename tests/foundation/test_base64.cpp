@@ -27,6 +27,18 @@ TEST(Base64, EncodesShortInputsInBothAlphabets)
     EXPECT_EQ(encode("\xfb\xff\xbf", true), "-_-_");
 }
 
+// Written into a caller's buffer, the text fills exactly its length, padding included.
+TEST(Base64, EncodesIntoABufferUpToItsLength)
+{
+    const std::string bytes("\xfb\xff\xbf\x00\x01", 5);
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        const std::string expected = Base64Encode(bytes.data(), length, false);
+        std::string buffer(expected.size() + 4, '#');
+        Base64EncodeTo(bytes.data(), length, false, buffer.data());
+        EXPECT_EQ(buffer, expected + "####") << length;
+    }
+}
+
 TEST(Base64, DecodesByTheLenientRules)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -13,15 +14,16 @@ using namespace storagetest;
 
 namespace {
 
-// A small file of 512-byte sectors and the places of its structures.
+// A small file of 512-byte sectors and the places of its structures; a "big" stream of more than
+// 128 sectors has its chain described by several FAT sectors.
 class Image {
 public:
-    Image()
+    explicit Image(int bigBytes = 5000)
     {
         auto bytes = MakeCom<MemoryLockBytes>();
         ComPtr<IStorage> root;
         EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreate, 0, root.put()), S_OK);
-        NewStream(root.get(), QStringLiteral("big"), Pattern(5000, 1));
+        NewStream(root.get(), QStringLiteral("big"), Pattern(bigBytes, 1));
         NewStream(root.get(), QStringLiteral("small"), Pattern(100, 2));
         auto sub = NewStorage(root.get(), QStringLiteral("sub"));
         NewStream(sub.get(), QStringLiteral("inner"), Pattern(5000, 3));
@@ -33,7 +35,8 @@ public:
     void set(qint64 at, uint32_t v) { qToLittleEndian<uint32_t>(v, data.data() + at); }
     void set64(qint64 at, uint64_t v) { qToLittleEndian<uint64_t>(v, data.data() + at); }
     qint64 sector(uint32_t s) const { return (qint64(s) + 1) * 512; }
-    qint64 fat(uint32_t s) const { return sector(get(76)) + 4 * qint64(s); }
+    // The FAT entry of a sector: 128 to a FAT sector, those listed in the header.
+    qint64 fat(uint32_t s) const { return sector(get(76 + 4 * qint64(s / 128))) + 4 * qint64(s % 128); }
     // Directory entries by name, in the first directory sectors (4 entries each).
     qint64 entry(const QString &name) const
     {
@@ -57,6 +60,14 @@ public:
         return 0;
     }
     uint32_t start(const QString &name) const { return get(entry(name) + 116); }
+    // The sectors of a stream's chain, as the FAT links them.
+    std::vector<uint32_t> chain(const QString &name) const
+    {
+        std::vector<uint32_t> sectors;
+        for (uint32_t s = start(name); s < 0xFFFFFFF0; s = get(fat(s)))
+            sectors.push_back(s);
+        return sectors;
+    }
     // Gives an entry another name of the same length.
     void rename(const QString &name, const QString &to)
     {
@@ -146,6 +157,77 @@ TEST(StorageCorrupt, DamageIsReported)
                   STG_E_DOCFILECORRUPT)
             << c.what;
     }
+}
+
+// A chain described by several FAT sectors is followed across them, a FAT sector at a time when the
+// file is opened to read only: damage in a later FAT sector is still found, and an intact chain that
+// passes back and forth between FAT sectors reads whole.
+TEST(StorageCorrupt, ChainsOverSeveralFatSectors)
+{
+    constexpr int kBig = 300000; // 586 sectors
+    const struct {
+        const char *what;
+        HRESULT expected;
+        std::function<void(Image &, const std::vector<uint32_t> &)> damage;
+    } cases[] = {
+        {"intact", S_OK, [](Image &, const std::vector<uint32_t> &) {}},
+        {"loops back into an earlier FAT sector", STG_E_DOCFILECORRUPT,
+         [](Image &m, const std::vector<uint32_t> &big) { m.set(m.fat(big[400]), big[10]); }},
+        {"loops within a later FAT sector", STG_E_DOCFILECORRUPT,
+         [](Image &m, const std::vector<uint32_t> &big) { m.set(m.fat(big[300]), big[290]); }},
+        {"leaves the file from a later FAT sector", STG_E_DOCFILECORRUPT,
+         [](Image &m, const std::vector<uint32_t> &big) { m.set(m.fat(big[500]), 0x00FFFFFF); }},
+        {"ends early in a later FAT sector", STG_E_DOCFILECORRUPT,
+         [](Image &m, const std::vector<uint32_t> &big) { m.set(m.fat(big[520]), 0xFFFFFFFE); }},
+        {"runs into another stream's chain", STG_E_DOCFILECORRUPT,
+         [](Image &m, const std::vector<uint32_t> &big) { m.set(m.fat(big[450]), m.start("inner")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image(kBig);
+        const std::vector<uint32_t> big = image.chain("big");
+        ASSERT_EQ(big.size(), 586u);
+        ASSERT_NE(big[400] / 128, big[10] / 128) << "the links lie in one FAT sector";
+        c.damage(image, big);
+        EXPECT_EQ(OpenAndReadAll(image.data), c.expected);
+        auto bytes = MakeCom<MemoryLockBytes>();
+        bytes->data = image.data;
+        ComPtr<IStorage> root;
+        EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                             root.put()),
+                  c.expected);
+    }
+    // The same sectors linked alternately from both ends of the chain, so that consecutive links lie in
+    // FAT sectors far apart, read the bytes written.
+    const Image image(kBig);
+    const std::vector<uint32_t> big = image.chain("big");
+    std::vector<uint32_t> order;
+    for (size_t i = 0, j = big.size() - 1; i <= j; ++i, --j) {
+        order.push_back(big[i]);
+        if (i != j)
+            order.push_back(big[j]);
+    }
+    Image reordered = image;
+    for (size_t k = 0; k < order.size(); ++k) {
+        // The stream's sector k goes to sector order[k].
+        std::memcpy(reordered.data.data() + reordered.sector(order[k]), image.data.constData() + image.sector(big[k]),
+                    512);
+        reordered.set(reordered.fat(order[k]), k + 1 < order.size() ? order[k + 1] : 0xFFFFFFFE);
+    }
+    EXPECT_EQ(OpenAndReadAll(reordered.data), S_OK);
+    auto bytes = MakeCom<MemoryLockBytes>();
+    bytes->data = reordered.data;
+    ComPtr<IStorage> root;
+    ASSERT_EQ(
+        StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()),
+        S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(root->OpenStream(u"big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
+    QByteArray read(kBig, '\0');
+    ULONG got = 0;
+    ASSERT_EQ(stream->Read(read.data(), ULONG(kBig), &got), S_OK);
+    EXPECT_EQ(got, ULONG(kBig));
+    EXPECT_EQ(read, Pattern(kBig, 1));
 }
 
 // Only a storage's child field leads anywhere; a stream's is ignored, whatever it holds.

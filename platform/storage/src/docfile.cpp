@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace cfb {
@@ -248,7 +249,7 @@ HRESULT Docfile::loadOnce()
         return STG_E_DOCFILECORRUPT;
 
     // The sibling trees, walked without recursion; an entry reached twice is a cycle.
-    std::vector<bool> reached(m_nodes.size(), false);
+    std::vector<uint8_t> reached(m_nodes.size(), 0);  // bytes, not bits: looked up at every entry
     std::vector<uint32_t> members(m_nodes.size(), 0); // entries in each storage's tree
     reached[0] = true;
     std::vector<std::pair<uint32_t, uint32_t>> pending; // entry, its storage
@@ -278,8 +279,9 @@ HRESULT Docfile::loadOnce()
             m_freeEntries.insert(sid);
         }
     // A tree in our order holds each name once; any other is checked through its name map.
+    std::vector<TreeFrame> frames; // one stack for every storage's check
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
-        if (!m_nodes[sid].e.isStorage() || validTree(sid))
+        if (!m_nodes[sid].e.isStorage() || validTree(sid, frames))
             continue;
         m_treeForeign.insert(sid);
         if (names(sid).size() != members[sid])
@@ -327,6 +329,10 @@ HRESULT Docfile::claimSectors()
         return STG_E_DOCFILECORRUPT;
     if (onDemand)
         return S_OK;
+    // The root's chain and every stream's are made here: the table is sized once for them all.
+    const auto streams =
+        std::count_if(m_nodes.begin(), m_nodes.end(), [](const Node &n) { return n.e.type == Stream; });
+    m_chains.reserve(size_t(streams) + 1);
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
         if (sid != 0 && m_nodes[sid].e.type != Stream)
             continue;
@@ -380,14 +386,18 @@ HRESULT Docfile::walk(bool mini, uint32_t start, uint64_t count, uint64_t limit,
     if (!toEnd)
         out.reserve(count);
     uint32_t s = start;
+    // Chains mostly run on within one FAT page: a page is asked for only when the chain enters it.
+    size_t page = SIZE_MAX;
     for (uint64_t i = 0; toEnd || i < count; ++i) {
         if (s == kEndOfChain && toEnd)
             break;
         if (s >= limit || out.size() >= limit)
             return STG_E_DOCFILECORRUPT;
         out.push_back(s);
-        if (!mini)
-            CFB_TRY(readFat(s / m_epc));
+        if (!mini && s / m_epc != page) {
+            page = s / m_epc;
+            CFB_TRY(readFat(page));
+        }
         s = table[s];
     }
     return S_OK;

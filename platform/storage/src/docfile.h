@@ -182,7 +182,15 @@ private:
     // The storage's children by name. A storage's tree stays as loaded until its map is made, as
     // every change to the tree goes through the map.
     NameMap &names(uint32_t storage) const;
-    bool validTree(uint32_t storage) const;
+    // A place of validTree's walk; the caller keeps the stack, so that checking every storage of a
+    // file at load allocates it once.
+    struct TreeFrame {
+        uint32_t sid;
+        int blacks; // black entries above it
+        bool redAbove;
+        bool visited;
+    };
+    bool validTree(uint32_t storage, std::vector<TreeFrame> &stack) const;
     bool editableTree(uint32_t storage);
     void rebuildTree(uint32_t storage);
     bool metadataChanged() const;

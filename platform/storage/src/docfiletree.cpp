@@ -378,19 +378,13 @@ void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
 // True when a storage's tree, as loaded, is a red-black tree in our name order (each name after
 // the one before it, so none twice): only then may it be edited in place. Walked without
 // recursion: a foreign tree may be a long list.
-bool Docfile::validTree(uint32_t storage) const
+bool Docfile::validTree(uint32_t storage, std::vector<TreeFrame> &stack) const
 {
     uint32_t previous = kNoStream;
     int height = -1;
-    struct Frame {
-        uint32_t sid;
-        int blacks; // black entries above it
-        bool redAbove;
-        bool visited;
-    };
-    std::vector<Frame> stack{{m_nodes[storage].e.child, 0, false, false}};
+    stack.assign(1, {m_nodes[storage].e.child, 0, false, false});
     while (!stack.empty()) {
-        Frame f = stack.back();
+        const TreeFrame f = stack.back();
         stack.pop_back();
         if (f.sid == kNoStream) {
             if (height < 0)
