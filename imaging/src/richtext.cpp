@@ -192,16 +192,16 @@ void RichText::remove(int start, int end)
     m_formats.resize(kept);
     mergeRuns(0, kept);
 
-    // A paragraph whose starting mark (at position - 1) went joins the one before it.
-    std::vector<TextParagraph> paragraphs;
-    paragraphs.reserve(m_paragraphs.size());
+    // A paragraph whose starting mark (at position - 1) went joins the one before it. The kept ones
+    // move down in place: none lands after where it was.
+    size_t paragraphsKept = 0;
     for (const TextParagraph &p : m_paragraphs) {
         if (p.position <= start)
-            paragraphs.push_back(p);
+            m_paragraphs[paragraphsKept++] = p;
         else if (p.position > end)
-            paragraphs.push_back(TextParagraph{p.position - n, p.format});
+            m_paragraphs[paragraphsKept++] = TextParagraph{p.position - n, p.format};
     }
-    m_paragraphs = std::move(paragraphs);
+    m_paragraphs.resize(paragraphsKept);
 }
 
 const CharFormat96 &RichText::formatAt(int position) const
