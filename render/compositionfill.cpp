@@ -76,8 +76,8 @@ ItemKind kindOf(const ComPtr<IImage> &item)
     return ItemKind::Other;
 }
 
-void fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode, bool fitOrientation,
-                IImageItems *container);
+ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode,
+                          bool fitOrientation, IImageItems *container);
 void fillColour(IFillItem &fill, IImage &item, CInfoSource &source);
 template <class Barcode> void fillBarcodeData(Barcode &barcode, IImage &item, CInfoSource &source);
 
@@ -89,10 +89,11 @@ CInfoSource &requiredSource(CInfoSource *source)
     return *source;
 }
 
-// Fills the item as its kind asks. The fills are handed the item as it is held, so that they need
-// not ask the kind's interface for it again.
-void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container, const ComPtr<IImage> &item,
-                   CInfoSource *source, bool finalMode, INT32 flags)
+// Fills the item as its kind asks and hands back the picture a holder now shows (null for the other
+// kinds). The fills are handed the item as it is held, so that they need not ask the kind's
+// interface for it again.
+ComPtr<IImage> fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container,
+                             const ComPtr<IImage> &item, CInfoSource *source, bool finalMode, INT32 flags)
 {
     switch (kind) {
     case ItemKind::RichText:
@@ -111,15 +112,15 @@ void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *
         FillPageAreaItem(context, container, QueryOptional<IPageAreaItem>(item).get(), source, finalMode);
         break;
     case ItemKind::Holder:
-        fillHolder(Required(QueryOptional<IHoleItem>(item)), *item, requiredSource(source), finalMode,
-                   (flags & kFillFitOrientation) != 0, container);
-        break;
+        return fillHolder(Required(QueryOptional<IHoleItem>(item)), *item, requiredSource(source), finalMode,
+                          (flags & kFillFitOrientation) != 0, container);
     case ItemKind::Fill:
         fillColour(Required(QueryOptional<IFillItem>(item)), *item, requiredSource(source));
         break;
     case ItemKind::Other:
         break;
     }
+    return nullptr;
 }
 
 // Whether an item of the kind is filled: page areas and holders not when they are skipped.
@@ -321,15 +322,15 @@ DesignParts partsOf(const ComPtr<IImage> &design)
     return result;
 }
 
-// The holder's fill (FillHolderItem); item is the holder as a picture.
-void fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode, bool fitOrientation,
-                IImageItems *container)
+// The holder's fill (FillHolderItem); item is the holder as a picture. Gives the picture it shows.
+ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode,
+                          bool fitOrientation, IImageItems *container)
 {
     const ItemProperties properties = GetItemProperties(&item);
-    const ComPtr<IImage> picture = pictureOf(GetFieldValue(source, nullptr, finalMode, &properties));
+    ComPtr<IImage> picture = pictureOf(GetFieldValue(source, nullptr, finalMode, &properties));
     ComCheck(holder.SetPicture(picture.get()));
     if (!picture)
-        return;
+        return picture;
     if (container && fitOrientation)
         turnToPicture(*container, Variant(static_cast<IUnknown *>(&item)), *picture);
     if (const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item))) {
@@ -341,6 +342,7 @@ void fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool final
         feed.Bits(fitOrientation ? 1 : 0, 1);
         setIdentity(*identity, feed);
     }
+    return picture;
 }
 
 // The fill item's fill (FillColourItem); item is the fill item as a picture.
@@ -402,20 +404,16 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         IImageItems &container = *parts.containers[part.container];
         // The copy is filled before it takes the part's place: every edit of an item a design
         // holds is raised on each design above it. Only a holder's turn needs its container.
+        ComPtr<IImage> shown; // by a holder
         const auto fill = [&](IImage *loose) {
-            fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
+            shown = fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
         };
-        ComPtr<IImage> copy = part.item;
         if (flags & kFillOwnCopy)
-            fill(copy.get());
+            fill(part.item.get());
         else // handed over by reference, which the std::function holds without a heap block
-            copy = SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
-        if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
-            ComPtr<IImage> picture;
-            ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
-            if (picture)
-                turnToPicture(container, Variant(int32_t(part.position)), *picture);
-        }
+            SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
+        if (shown && (flags & kFillFitOrientation))
+            turnToPicture(container, Variant(int32_t(part.position)), *shown);
     }
 }
 
