@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -75,19 +76,34 @@ ItemKind kindOf(const ComPtr<IImage> &item)
     return ItemKind::Other;
 }
 
-// Fills the item as its kind asks.
-void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container, const ComPtr<IImage> &item,
-                   CInfoSource *source, bool finalMode, INT32 flags)
+ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode,
+                          bool fitOrientation, IImageItems *container);
+void fillColour(IFillItem &fill, IImage &item, CInfoSource &source);
+template <class Barcode> void fillBarcodeData(Barcode &barcode, IImage &item, CInfoSource &source);
+
+// The source, which a fill requires.
+CInfoSource &requiredSource(CInfoSource *source)
+{
+    if (!source)
+        RaiseComError(E_POINTER);
+    return *source;
+}
+
+// Fills the item as its kind asks and hands back the picture a holder now shows (null for the other
+// kinds). The fills are handed the item as it is held, so that they need not ask the kind's
+// interface for it again.
+ComPtr<IImage> fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container,
+                             const ComPtr<IImage> &item, CInfoSource *source, bool finalMode, INT32 flags)
 {
     switch (kind) {
     case ItemKind::RichText:
         FillRichTextItem(QueryOptional<IRichText>(item).get(), source);
         break;
     case ItemKind::Barcode:
-        FillBarcodeItem(QueryOptional<IBarcodeItem>(item).get(), source);
+        fillBarcodeData(Required(QueryOptional<IBarcodeItem>(item)), *item, requiredSource(source));
         break;
     case ItemKind::Barcode2D:
-        FillBarcode2DItem(QueryOptional<IBarcode2DItem>(item).get(), source);
+        fillBarcodeData(Required(QueryOptional<IBarcode2DItem>(item)), *item, requiredSource(source));
         break;
     case ItemKind::Labeled:
         FillLabeledImageItem(context, container, QueryOptional<ILabeledImageItem>(item).get(), source, finalMode);
@@ -96,15 +112,15 @@ void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *
         FillPageAreaItem(context, container, QueryOptional<IPageAreaItem>(item).get(), source, finalMode);
         break;
     case ItemKind::Holder:
-        FillHolderItem(context, container, QueryOptional<IHoleItem>(item).get(), source, finalMode,
-                       (flags & kFillFitOrientation) != 0);
-        break;
+        return fillHolder(Required(QueryOptional<IHoleItem>(item)), *item, requiredSource(source), finalMode,
+                          (flags & kFillFitOrientation) != 0, container);
     case ItemKind::Fill:
-        FillColourItem(QueryOptional<IFillItem>(item).get(), source);
+        fillColour(Required(QueryOptional<IFillItem>(item)), *item, requiredSource(source));
         break;
     case ItemKind::Other:
         break;
     }
+    return nullptr;
 }
 
 // Whether an item of the kind is filled: page areas and holders not when they are skipped.
@@ -153,23 +169,28 @@ CString textOf(const Variant &value)
     return value.isEmpty() ? CString() : value.toText();
 }
 
-// The identity from the old one and the data text; then the data.
-template <class Barcode> void fillBarcodeData(Barcode *item, CInfoSource *source)
+// The identity from the old one and the data text; then the data. item is the barcode as a picture.
+template <class Barcode> void fillBarcodeData(Barcode &barcode, IImage &item, CInfoSource &source)
 {
-    if (!item || !source)
-        RaiseComError(E_POINTER);
     Bstr data;
-    ComCheck(item->GetData(data.put()));
-    const CString text = ExpandFieldText(*source, data.toCString());
-    const ComPtr<IImage> image = QueryRequired<IImage>(ComPtr<Barcode>(item));
-    if (const auto identity = QueryOptional<IImageIdentity>(image)) {
+    ComCheck(barcode.GetData(data.put()));
+    const CString text = ExpandFieldText(source, data.toCString());
+    if (const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item))) {
         DigestFeed feed;
-        const auto old = identityOf(*image);
+        const auto old = identityOf(item);
         feed.Bytes(old.data(), old.size());
         feed.Units(text.GetString(), size_t(text.GetLength()));
         setIdentity(*identity, feed);
     }
-    ComCheck(item->SetData(text.GetString()));
+    ComCheck(barcode.SetData(text.GetString()));
+}
+
+// A barcode reached through its own interface.
+template <class Barcode> void fillBarcode(Barcode *barcode, CInfoSource *source)
+{
+    if (!barcode || !source)
+        RaiseComError(E_POINTER);
+    fillBarcodeData(*barcode, *QueryRequired<IImage>(ComPtr<Barcode>(barcode)), *source);
 }
 
 // Replaces the colour when the property names a field whose value is a style text with a colour.
@@ -236,7 +257,9 @@ struct DesignParts {
         ItemKind kind;
     };
     std::vector<ComPtr<IImageItems>> containers;
-    std::vector<Part> parts;
+    // Lists of a large design grow in blocks: one long block would be a request the allocator
+    // serves only after sorting every small block freed before it.
+    std::deque<Part> parts;
 };
 
 // An item waiting to be listed with what it holds.
@@ -247,14 +270,6 @@ struct WaitingPart {
     int holeSteps;    // holes passed on the way down from the design
 };
 constexpr size_t kNoContainer = SIZE_MAX;
-
-// Room for `more` elements at the end, at least doubling the capacity, so that a design of many
-// containers does not move its lists once per container.
-template <class T> void makeRoom(std::vector<T> &list, size_t more)
-{
-    if (list.capacity() - list.size() < more)
-        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
-}
 
 // Whether items of the kind are holes, which show a picture.
 bool isHole(ItemKind kind)
@@ -267,7 +282,7 @@ bool isHole(ItemKind kind)
 DesignParts partsOf(const ComPtr<IImage> &design)
 {
     DesignParts result;
-    std::vector<WaitingPart> waiting{{design, kNoContainer, 0, 0}};
+    std::deque<WaitingPart> waiting{{design, kNoContainer, 0, 0}};
     while (!waiting.empty()) {
         WaitingPart next = std::move(waiting.back());
         waiting.pop_back();
@@ -276,8 +291,6 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             LONG count = 0;
             ComCheck(list->GetCount(&count));
             const size_t container = result.containers.size();
-            makeRoom(waiting, size_t(count));
-            makeRoom(result.parts, size_t(count));
             for (LONG i = count; i-- > 0;) {
                 ComPtr<IImage> child;
                 ComCheck(list->Item(Variant(int32_t(i)), child.put()));
@@ -307,6 +320,51 @@ DesignParts partsOf(const ComPtr<IImage> &design)
             result.parts.push_back({next.container, next.position, std::move(next.item), kind});
     }
     return result;
+}
+
+// The holder's fill (FillHolderItem); item is the holder as a picture. Gives the picture it shows.
+ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode,
+                          bool fitOrientation, IImageItems *container)
+{
+    const ItemProperties properties = GetItemProperties(&item);
+    ComPtr<IImage> picture = pictureOf(GetFieldValue(source, nullptr, finalMode, &properties));
+    ComCheck(holder.SetPicture(picture.get()));
+    if (!picture)
+        return picture;
+    if (container && fitOrientation)
+        turnToPicture(*container, Variant(static_cast<IUnknown *>(&item)), *picture);
+    if (const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item))) {
+        DigestFeed feed;
+        const auto own = identityOf(item);
+        const auto shown = requiredIdentity(picture);
+        feed.Bytes(own.data(), own.size());
+        feed.Bytes(shown.data(), shown.size());
+        feed.Bits(fitOrientation ? 1 : 0, 1);
+        setIdentity(*identity, feed);
+    }
+    return picture;
+}
+
+// The fill item's fill (FillColourItem); item is the fill item as a picture.
+void fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
+{
+    COLORREF colour1 = 0, colour2 = 0;
+    ComCheck(fill.GetColor1(&colour1));
+    ComCheck(fill.GetColor2(&colour2));
+    const bool changed1 = readColourField(item, u"color1field", source, colour1);
+    const bool changed2 = readColourField(item, u"color2field", source, colour2);
+    if (!changed1 && !changed2)
+        return;
+    const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item));
+    if (!identity)
+        return;
+    DigestFeed feed;
+    const auto old = identityOf(item);
+    feed.Bytes(old.data(), old.size());
+    feed.Bits(colour1, 4);
+    feed.Bits(colour2, 4);
+    setIdentity(*identity, feed);
+    ComCheck(fill.SetColors(colour1, colour2));
 }
 
 } // namespace
@@ -346,20 +404,16 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         IImageItems &container = *parts.containers[part.container];
         // The copy is filled before it takes the part's place: every edit of an item a design
         // holds is raised on each design above it. Only a holder's turn needs its container.
+        ComPtr<IImage> shown; // by a holder
         const auto fill = [&](IImage *loose) {
-            fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
+            shown = fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
         };
-        ComPtr<IImage> copy = part.item;
         if (flags & kFillOwnCopy)
-            fill(copy.get());
+            fill(part.item.get());
         else // handed over by reference, which the std::function holds without a heap block
-            copy = SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
-        if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
-            ComPtr<IImage> picture;
-            ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
-            if (picture)
-                turnToPicture(container, Variant(int32_t(part.position)), *picture);
-        }
+            SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
+        if (shown && (flags & kFillFitOrientation))
+            turnToPicture(container, Variant(int32_t(part.position)), *shown);
     }
 }
 
@@ -369,23 +423,8 @@ void FillHolderItem(CompositionFillContext &context, IImageItems *container, IHo
     (void)context;
     if (!holder || !source)
         RaiseComError(E_POINTER);
-    const ComPtr<IImage> item = QueryRequired<IImage>(ComPtr<IHoleItem>(holder));
-    const ItemProperties properties = GetItemProperties(item.get());
-    const ComPtr<IImage> picture = pictureOf(GetFieldValue(*source, nullptr, finalMode, &properties));
-    ComCheck(holder->SetPicture(picture.get()));
-    if (!picture)
-        return;
-    if (container && fitOrientation)
-        turnToPicture(*container, Variant(static_cast<IUnknown *>(item.get())), *picture);
-    if (const auto identity = QueryOptional<IImageIdentity>(item)) {
-        DigestFeed feed;
-        const auto own = identityOf(*item);
-        const auto shown = requiredIdentity(picture);
-        feed.Bytes(own.data(), own.size());
-        feed.Bytes(shown.data(), shown.size());
-        feed.Bits(fitOrientation ? 1 : 0, 1);
-        setIdentity(*identity, feed);
-    }
+    fillHolder(*holder, *QueryRequired<IImage>(ComPtr<IHoleItem>(holder)), *source, finalMode, fitOrientation,
+               container);
 }
 
 void FillLabeledImageItem(CompositionFillContext &context, IImageItems *container, ILabeledImageItem *item,
@@ -458,34 +497,17 @@ void FillPageAreaItem(CompositionFillContext &context, IImageItems *container, I
 
 void FillBarcodeItem(IBarcodeItem *item, CInfoSource *source)
 {
-    fillBarcodeData(item, source);
+    fillBarcode(item, source);
 }
 
 void FillBarcode2DItem(IBarcode2DItem *item, CInfoSource *source)
 {
-    fillBarcodeData(item, source);
+    fillBarcode(item, source);
 }
 
 void FillColourItem(IFillItem *item, CInfoSource *source)
 {
     if (!item || !source)
         RaiseComError(E_POINTER);
-    const ComPtr<IImage> image = QueryRequired<IImage>(ComPtr<IFillItem>(item));
-    COLORREF colour1 = 0, colour2 = 0;
-    ComCheck(item->GetColor1(&colour1));
-    ComCheck(item->GetColor2(&colour2));
-    const bool changed1 = readColourField(*image, u"color1field", *source, colour1);
-    const bool changed2 = readColourField(*image, u"color2field", *source, colour2);
-    if (!changed1 && !changed2)
-        return;
-    const auto identity = QueryOptional<IImageIdentity>(image);
-    if (!identity)
-        return;
-    DigestFeed feed;
-    const auto old = identityOf(*image);
-    feed.Bytes(old.data(), old.size());
-    feed.Bits(colour1, 4);
-    feed.Bits(colour2, 4);
-    setIdentity(*identity, feed);
-    ComCheck(item->SetColors(colour1, colour2));
+    fillColour(*item, *QueryRequired<IImage>(ComPtr<IFillItem>(item)), *source);
 }

@@ -58,6 +58,19 @@ void DesignItem::reach(Reached &items)
 
 bool DesignItem::isWithin(const DesignItem *other)
 {
+    // Most items sit in a chain of single containers up to a design that nothing holds: that chain is
+    // all the walk below would reach, so it is followed without a list. The steps are bounded, as the
+    // walk's list is, so that a chain looping through a hole's picture ends.
+    const DesignItem *item = this;
+    for (int step = 0; step < kUsualContainers; ++step) {
+        if (item == other)
+            return true;
+        if (item->m_containers.empty())
+            return false;
+        if (item->m_containers.size() > 1)
+            break;
+        item = item->m_containers.front();
+    }
     Reached items;
     reach(items);
     return std::find(items.begin(), items.end(), other) != items.end();

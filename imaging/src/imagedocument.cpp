@@ -73,12 +73,13 @@ void ImageDocument::raiseChanged(LONG hint)
     });
 }
 
-void ImageDocument::checkNoLoop(IImage *item)
+DesignItem *ImageDocument::checkNoLoop(IImage *item)
 {
     requirePointer(item);
-    const DesignItem *design = designItemOf(item);
+    DesignItem *design = designItemOf(item);
     if (design && isWithin(design))
         fail(E_INVALIDARG, QStringLiteral("A design cannot contain itself."));
+    return design;
 }
 
 void ImageDocument::insertEntry(size_t position, Entry entry)
@@ -205,9 +206,10 @@ HRESULT ImageDocument::Replace(const VARIANT &key, IImage *item)
     return guardedItems([&] {
         const size_t position = find(key);
         Entry &entry = m_entries[position];
-        checkNoLoop(item);
+        DesignItem *design = checkNoLoop(item);
         IUnknown *identity = identityOf(item);
-        hold(item);
+        if (design) // as hold(item) does, with the design item already found
+            design->addContainer(this);
         letGo(entry.item.get());
         const ComPtr<IImage> old = std::exchange(entry.item, ComPtr<IImage>(item));
         m_index.replaced(position, std::exchange(entry.identity, identity), identity);

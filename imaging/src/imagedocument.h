@@ -87,8 +87,9 @@ private:
     }
     // The position the key addresses; fails with E_INVALIDARG when it addresses none.
     size_t find(const VARIANT &key) const;
-    // Fails with E_INVALIDARG when holding item would make this document contain itself.
-    void checkNoLoop(IImage *item);
+    // Fails with E_INVALIDARG when holding item would make this document contain itself; else the
+    // design item behind it (null for an object of another kind).
+    DesignItem *checkNoLoop(IImage *item);
     Entry makeEntry(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
                     const hvzImage::THvzRegion *region, IImage *item);
     void letGoOfAll();

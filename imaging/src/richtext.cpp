@@ -1,5 +1,8 @@
 #include "imaging/src/richtext.h"
 
+#include <QtAlgorithms>
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,13 +21,37 @@ constexpr EffectField kEffects[] = {{CharFormat96::MaskBold, CharFormat96::Effec
                                     {CharFormat96::MaskUnderline, CharFormat96::EffectUnderline},
                                     {CharFormat96::MaskStrikeout, CharFormat96::EffectStrikeout}};
 
+// The effect bits sit one place below their mask bits, so a mask selects its effects by a shift.
+constexpr uint32_t kEffectBits = CharFormat96::EffectBold | CharFormat96::EffectItalic |
+                                 CharFormat96::EffectUnderline | CharFormat96::EffectStrikeout;
+static_assert(CharFormat96::MaskBold == CharFormat96::EffectBold << 1 &&
+                  CharFormat96::MaskItalic == CharFormat96::EffectItalic << 1 &&
+                  CharFormat96::MaskUnderline == CharFormat96::EffectUnderline << 1 &&
+                  CharFormat96::MaskStrikeout == CharFormat96::EffectStrikeout << 1,
+              "each effect's mask bit is the effect bit shifted up by one");
+
+// The length of a face: the units before its terminator, at most 31. Four units are read at a time
+// (a face is written at every format change a fill makes): in a word of four units, the first zero
+// unit is the lowest whose top bit stays set in (w - 0x0001...) & ~w.
+int faceLength(const WCHAR (&face)[kFaceUnits])
+{
+    constexpr int kUnitsPerWord = 4;
+    constexpr uint64_t kUnitOnes = 0x0001000100010001ull, kUnitTops = 0x8000800080008000ull;
+    for (int i = 0; i < kFaceUnits; i += kUnitsPerWord) {
+        uint64_t word;
+        std::memcpy(&word, face + i, sizeof word);
+        word = qFromLittleEndian(word); // unit i in the lowest bits
+        if (const uint64_t zeros = (word - kUnitOnes) & ~word & kUnitTops)
+            return std::min(kFaceUnits - 1, i + int(qCountTrailingZeroBits(zeros)) / 16);
+    }
+    return kFaceUnits - 1;
+}
+
 // Copies a face up to its terminator, at most 31 units, and zeroes the rest, so equal faces are equal
 // bytes.
 void copyFace(WCHAR (&to)[kFaceUnits], const WCHAR (&from)[kFaceUnits])
 {
-    int n = 0;
-    while (n < kFaceUnits - 1 && from[n])
-        ++n;
+    const int n = faceLength(from);
     std::copy(from, from + n, to);
     std::fill(to + n, to + kFaceUnits, WCHAR(0));
 }
@@ -55,10 +82,8 @@ void applyCharFormat(CharFormat96 &to, const CharFormat96 &from)
     const uint32_t m = from.mask;
     if (m & CharFormat96::MaskSize)
         to.fontSize = from.fontSize;
-    for (const EffectField &e : kEffects) {
-        if (m & e.mask)
-            to.effects = (to.effects & ~e.effect) | (from.effects & e.effect);
-    }
+    const uint32_t taken = (m >> 1) & kEffectBits;
+    to.effects = (to.effects & ~taken) | (from.effects & taken);
     if (m & CharFormat96::MaskColour)
         to.colour = from.colour;
     if (m & CharFormat96::MaskCodePage)
@@ -192,16 +217,16 @@ void RichText::remove(int start, int end)
     m_formats.resize(kept);
     mergeRuns(0, kept);
 
-    // A paragraph whose starting mark (at position - 1) went joins the one before it.
-    std::vector<TextParagraph> paragraphs;
-    paragraphs.reserve(m_paragraphs.size());
+    // A paragraph whose starting mark (at position - 1) went joins the one before it. The kept ones
+    // move down in place: none lands after where it was.
+    size_t paragraphsKept = 0;
     for (const TextParagraph &p : m_paragraphs) {
         if (p.position <= start)
-            paragraphs.push_back(p);
+            m_paragraphs[paragraphsKept++] = p;
         else if (p.position > end)
-            paragraphs.push_back(TextParagraph{p.position - n, p.format});
+            m_paragraphs[paragraphsKept++] = TextParagraph{p.position - n, p.format};
     }
-    m_paragraphs = std::move(paragraphs);
+    m_paragraphs.resize(paragraphsKept);
 }
 
 const CharFormat96 &RichText::formatAt(int position) const

@@ -496,6 +496,36 @@ TEST_F(ImageDocument, LoopsAreRefused)
     EXPECT_EQ(count, 1);
 }
 
+// The check follows every holder of every item above the list, one holder or several, and ends on
+// a loop that was made past the list's own checks.
+TEST_F(ImageDocument, LoopCheckFollowsEveryHolder)
+{
+    // inner sits in shared, which left (inside top) and right both hold.
+    ComPtr<IImageItems> top = newDocument(), left = newDocument(), right = newDocument(), shared = newDocument(),
+                        inner = newDocument();
+    ASSERT_EQ(top->Add(Variant(), nullptr, imageOf(left).get()), S_OK);
+    ASSERT_EQ(left->Add(Variant(), nullptr, imageOf(shared).get()), S_OK);
+    ASSERT_EQ(right->Add(Variant(), nullptr, imageOf(shared).get()), S_OK);
+    ASSERT_EQ(shared->Add(Variant(), nullptr, imageOf(inner).get()), S_OK);
+    EXPECT_EQ(inner->Add(Variant(), nullptr, imageOf(top).get()), E_INVALIDARG);
+    EXPECT_EQ(inner->Add(Variant(), nullptr, imageOf(right).get()), E_INVALIDARG);
+    EXPECT_EQ(inner->Replace(shortKey(0), imageOf(inner).get()), E_INVALIDARG);
+    EXPECT_EQ(left->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
+
+    // a and b hold each other, each its only holder: the walk up from either goes round.
+    ComPtr<IImageItems> a = newDocument(), b = newDocument();
+    ASSERT_EQ(a->Add(Variant(), nullptr, imageOf(b).get()), S_OK);
+    static_cast<imaging::ImageDocument *>(imageOf(b).get())
+        ->insertEntry(0, {Variant(), QString(), {}, {}, imageOf(a), nullptr});
+    EXPECT_EQ(a->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
+    EXPECT_EQ(b->Add(Variant(), nullptr, imageOf(right).get()), S_OK);
+    EXPECT_EQ(a->Add(Variant(), nullptr, imageOf(top).get()), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(a->GetCount(&count), S_OK);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(b->Remove(shortKey(0)), S_OK); // breaks the loop so both can go
+}
+
 TEST_F(ImageDocument, CloneIsDeepAndIndependent)
 {
     ComPtr<IImageItems> original = newDocument(), shared = newDocument(), single = newDocument();

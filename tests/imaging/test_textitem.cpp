@@ -207,6 +207,60 @@ TEST_F(TextItem, FormatFieldsApplyOnlyWhereMasked)
     EXPECT_EQ(cut.pitch, 0);
 }
 
+// A face is kept up to its terminator, at most 31 units, whatever follows the terminator, and the
+// units after it are zero; each effect changes only where its own mask bit is set.
+TEST_F(TextItem, WrittenFacesAndEffectsAreExact)
+{
+    const ComPtr<ITextItem> item = itemWith("abc");
+    for (int length = 0; length <= 32; ++length) {
+        SCOPED_TRACE(length);
+        CharFormat96 f;
+        f.mask = CharFormat96::MaskFace;
+        for (int i = 0; i < 32; ++i)
+            // Letters, and units with the top bit set or just above zero, which a faster search for
+            // the terminator could take for it.
+            f.face[i] = i < length ? WCHAR(i % 3 == 0 ? 0x8000 + i : i % 3 == 1 ? 1 : u'A' + i) : (i == length ? 0 : u'~');
+        ASSERT_EQ(item->SetInsertionFormat(&f), S_OK);
+        CharFormat96 got;
+        got.mask = uint32_t(-1);
+        ASSERT_EQ(item->GetInsertionFormat(&got), S_OK);
+        const int kept = std::min(length, 31);
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(got.face[i], i < kept ? f.face[i] : 0) << "unit " << i;
+    }
+
+    const uint32_t all = CharFormat96::EffectBold | CharFormat96::EffectItalic | CharFormat96::EffectUnderline |
+                         CharFormat96::EffectStrikeout;
+    struct Case {
+        uint32_t mask, effects, before, after;
+    };
+    const Case cases[] = {
+        {CharFormat96::MaskBold, 0, all, all & ~CharFormat96::EffectBold},
+        {CharFormat96::MaskItalic | CharFormat96::MaskStrikeout, all, 0,
+         CharFormat96::EffectItalic | CharFormat96::EffectStrikeout},
+        {CharFormat96::MaskUnderline | CharFormat96::MaskColour, CharFormat96::EffectBold, CharFormat96::EffectUnderline,
+         0},
+        {CharFormat96::MaskSize | CharFormat96::MaskFace, 0, all, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        CharFormat96 start;
+        start.mask = CharFormat96::MaskBold | CharFormat96::MaskItalic | CharFormat96::MaskUnderline |
+                     CharFormat96::MaskStrikeout;
+        start.effects = c.before;
+        ASSERT_EQ(item->SetInsertionFormat(&start), S_OK);
+        CharFormat96 f;
+        f.mask = c.mask;
+        f.effects = c.effects;
+        f.fontSize = 1;
+        ASSERT_EQ(item->SetInsertionFormat(&f), S_OK);
+        CharFormat96 got;
+        got.mask = uint32_t(-1);
+        ASSERT_EQ(item->GetInsertionFormat(&got), S_OK);
+        EXPECT_EQ(got.effects, c.after);
+    }
+}
+
 TEST_F(TextItem, FormatChangePositionsAndRuns)
 {
     const ComPtr<ITextItem> item = mixed();
