@@ -27,8 +27,9 @@ TEST(BmpProcFlip, AnswersTheQuestionsOfAProcessor)
         value.vt = VT_R8; // not cleared first: overwritten
         EXPECT_EQ(flip->GetProperty(p.id, &value), S_OK);
         EXPECT_EQ(value.vt, p.type);
-        if (p.type == VT_I2)
+        if (p.type == VT_I2) {
             EXPECT_EQ(value.iVal, p.value);
+        }
     }
     LONG flags = -1;
     LONG options = -1;

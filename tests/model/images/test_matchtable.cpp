@@ -227,8 +227,9 @@ TEST(MatchTable, ObjectEntriesAfterRandomEditsEqualARecount)
                 ASSERT_EQ(table.GetObjectEntries(type, object), expected) << "step " << step;
                 const CMatchTable::Iterator first = table.FindByObject(type, object);
                 ASSERT_EQ(first.valid, !expected.empty()) << "step " << step;
-                if (first.valid)
+                if (first.valid) {
                     ASSERT_EQ(table.Current(first), expected.front()) << "step " << step;
+                }
             }
     }
 }

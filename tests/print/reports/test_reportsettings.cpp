@@ -122,7 +122,7 @@ TEST_F(ReportSettingsTest, ThePrinterRecordRoundTrips)
     CReportSettings &settings = GetReportSettings();
     settings.printer = PrinterChoice(CString("Photo"));
     ASSERT_EQ(settings.printer.UpdateDevMode(nullptr, false), IDOK);
-    settings.printer.GetDevMode()->driverExtra = QByteArray("\x01\x00\xffdriver-private", 17);
+    settings.printer.GetDevMode()->driverExtra = QByteArray("\x01\x00\xff" "driver-private", 17);
     const QByteArray stored = settings.printer.GetDevMode()->Store();
     SaveReportSettings();
     QByteArray out;
