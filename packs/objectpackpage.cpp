@@ -44,13 +44,24 @@ INT32 integerProperty(const ItemProperties &properties, const char16_t *name, VA
     return type == VT_I2 ? converted.iVal : converted.lVal;
 }
 
-bool textProperty(const ItemProperties &properties, const char16_t *name, CString &text)
+std::optional<CString> textProperty(const ItemProperties &properties, const char16_t *name)
 {
     const Variant *found = FindItemProperty(properties, name);
     if (!found)
-        return false;
-    text = found->toText();
-    return true;
+        return std::nullopt;
+    return found->toText();
+}
+
+HoleAsk askOf(const ItemProperties &properties, UINT32 flags)
+{
+    HoleAsk ask;
+    ask.fill = integerProperty(properties, u"fill", VT_I4, kNoFill);
+    ask.noBackground = integerProperty(properties, u"no-background", VT_I2, 0) != 0;
+    ask.flags = flags;
+    ask.poses = textProperty(properties, u"poses");
+    ask.views = textProperty(properties, u"views");
+    ask.item = textProperty(properties, u"item");
+    return ask;
 }
 
 bool answerText(VARIANT *value, const CString &text)
@@ -213,10 +224,23 @@ bool CObjectPackPage::GetItemValue(const ItemProperties *properties, const CStri
     if (kind != kPictureRequest || !CurrentImage)
         return GetValue(object, field, flags, value, kind);
     PageImageState &state = *CurrentImage;
-    const PictureRequestScope scope(*this, state);
-    if (!field.IsEmpty())
+    if (!field.IsEmpty()) {
+        const PictureRequestScope scope(*this, state);
         return namedHole(state, object, field, flags, value);
-    return AnswerPicture(value, unnamedHole(state, properties ? *properties : ItemProperties(), flags));
+    }
+    const ItemProperties none;
+    const ItemProperties &holeProperties = properties ? *properties : none;
+    const HoleAsk ask = askOf(holeProperties, flags);
+    const bool outsideNesting = !state.idsOnly && !state.plateRendering;
+    if (outsideNesting)
+        if (const auto found = state.holeAnswers.find(ask); found != state.holeAnswers.end())
+            return AnswerPicture(value, found->second);
+    const PictureRequestScope scope(*this, state);
+    bool shared = false;
+    const ComPtr<IImage> picture = unnamedHole(state, ask, holeProperties, shared);
+    if (outsideNesting && shared && picture)
+        state.holeAnswers.emplace(ask, picture);
+    return AnswerPicture(value, picture);
 }
 
 bool CObjectPackPage::namedHole(PageImageState &state, const CString *object, const CString &field, UINT32 flags,
@@ -301,16 +325,16 @@ struct CObjectPackPage::Hole {
     CString key;
 };
 
-ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemProperties &properties, UINT32 flags)
+ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const HoleAsk &ask, const ItemProperties &properties,
+                                            bool &shared)
 {
     Hole hole;
-    hole.fill = integerProperty(properties, u"fill", VT_I4, kNoFill);
-    hole.noBackground = integerProperty(properties, u"no-background", VT_I2, 0) != 0;
-    CString list;
-    hole.hasPoses = textProperty(properties, u"poses", list);
+    hole.fill = ask.fill;
+    hole.noBackground = ask.noBackground;
+    hole.hasPoses = ask.poses.has_value();
     if (hole.hasPoses) {
         const INT32 kind = GetPoseKind(hole.fill);
-        for (const CString &pose : SplitHoleList(list)) {
+        for (const CString &pose : SplitHoleList(*ask.poses)) {
             if (!posesOf(kind).count(pose))
                 continue;
             const CString imageId = poseImage(kind, pose);
@@ -332,6 +356,7 @@ ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemPro
             return nullptr;
         return RenderObjectImageAt(state, imageId, hole.viewDefinition, BackgroundID);
     }
+    shared = true;
 
     // The object's holder, made once per state and key.
     if (hole.hasPoses || !hole.viewName.IsEmpty() || hole.noBackground)
@@ -357,7 +382,7 @@ ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemPro
     } else if (hole.fill == kObjectFill && hole.key.IsEmpty()) {
         return GetCachedObjectPicture(state, CString(), true);
     } else if (hole.fill == kTemplateFill) {
-        textProperty(properties, u"item", text);
+        text = ask.item.value_or(CString());
     } else if (hole.fill == kPlateFill && !PlateEntry.key.IsEmpty()) {
         text = PlateEntry.key;
     } else if (holder) {
@@ -381,5 +406,5 @@ ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemPro
         state.objectPicturesWithBackground[View] = holder;
         sizeSource = holder;
     }
-    return RenderPlateTemplate(state, text, nestedKey, sizeSource, flags);
+    return RenderPlateTemplate(state, text, nestedKey, sizeSource, ask.flags);
 }

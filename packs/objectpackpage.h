@@ -80,7 +80,10 @@ private:
     CInfoSource *ownSource();
     bool referenceValue(const CString &id, const CString &field, UINT32 flags, VARIANT *value, int kind);
     bool namedHole(PageImageState &state, const CString *object, const CString &field, UINT32 flags, VARIANT *value);
-    ComPtr<IImage> unnamedHole(PageImageState &state, const ItemProperties &properties, UINT32 flags);
+    // The picture of the hole; `shared` tells whether every hole that asks the same in the state
+    // outside nested rendering is given it (not so the folder's and family's images, made per hole).
+    ComPtr<IImage> unnamedHole(PageImageState &state, const HoleAsk &ask, const ItemProperties &properties,
+                               bool &shared);
     // The pose set of the kind: the object's poses and "*", read on first use.
     const std::set<CString, PoseKeyLess> &posesOf(INT32 kind);
     // The image the pose gives for the kind, kept once asked.

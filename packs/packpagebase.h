@@ -20,11 +20,27 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
 
 class CInfoSource;
+
+// What an unnamed hole asks for: its fill, background choice and the request's flags, and its
+// poses, views and template as written (none when the hole lacks the property).
+struct HoleAsk {
+    INT32 fill = -1;
+    bool noBackground = false;
+    UINT32 flags = 0;
+    std::optional<CString> poses, views, item;
+
+    bool operator<(const HoleAsk &other) const
+    {
+        return std::tie(fill, noBackground, flags, poses, views, item) <
+               std::tie(other.fill, other.noBackground, other.flags, other.poses, other.views, other.item);
+    }
+};
 
 // What one page mode's rendering keeps (or, with idsOnly, a pass that only collects image ids).
 struct PageImageState {
@@ -47,6 +63,10 @@ struct PageImageState {
     Pictures compositions;
     std::set<CString, NoCaseLess> namesRendering;
     bool plateRendering = false;
+    // The pictures unnamed holes were given outside nested rendering, by what they asked: there the
+    // page's texts and the state's pictures are the same for every hole, so holes that ask the same
+    // are given the same picture.
+    std::map<HoleAsk, ComPtr<IImage>> holeAnswers;
 };
 
 class CPackPage_ : public CPage {
