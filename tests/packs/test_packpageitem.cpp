@@ -217,6 +217,37 @@ TEST_F(PackPageItem, HoldersAndNestedPicturesAreMadeOncePerKey)
     EXPECT_EQ(page->ObjectIDs, std::set<CString>{u"P"});
 }
 
+// Outside nested rendering a hole is given the picture that an earlier hole asking the same was
+// given; a nested hole, and a hole that asks anything else, is answered for itself.
+TEST_F(PackPageItem, HolesThatAskTheSameShareTheirPictureOutsideNesting)
+{
+    PlainLayout();
+    const auto page = Page();
+    ItemProperties plain, objectFill, posed, emptyPoses, folderImage;
+    objectFill[CString(u"fill")] = Short(1);
+    posed = objectFill;
+    posed[CString(u"poses")] = Variant(CString(u"B"));
+    emptyPoses = objectFill;
+    emptyPoses[CString(u"poses")] = Variant(CString());
+    folderImage[CString(u"fill")] = Short(3);
+    PageImageState state, other;
+    // Without a fill a hole shows the plate picture, but a nested one the subject's picture.
+    state.platePicture = page->Ask(other, folderImage);
+    EXPECT_EQ(ColourOf(page->Ask(state, plain)), "lime");
+    state.plateRendering = true;
+    EXPECT_EQ(ColourOf(page->Ask(state, plain)), "red");
+    state.plateRendering = false;
+    EXPECT_EQ(ColourOf(page->Ask(state, plain)), "lime");
+    const ComPtr<IImage> first = page->Ask(state, posed);
+    EXPECT_EQ(ColourOf(first), "blue");
+    EXPECT_EQ(page->Ask(state, posed), first);
+    // An empty list of poses finds no pose; no list at all shows the subject.
+    EXPECT_EQ(ColourOf(page->Ask(state, objectFill)), "red");
+    EXPECT_EQ(ColourOf(page->Ask(state, emptyPoses)), "none");
+    EXPECT_EQ(ColourOf(page->Ask(state, objectFill)), "red");
+    EXPECT_EQ(page->ImageID, own);
+}
+
 // Each page fills its own copy of the layout: pages on one layout show their own subjects, in the
 // displayed and the final mode, and the layout the job's designs hold keeps its empty hole.
 TEST_F(PackPageItem, PagesOnOneLayoutShowTheirOwnSubjectsAndLeaveTheLayoutEmpty)
