@@ -30,7 +30,7 @@ class CInfoSource;
 // What an unnamed hole asks for: its fill, background choice and the request's flags, and its
 // poses, views and template as written (none when the hole lacks the property).
 struct HoleAsk {
-    INT32 fill = -1;
+    INT32 fill = -1; // -1: the hole has no fill
     bool noBackground = false;
     UINT32 flags = 0;
     std::optional<CString> poses, views, item;
