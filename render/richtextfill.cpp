@@ -40,9 +40,16 @@ LONG lengthOf(IRichText &item)
     return length;
 }
 
-void insert(IRichText &item, const CString &text)
+// Inserts the units at the caret and keeps them among those written.
+void insertUnits(const TextContent &t, IRichText &item, const char16_t *units, int32_t count)
 {
-    ComCheck(item.InsertText(text.GetString(), text.GetLength()));
+    ComCheck(item.InsertText(units, count));
+    t.written.append(units, count);
+}
+
+void insert(const TextContent &t, IRichText &item, const CString &text)
+{
+    insertUnits(t, item, text.GetString(), text.GetLength());
 }
 
 ComPtr<IRichTextParagraphs> paragraphsOf(IRichText &item)
@@ -88,9 +95,9 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
             if (rowHasRecords) {
                 const CString trailer = source.GetRowTrailer();
                 if (!trailer.IsEmpty())
-                    insert(item, trailer);
+                    insert(t, item, trailer);
             }
-            insert(item, CString(kRowBreak));
+            insertUnits(t, item, kRowBreak, int32_t(std::size(kRowBreak) - 1));
             rowHasRecords = false;
             continue;
         }
@@ -100,7 +107,7 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
         } else {
             const CString header = source.GetRowHeader();
             if (!header.IsEmpty())
-                insert(item, header);
+                insert(t, item, header);
             rowHasRecords = true;
         }
         const LONG before = lengthOf(item);
@@ -195,17 +202,23 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
 {
     required(item);
     const bool multiple = required(source).IsMultiple();
-    templateText.paragraphWritten.reset();
+    // The emptied item's one paragraph is the template's first, format and all.
+    templateText.paragraphWritten = templateText.ParagraphAt(0);
     templateText.insertionWritten.reset();
+    templateText.written.clear();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
     if (multiple)
         if (const auto options = QueryOptional<ITextItemOptions>(held))
             ComCheck(options->SetMultipleSourceOption(kMultipleSource));
-    SetFilledTextIdentity(templateText, item);
+    // The final mark the emptying kept follows what was written.
+    auto &shown = templateText.written;
+    if (const int units = templateText.text.GetLength(); units > 0)
+        shown.append(templateText.text[units - 1]);
+    SetFilledTextIdentity(templateText, item, QStringView(shown.constData(), shown.size()));
 }
 
-void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item, QStringView shown)
 {
     const ComPtr<IRichText> held(item);
     const auto identity = QueryOptional<IImageIdentity>(held);
@@ -213,18 +226,14 @@ void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
         return;
     BYTE old[kImageIdentityBytes];
     ComCheck(rendercalls::Required(QueryOptional<IImage>(held)).GetIdentity(old));
-    // Only the written text counts, so only the text is read back.
-    BSTR written = nullptr;
-    ComCheck(item->GetText(0, lengthOf(*item), &written));
-    const size_t units = SysStringLen(written);
+    const size_t units = size_t(shown.size());
     constexpr size_t kKeyBytes = sizeof(int32_t);
     DigestFeed feed;
     feed.Reserve(sizeof old + 2 * units + 2 * kKeyBytes +
                  templateText.paragraphs.size() * (kKeyBytes + sizeof(ParagraphFormat16)) +
                  templateText.runs.size() * (kKeyBytes + sizeof(CharFormat96)));
     feed.Bytes(old, sizeof old);
-    feed.Units(written, units);
-    SysFreeString(written);
+    feed.Units(shown.utf16(), units);
     feed.Int32(int32_t(templateText.paragraphs.size()));
     for (const auto &[key, format] : templateText.paragraphs) {
         feed.Int32(key);
@@ -346,7 +355,7 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
         if (paragraph != t.paragraphs.end())
             i = std::min(i, paragraph->first);
         i = std::max(i, f + 1);
-        ComCheck(rich.InsertText(t.text.GetString() + f, i - f));
+        insertUnits(t, rich, t.text.GetString() + f, i - f);
         f = i;
         if (paragraph != t.paragraphs.end() && f >= paragraph->first) {
             if (f < end)
@@ -367,7 +376,7 @@ void InsertFieldValue(const TextContent &t, IRichText *item, int32_t p, const VA
     format.codePage = kAnsiCodePage;
     setInsertion(t, rich, format);
     if (value.vt == VT_BSTR)
-        ComCheck(rich.InsertText(value.bstrVal, LONG(SysStringLen(value.bstrVal))));
+        insertUnits(t, rich, value.bstrVal, int32_t(SysStringLen(value.bstrVal)));
 }
 
 void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &value)

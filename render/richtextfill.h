@@ -14,6 +14,9 @@
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <map>
 #include <optional>
 
@@ -27,11 +30,15 @@ struct TextContent {
     std::map<int32_t, ParagraphFormat16> paragraphs; // by paragraph start; always has key 0
     std::map<int32_t, CharFormat96> runs;            // by run start
     // The paragraph format last given to the item this template is being written into, so that an
-    // unchanged one is not given again; RebuildTextItem starts it empty.
+    // unchanged one is not given again; RebuildTextItem starts it at the first paragraph's.
     mutable std::optional<ParagraphFormat16> paragraphWritten;
     // Likewise the insertion format last given to that item: giving the same one again changes
     // nothing, so it is not given again.
     mutable std::optional<CharFormat96> insertionWritten;
+    // The units given to that item since RebuildTextItem began (most texts fit without a heap
+    // block): its text but for the final mark, so the new identity need not read the text back.
+    static constexpr int kUsualWrittenUnits = 256;
+    mutable QVarLengthArray<char16_t, kUsualWrittenUnits> written;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.
@@ -45,15 +52,17 @@ void FillRichTextItem(IRichText *item, CInfoSource *source);
 // paragraph formats (at 0 and after each carriage return).
 TextContent ReadTextContent(IRichText *item);
 
-// Writes the template, all but its final paragraph mark, into the emptied item (repeat sections
+// Writes the template, all but its final paragraph mark, into the item it was read from, emptied
+// but for that mark, whose paragraph keeps the first paragraph's format (repeat sections
 // only when the source is multiple, which then also sets the item's multiple-source option), then
 // gives the item its new identity when it answers IImageIdentity: the MD5 digest of the old
-// identity, the written text (UTF-16LE, final mark included), and the template's paragraph and run
-// maps (each its count, then each key as int32 with its record as stored) after style references
-// changed them.
+// identity, the item's text (UTF-16LE, final mark included: the template's), and the template's
+// paragraph and run maps (each its count, then each key as int32 with its record as stored) after
+// style references changed them.
 void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *source);
-// That identity, given to a filled item that answers IImageIdentity (nothing for one that does not).
-void SetFilledTextIdentity(const TextContent &templateText, IRichText *item);
+// That identity, given to a filled item that answers IImageIdentity (nothing for one that does not);
+// shown is the item's whole text as its writer knows it, final mark included.
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item, QStringView shown);
 
 // Writes the template range [start, end) at the item's end, expanding references and sections;
 // depth is the number of sections around the range (texttemplate.h).
