@@ -219,7 +219,7 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     Variant value;
     if (!source.GetValue(qualified ? &object : nullptr, field, 0, &value, 0) || value.isEmpty())
         return false;
-    const TextStyle style = ParseTextStyle(textOf(value));
+    const TextStyle style = ParseTextStyleValue(value);
     if (!style.hasColour)
         return false;
     colour = style.colour;

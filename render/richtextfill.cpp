@@ -386,7 +386,7 @@ void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &v
     CharFormat96 format;
     if (const CharFormat96 *run = t.RunAt(p))
         format = *run;
-    const TextStyle style = ParseTextStyle(Variant(value).toText());
+    const TextStyle style = ParseTextStyleValue(value);
     if (!style.any)
         return;
     if (style.hasColour) {
