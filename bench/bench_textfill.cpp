@@ -129,7 +129,7 @@ void writeDirectly(IRichText *item, const Shown &filled, const CString &expanded
     for (const auto &[start, format] : filled.content.paragraphs)
         paragraphs->SetFormat(start, 1, &format);
     item->SetInsertionFormat(&filled.insertion);
-    SetFilledTextIdentity(templateText, item, filled.content.text.qstring());
+    SetFilledTextIdentity(templateText, item);
 }
 
 void FillTextItem(benchmark::State &state)

@@ -40,16 +40,9 @@ LONG lengthOf(IRichText &item)
     return length;
 }
 
-// Inserts the units at the caret and keeps them among those written.
-void insertUnits(const TextContent &t, IRichText &item, const char16_t *units, int32_t count)
+void insert(IRichText &item, const CString &text)
 {
-    ComCheck(item.InsertText(units, count));
-    t.written.append(units, count);
-}
-
-void insert(const TextContent &t, IRichText &item, const CString &text)
-{
-    insertUnits(t, item, text.GetString(), text.GetLength());
+    ComCheck(item.InsertText(text.GetString(), text.GetLength()));
 }
 
 ComPtr<IRichTextParagraphs> paragraphsOf(IRichText &item)
@@ -95,9 +88,9 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
             if (rowHasRecords) {
                 const CString trailer = source.GetRowTrailer();
                 if (!trailer.IsEmpty())
-                    insert(t, item, trailer);
+                    insert(item, trailer);
             }
-            insertUnits(t, item, kRowBreak, int32_t(std::size(kRowBreak) - 1));
+            insert(item, CString(kRowBreak));
             rowHasRecords = false;
             continue;
         }
@@ -107,7 +100,7 @@ void writeRepeat(TextContent &t, IRichText &item, CInfoSource &source, const Rep
         } else {
             const CString header = source.GetRowHeader();
             if (!header.IsEmpty())
-                insert(t, item, header);
+                insert(item, header);
             rowHasRecords = true;
         }
         const LONG before = lengthOf(item);
@@ -205,20 +198,15 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     // The emptied item's one paragraph is the template's first, format and all.
     templateText.paragraphWritten = templateText.ParagraphAt(0);
     templateText.insertionWritten.reset();
-    templateText.written.clear();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
     if (multiple)
         if (const auto options = QueryOptional<ITextItemOptions>(held))
             ComCheck(options->SetMultipleSourceOption(kMultipleSource));
-    // The final mark the emptying kept follows what was written.
-    auto &shown = templateText.written;
-    if (const int units = templateText.text.GetLength(); units > 0)
-        shown.append(templateText.text[units - 1]);
-    SetFilledTextIdentity(templateText, item, QStringView(shown.constData(), shown.size()));
+    SetFilledTextIdentity(templateText, item);
 }
 
-void SetFilledTextIdentity(const TextContent &templateText, IRichText *item, QStringView shown)
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
 {
     const ComPtr<IRichText> held(item);
     const auto identity = QueryOptional<IImageIdentity>(held);
@@ -226,14 +214,18 @@ void SetFilledTextIdentity(const TextContent &templateText, IRichText *item, QSt
         return;
     BYTE old[kImageIdentityBytes];
     ComCheck(rendercalls::Required(QueryOptional<IImage>(held)).GetIdentity(old));
-    const size_t units = size_t(shown.size());
+    // Only the written text counts, so only the text is read back.
+    BSTR written = nullptr;
+    ComCheck(item->GetText(0, lengthOf(*item), &written));
+    const size_t units = SysStringLen(written);
     constexpr size_t kKeyBytes = sizeof(int32_t);
     DigestFeed feed;
     feed.Reserve(sizeof old + 2 * units + 2 * kKeyBytes +
                  templateText.paragraphs.size() * (kKeyBytes + sizeof(ParagraphFormat16)) +
                  templateText.runs.size() * (kKeyBytes + sizeof(CharFormat96)));
     feed.Bytes(old, sizeof old);
-    feed.Units(shown.utf16(), units);
+    feed.Units(written, units);
+    SysFreeString(written);
     feed.Int32(int32_t(templateText.paragraphs.size()));
     for (const auto &[key, format] : templateText.paragraphs) {
         feed.Int32(key);
@@ -355,7 +347,7 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
         if (paragraph != t.paragraphs.end())
             i = std::min(i, paragraph->first);
         i = std::max(i, f + 1);
-        insertUnits(t, rich, t.text.GetString() + f, i - f);
+        ComCheck(rich.InsertText(t.text.GetString() + f, i - f));
         f = i;
         if (paragraph != t.paragraphs.end() && f >= paragraph->first) {
             if (f < end)
@@ -376,7 +368,7 @@ void InsertFieldValue(const TextContent &t, IRichText *item, int32_t p, const VA
     format.codePage = kAnsiCodePage;
     setInsertion(t, rich, format);
     if (value.vt == VT_BSTR)
-        insertUnits(t, rich, value.bstrVal, int32_t(SysStringLen(value.bstrVal)));
+        ComCheck(rich.InsertText(value.bstrVal, LONG(SysStringLen(value.bstrVal))));
 }
 
 void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &value)

@@ -14,9 +14,6 @@
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
-#include <QStringView>
-#include <QVarLengthArray>
-
 #include <map>
 #include <optional>
 
@@ -35,10 +32,6 @@ struct TextContent {
     // Likewise the insertion format last given to that item: giving the same one again changes
     // nothing, so it is not given again.
     mutable std::optional<CharFormat96> insertionWritten;
-    // The units given to that item since RebuildTextItem began (most texts fit without a heap
-    // block): its text but for the final mark, so the new identity need not read the text back.
-    static constexpr int kUsualWrittenUnits = 256;
-    mutable QVarLengthArray<char16_t, kUsualWrittenUnits> written;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.
@@ -56,13 +49,12 @@ TextContent ReadTextContent(IRichText *item);
 // but for that mark, whose paragraph keeps the first paragraph's format (repeat sections
 // only when the source is multiple, which then also sets the item's multiple-source option), then
 // gives the item its new identity when it answers IImageIdentity: the MD5 digest of the old
-// identity, the item's text (UTF-16LE, final mark included: the template's), and the template's
-// paragraph and run maps (each its count, then each key as int32 with its record as stored) after
-// style references changed them.
+// identity, the written text (UTF-16LE, final mark included), and the template's paragraph and run
+// maps (each its count, then each key as int32 with its record as stored) after style references
+// changed them.
 void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *source);
-// That identity, given to a filled item that answers IImageIdentity (nothing for one that does not);
-// shown is the item's whole text as its writer knows it, final mark included.
-void SetFilledTextIdentity(const TextContent &templateText, IRichText *item, QStringView shown);
+// That identity, given to a filled item that answers IImageIdentity (nothing for one that does not).
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item);
 
 // Writes the template range [start, end) at the item's end, expanding references and sections;
 // depth is the number of sections around the range (texttemplate.h).

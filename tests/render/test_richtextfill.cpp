@@ -230,41 +230,6 @@ TEST_F(RichTextFill, TheIdentityIsTheDigestOfWhatTheItemShows)
     EXPECT_NE(identityOf(bold), identityOf(plain));
 }
 
-// The identity digests the text the item shows after the fill, whichever way it was written: field
-// values with carriage returns, sections, repeats with row headers, trailers and breaks, nothing.
-TEST_F(RichTextFill, TheIdentityDigestsTheTextTheItemShows)
-{
-    FakeFieldSource single({{u"name", u"Ann\rBee"}, {u"mobile", u"0171"}, {u"phone", u""}});
-    FakeFieldSource multiple;
-    multiple.fields()[u"title"] = u"Names";
-    multiple.setRecords({{{{u"name", u"A"}}, false}, {{{u"name", u"B\rb"}}, false}, {{}, true}, {{{u"name", u"C"}}, false}},
-                        u"<", u">");
-    const struct {
-        const char *what;
-        std::u16string text;
-        FakeFieldSource &source;
-    } cases[] = {
-        {"a field holding a carriage return", u"Dear @name,\rsee you", single},
-        {"sections", u"a{@mobile|Tel. @mobile}b{@phone|x|y}\r{@name|@name}", single},
-        {"doubled literals", u"a@@b^^c{{d[[e", single},
-        {"repeats", u"@title: [@name|, ]\rend", multiple},
-        {"a field with no value", u"@phone", single},
-        {"no text", u"", single},
-    };
-    const BYTE old[kImageIdentityBytes] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto item = templateItem(c.text);
-        const auto probe = templateItem(c.text);
-        as<IImageIdentity>(item)->SetIdentity(old);
-        as<IImageIdentity>(probe)->SetIdentity(old);
-        const TextContent before = ReadTextContent(item.get());
-        FillRichTextItem(item.get(), &c.source);
-        SetFilledTextIdentity(before, probe.get(), ReadTextContent(item.get()).text.qstring());
-        EXPECT_EQ(identityOf(item), identityOf(probe));
-    }
-}
-
 // The template holds a run wherever any field of the format changes, each in its full format, and
 // one run for a text in one format throughout: checked against the item read character by character.
 TEST_F(RichTextFill, TheTemplateHoldsEveryChangeOfFormat)
