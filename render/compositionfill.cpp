@@ -219,7 +219,7 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     Variant value;
     if (!source.GetValue(qualified ? &object : nullptr, field, 0, &value, 0) || value.isEmpty())
         return false;
-    const TextStyle style = ParseTextStyle(textOf(value));
+    const TextStyle style = ParseTextStyleValue(value);
     if (!style.hasColour)
         return false;
     colour = style.colour;
@@ -233,16 +233,20 @@ void turnToPicture(IImageItems &container, const Variant &key, IImage &picture)
     PageSize size;
     ComCheck(picture.GetSize(&size));
     const bool landscape = size.width > size.height;
-    hvzImage::THvzFrame frame;
-    ComCheck(container.GetItemFrame(key, &frame));
-    frame = RoundFrameSize(frame);
+    hvzImage::THvzFrame stored;
+    ComCheck(container.GetItemFrame(key, &stored));
+    hvzImage::THvzFrame frame = RoundFrameSize(stored);
     if (frame.w != frame.h && (landscape ? frame.w <= frame.h : frame.w > frame.h)) {
         std::swap(frame.w, frame.h);
         frame.rotation += kQuarterTurn;
         if (frame.rotation >= 1)
             frame.rotation -= 1;
     }
-    ComCheck(container.SetItemFrame(key, &frame));
+    // A frame that neither rounding nor turning changed is not written again (a change event would
+    // go up through every design above).
+    if (frame.units != stored.units || frame.cx != stored.cx || frame.cy != stored.cy || frame.w != stored.w ||
+        frame.h != stored.h || frame.rotation != stored.rotation)
+        ComCheck(container.SetItemFrame(key, &frame));
 }
 
 // Every item a design holds at any depth with the container holding it, in the order they are

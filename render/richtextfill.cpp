@@ -195,7 +195,8 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
 {
     required(item);
     const bool multiple = required(source).IsMultiple();
-    templateText.paragraphWritten.reset();
+    // The emptied item's one paragraph is the template's first, format and all.
+    templateText.paragraphWritten = templateText.ParagraphAt(0);
     templateText.insertionWritten.reset();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
@@ -377,7 +378,7 @@ void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &v
     CharFormat96 format;
     if (const CharFormat96 *run = t.RunAt(p))
         format = *run;
-    const TextStyle style = ParseTextStyle(Variant(value).toText());
+    const TextStyle style = ParseTextStyleValue(value);
     if (!style.any)
         return;
     if (style.hasColour) {

@@ -27,7 +27,7 @@ struct TextContent {
     std::map<int32_t, ParagraphFormat16> paragraphs; // by paragraph start; always has key 0
     std::map<int32_t, CharFormat96> runs;            // by run start
     // The paragraph format last given to the item this template is being written into, so that an
-    // unchanged one is not given again; RebuildTextItem starts it empty.
+    // unchanged one is not given again; RebuildTextItem starts it at the first paragraph's.
     mutable std::optional<ParagraphFormat16> paragraphWritten;
     // Likewise the insertion format last given to that item: giving the same one again changes
     // nothing, so it is not given again.
@@ -45,7 +45,8 @@ void FillRichTextItem(IRichText *item, CInfoSource *source);
 // paragraph formats (at 0 and after each carriage return).
 TextContent ReadTextContent(IRichText *item);
 
-// Writes the template, all but its final paragraph mark, into the emptied item (repeat sections
+// Writes the template, all but its final paragraph mark, into the item it was read from, emptied
+// but for that mark, whose paragraph keeps the first paragraph's format (repeat sections
 // only when the source is multiple, which then also sets the item's multiple-source option), then
 // gives the item its new identity when it answers IImageIdentity: the MD5 digest of the old
 // identity, the written text (UTF-16LE, final mark included), and the template's paragraph and run

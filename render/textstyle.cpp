@@ -1,5 +1,7 @@
 #include "render/textstyle.h"
 
+#include "platform/bstr.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -19,21 +21,27 @@ bool isDigit(char16_t ch)
     return ch >= u'0' && ch <= u'9';
 }
 
+// The unit at p (0 <= p < size).
+char16_t at(QStringView text, int p)
+{
+    return text[p].unicode();
+}
+
 // The next run of digits of the text before end, at p or after (non-digits before it skipped), as
 // an unsigned number that saturates instead of overflowing; 0 when no digits are left.
-uint32_t nextNumber(const CString &text, int &p, int end)
+uint32_t nextNumber(QStringView text, int &p, int end)
 {
-    while (p < end && !isDigit(text[p]))
+    while (p < end && !isDigit(at(text, p)))
         ++p;
     uint32_t number = 0;
-    for (; p < end && isDigit(text[p]); ++p)
+    for (; p < end && isDigit(at(text, p)); ++p)
         number = number > (std::numeric_limits<uint32_t>::max() - 9) / 10 ? std::numeric_limits<uint32_t>::max()
-                                                                          : number * 10 + uint32_t(text[p] - u'0');
+                                                                          : number * 10 + uint32_t(at(text, p) - u'0');
     return number;
 }
 
 // The colour the numbers of the text's [p, end) give, red first; read in place, without a copy.
-COLORREF colourOf(const CString &text, int p, int end)
+COLORREF colourOf(QStringView text, int p, int end)
 {
     const uint32_t red = nextNumber(text, p, end) & kByteMask;
     const uint32_t green = nextNumber(text, p, end) & kByteMask;
@@ -42,18 +50,18 @@ COLORREF colourOf(const CString &text, int p, int end)
 }
 
 // The integer value of the digits at p (an optional sign first), saturated to the int range.
-int32_t integerAt(const CString &text, int p)
+int32_t integerAt(QStringView text, int p)
 {
-    const int length = text.GetLength();
-    while (p < length && isBlank(text[p]))
+    const int length = int(text.size());
+    while (p < length && isBlank(at(text, p)))
         ++p;
     bool negative = false;
-    if (p < length && (text[p] == u'-' || text[p] == u'+'))
-        negative = text[p++] == u'-';
+    if (p < length && (at(text, p) == u'-' || at(text, p) == u'+'))
+        negative = at(text, p++) == u'-';
     int64_t value = 0;
     constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    for (; p < length && isDigit(text[p]); ++p)
-        value = std::min<int64_t>(kLimit, value * 10 + (text[p] - u'0'));
+    for (; p < length && isDigit(at(text, p)); ++p)
+        value = std::min<int64_t>(kLimit, value * 10 + (at(text, p) - u'0'));
     value = negative ? -value : value;
     if (value > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -61,34 +69,34 @@ int32_t integerAt(const CString &text, int p)
 }
 
 // Skips any of ": " and tab after a directive's letter.
-void skipSeparators(const CString &text, int &p)
+void skipSeparators(QStringView text, int &p)
 {
-    while (p < text.GetLength() && (text[p] == u':' || text[p] == u' ' || text[p] == u'\t'))
+    while (p < int(text.size()) && (at(text, p) == u':' || at(text, p) == u' ' || at(text, p) == u'\t'))
         ++p;
 }
 
 // Moves p past the value at p, up to the next "/", and that "/"; answers where the value ends.
-int skipValue(const CString &text, int &p)
+int skipValue(QStringView text, int &p)
 {
-    while (p < text.GetLength() && text[p] != u'/')
+    while (p < int(text.size()) && at(text, p) != u'/')
         ++p;
     const int end = p;
-    if (p < text.GetLength())
+    if (p < int(text.size()))
         ++p;
     return end;
 }
 
 // The value up to the next "/", which is consumed.
-CString valueUpToSlash(const CString &text, int &p)
+QStringView valueUpToSlash(QStringView text, int &p)
 {
     const int start = p;
     const int end = skipValue(text, p);
-    return text.Mid(start, end - start);
+    return text.mid(start, end - start);
 }
 
-int32_t onOrOff(const CString &text, int &p)
+int32_t onOrOff(QStringView text, int &p)
 {
-    if (p < text.GetLength() && text[p] == u'-') {
+    if (p < int(text.size()) && at(text, p) == u'-') {
         ++p;
         return -1;
     }
@@ -97,20 +105,20 @@ int32_t onOrOff(const CString &text, int &p)
 
 } // namespace
 
-TextStyle ParseTextStyle(const CString &text)
+TextStyle ParseTextStyle(QStringView text)
 {
     TextStyle style;
-    const int length = text.GetLength();
+    const int length = int(text.size());
     int p = 0;
     while (p < length) {
-        while (p < length && isBlank(text[p]))
+        while (p < length && isBlank(at(text, p)))
             ++p;
         const int slashes = p;
-        while (p < length && text[p] == u'/')
+        while (p < length && at(text, p) == u'/')
             ++p;
         if (p == slashes || p >= length)
             break;
-        const char16_t letter = QChar(text[p++]).toUpper().unicode();
+        const char16_t letter = QChar(at(text, p++)).toUpper().unicode();
         switch (letter) {
         case u'B':
             style.bold = onOrOff(text, p);
@@ -133,7 +141,7 @@ TextStyle ParseTextStyle(const CString &text)
         }
         case u'F': {
             skipSeparators(text, p);
-            CString face = valueUpToSlash(text, p);
+            CString face(valueUpToSlash(text, p).toString());
             style.face = face.Trim(u" \t\r\n");
             style.hasFace = true;
             break;
@@ -155,4 +163,11 @@ TextStyle ParseTextStyle(const CString &text)
         style.any = true;
     }
     return style;
+}
+
+TextStyle ParseTextStyleValue(const VARIANT &value)
+{
+    if (value.vt == VT_BSTR)
+        return ParseTextStyle(QStringView(value.bstrVal, qsizetype(SysStringLen(value.bstrVal))));
+    return ParseTextStyle(Variant(value).toText().qstring());
 }

@@ -6,6 +6,9 @@
 // the style number (the component's opacity). A text that starts with no directive is a colour.
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "platform/variant.h"
+
+#include <QStringView>
 
 struct TextStyle {
     bool any = false; // a directive was read
@@ -25,4 +28,6 @@ struct TextStyle {
 // follow it (saturating beyond the int range), of which the low 8 bits count, and nothing after it
 // is read. When no directive was read and text remains, the text up to the first "/" is read as a
 // colour (red, green, blue).
-TextStyle ParseTextStyle(const CString &text);
+TextStyle ParseTextStyle(QStringView text);
+// The style text a value holds: a text read where it stands, any other value as its text.
+TextStyle ParseTextStyleValue(const VARIANT &value);

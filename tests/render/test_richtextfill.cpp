@@ -53,26 +53,38 @@ TEST_F(RichTextFill, ALeadingByteOrderMarkIsText)
     EXPECT_EQ(fill(item, source), "[]\uFEFF[b]Dear [i]Ann");
 }
 
-// Each paragraph keeps the template's format, wherever the fields before it moved it in the item.
+// Each paragraph keeps the template's format, wherever the fields before it moved it in the item;
+// the first one too, whichever format the emptied item kept.
 TEST_F(RichTextFill, ParagraphsKeepTheirFormats)
 {
     FakeFieldSource source({{u"name", u"a name much longer than its reference"}, {u"short", u"S"}});
-    const auto item = templateItem(u"Title @name\rCentred @short and more\rRight");
-    const auto paragraphs = as<IRichTextParagraphs>(item);
-    for (const auto &[at, alignment] : {std::pair{12, 1}, std::pair{36, 2}}) {
-        ParagraphFormat16 format;
-        format.mask = ParagraphFormat16::MaskAlignment;
-        format.alignment = alignment;
-        ASSERT_EQ(paragraphs->SetFormat(at, 1, &format), S_OK);
+    const struct {
+        int32_t first, second, third;
+        const char *expected;
+    } cases[] = {
+        {0, 1, 2, "0:0 44:1 63:2 69:2 "},
+        {2, 0, 1, "0:2 44:0 63:1 69:1 "},
+        {1, 1, 0, "0:1 44:1 63:0 69:0 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const auto item = templateItem(u"Title @name\rCentred @short and more\rRight");
+        const auto paragraphs = as<IRichTextParagraphs>(item);
+        for (const auto &[at, alignment] : {std::pair{0, c.first}, std::pair{12, c.second}, std::pair{36, c.third}}) {
+            ParagraphFormat16 format;
+            format.mask = ParagraphFormat16::MaskAlignment;
+            format.alignment = alignment;
+            ASSERT_EQ(paragraphs->SetFormat(at, 1, &format), S_OK);
+        }
+        FillRichTextItem(item.get(), &source);
+        EXPECT_EQ(textOf(item), "Title a name much longer than its reference\rCentred S and more\rRight");
+        const TextContent written = ReadTextContent(item.get());
+        std::string alignments;
+        for (const auto &[start, format] : written.paragraphs)
+            alignments += std::to_string(start) + ":" + std::to_string(format.alignment) + " ";
+        // (The last entry is the final mark's, read as every position after a carriage return.)
+        EXPECT_EQ(alignments, c.expected);
     }
-    FillRichTextItem(item.get(), &source);
-    EXPECT_EQ(textOf(item), "Title a name much longer than its reference\rCentred S and more\rRight");
-    const TextContent written = ReadTextContent(item.get());
-    std::string alignments;
-    for (const auto &[start, format] : written.paragraphs)
-        alignments += std::to_string(start) + ":" + std::to_string(format.alignment) + " ";
-    // (The last entry is the final mark's, read as every position after a carriage return.)
-    EXPECT_EQ(alignments, "0:0 44:1 63:2 69:2 ");
 }
 
 TEST_F(RichTextFill, TextsOfASingleSource)

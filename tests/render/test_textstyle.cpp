@@ -2,6 +2,8 @@
 // the style number that stops the reading and saturates, and texts that are colours alone.
 #include "render/textstyle.h"
 
+#include "platform/variant.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,7 +48,28 @@ TEST(TextStyle, ParseTextStyle)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(describeStyle(ParseTextStyle(CString(c.text))), c.expected);
+        EXPECT_EQ(describeStyle(ParseTextStyle(CString(c.text).qstring())), c.expected);
+    }
+}
+
+// A value's style: a text read where it stands, up to its length (a NUL inside is text), any other
+// value as its text.
+TEST(TextStyle, ParseTextStyleValue)
+{
+    const std::u16string withNul(u"/C:1\0 2 3", 10);
+    const struct {
+        const char *what;
+        Variant value;
+        const char *expected;
+    } cases[] = {
+        {"a text", Variant(u"/C:0 0 255//F: Arial "), "any 16711680 - Arial 0000"},
+        {"a text holding a NUL", Variant(CString(withNul.data(), int(withNul.size()))), "any 197121 - - 0000"},
+        {"a number", Variant(int32_t(7)), "any 7 - - 0000"},
+        {"an empty text", Variant(u""), "none - - - 0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(describeStyle(ParseTextStyleValue(c.value)), c.expected);
     }
 }
 
