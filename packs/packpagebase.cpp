@@ -211,6 +211,8 @@ ComPtr<IImage> CPackPage_::BuildPageImage(PageImageState &state)
         return nullptr;
     if (state.pagePicture)
         return state.pagePicture;
+    // Answers a pass cut short by an error gave hold that pass's plate picture.
+    state.holeAnswers.clear();
     ComPtr<IImage> objectPicture;
     state.platePicture = GetPlatePicture(state.mode, objectPicture);
     const bool horizontal = IsHorizontal(state.mode, state.platePicture, objectPicture);
