@@ -4,8 +4,10 @@
 // (RenderPageToDevice); goal build_vs_draw at most 0.1. Sizes: 2 × 5, 4 × 10 and 8 × 15 names.
 // GroupNamesExport: exporting that many groups of 4 × 10 names into a text file against writing
 // the same text with QTextStream alone, each replacing its file through a synced save file; goal
-// export_vs_stream at most 2. Sizes: 100, 250 and 500
-// groups. Reported: the time of one pass and the ratio. Everything written is deleted.
+// export_vs_stream at most 2. Sizes: 100, 250 and 500 groups. Reported: the time of one pass and
+// the ratio, and lookups_vs_stream: fetching each named subject's values alone (one call of the
+// store's one-subject operation per place, the least the export must ask of the store) against the
+// same peer. Everything written is deleted.
 #include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
@@ -168,6 +170,19 @@ void GroupComposition(benchmark::State &state)
 }
 BENCHMARK(GroupComposition)->Args({2, 5})->Args({4, 10})->Args({8, 15})->Unit(benchmark::kMillisecond);
 
+// Fetches the values of every subject the folders' groups name, as the export must.
+void FetchNamedSubjects(CTheDocument &document, const IdList &folders)
+{
+    for (const CString &folder : folders) {
+        const CGroupNames rows = document.GetGroupPageNames(document.GetFolderGroupPage(folder));
+        for (UINT row = 0; row < rows.GetRowCount(); ++row)
+            for (const CGroupNames::POSITION &place : rows.GetRow(row).Positions) {
+                const CDetailsValues values = document.GetItemDetails(place.SubjectKey);
+                benchmark::DoNotOptimize(values);
+            }
+    }
+}
+
 void GroupNamesExport(benchmark::State &state)
 {
     Job job;
@@ -179,11 +194,14 @@ void GroupNamesExport(benchmark::State &state)
         job.addGroup(i, 4, 10);
     const QString path = job.dir.filePath("names.txt");
     const QString peerPath = job.dir.filePath("peer.txt");
-    double ours = 0, peer = 0;
+    double ours = 0, peer = 0, fetch = 0;
     for (auto _ : state) {
         auto t = Clock::now();
         ExportGroupNamesFile(*job.document, path, job.folders, CString());
         ours += Seconds(t);
+        t = Clock::now();
+        FetchNamedSubjects(*job.document, job.folders);
+        fetch += Seconds(t);
         QFile written(path);
         written.open(QIODevice::ReadOnly);
         QString text = QString::fromUtf8(written.readAll());
@@ -213,6 +231,7 @@ void GroupNamesExport(benchmark::State &state)
     QFile::remove(peerPath);
     state.counters["export_ms"] = ours / double(state.iterations()) * 1e3;
     state.counters["export_vs_stream"] = ours / peer;
+    state.counters["lookups_vs_stream"] = fetch / peer;
 }
 BENCHMARK(GroupNamesExport)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
