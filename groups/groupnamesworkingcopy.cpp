@@ -94,10 +94,10 @@ const CGroupNamesWorkingCopy::Row *CGroupNamesWorkingCopy::rowAt(UINT row) const
     return m_changed ? &m_rows[row] : &m_loaded.GetRow(row);
 }
 
-CString CGroupNamesWorkingCopy::GetRowDescription(UINT row) const
+const CString &CGroupNamesWorkingCopy::GetRowDescription(UINT row) const
 {
     const Row *r = rowAt(row);
-    return r ? r->Description : CString();
+    return r ? r->Description : kEmptyPosition.Text;
 }
 
 UINT CGroupNamesWorkingCopy::GetPositionCount(UINT row) const
