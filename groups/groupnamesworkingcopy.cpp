@@ -277,10 +277,14 @@ void CGroupNamesWorkingCopy::placeAll()
 {
     m_placed.Clear();
     for (UINT r = 0; r < GetRowCount(); ++r) {
+        // Entering a place leaves the rows as they are: their places are read through a pointer and
+        // counted once, not looked up again after every entry.
         const std::vector<POSITION> &positions = rowAt(r)->Positions;
-        for (UINT p = 0; p < positions.size(); ++p)
-            if (positions[p].Type == POSITION::TypeSubject)
-                m_placed.Append(positions[p].SubjectKey, Place{r, p});
+        const POSITION *places = positions.data();
+        const UINT count = UINT(positions.size());
+        for (UINT p = 0; p < count; ++p)
+            if (places[p].Type == POSITION::TypeSubject)
+                m_placed.Append(places[p].SubjectKey, Place{r, p});
     }
     m_placed.EndAppend(*this);
 }
