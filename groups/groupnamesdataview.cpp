@@ -72,14 +72,18 @@ const ui::DialogTemplate &NamesTemplate()
 // Numbers below this keep their decimal text once made: a group's load writes one per place.
 constexpr UINT kKeptDecimals = 1024;
 
-CString Decimal(UINT n)
+// Writes n in decimal into the cell. A kept text is passed as it is: a copy's reference count, taken
+// and dropped with atomic operations, would cost more than the rest of the writing.
+void SetDecimal(CGridCtrl &grid, int line, int column, UINT n)
 {
-    if (n >= kKeptDecimals)
-        return CString(QString::number(n));
+    if (n >= kKeptDecimals) {
+        grid.SetItemText(line, column, CString(QString::number(n)));
+        return;
+    }
     static std::vector<CString> kept;
     while (kept.size() <= n)
         kept.push_back(CString(QString::number(uint(kept.size()))));
-    return kept[n];
+    grid.SetItemText(line, column, kept[n]);
 }
 
 // The column headings of a grid: its template text split at "|".
@@ -261,7 +265,10 @@ void CGroupNamesDataView::showRowLine(UINT row)
 void CGroupNamesDataView::showCount(UINT row)
 {
     const UINT count = m_copy.GetPositionCount(row);
-    m_rows->SetItemText(int(row) + 1, kCountColumn, count ? Decimal(count) : CString());
+    if (count)
+        SetDecimal(*m_rows, int(row) + 1, kCountColumn, count);
+    else
+        m_rows->SetItemText(int(row) + 1, kCountColumn, CString());
     m_rows->InvalidateRow(int(row) + 1);
 }
 
@@ -282,7 +289,7 @@ void CGroupNamesDataView::showPlace(UINT position, const POSITION &place, CTheDo
     const CGridCell *name = m_names->GetCell(line, kNameColumn);
     if (!name)
         return;
-    m_names->SetItemText(line, kPositionColumn, Decimal(line));
+    SetDecimal(*m_names, line, kPositionColumn, UINT(line));
     const bool subject = place.Type == POSITION::TypeSubject;
     m_names->SetItemText(line, kNameColumn,
                          subject                            ? document.GetItemLabel(place.SubjectKey)

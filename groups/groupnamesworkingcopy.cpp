@@ -94,10 +94,10 @@ const CGroupNamesWorkingCopy::Row *CGroupNamesWorkingCopy::rowAt(UINT row) const
     return m_changed ? &m_rows[row] : &m_loaded.GetRow(row);
 }
 
-CString CGroupNamesWorkingCopy::GetRowDescription(UINT row) const
+const CString &CGroupNamesWorkingCopy::GetRowDescription(UINT row) const
 {
     const Row *r = rowAt(row);
-    return r ? r->Description : CString();
+    return r ? r->Description : kEmptyPosition.Text;
 }
 
 UINT CGroupNamesWorkingCopy::GetPositionCount(UINT row) const
@@ -277,10 +277,14 @@ void CGroupNamesWorkingCopy::placeAll()
 {
     m_placed.Clear();
     for (UINT r = 0; r < GetRowCount(); ++r) {
+        // Entering a place leaves the rows as they are: their places are read through a pointer and
+        // counted once, not looked up again after every entry.
         const std::vector<POSITION> &positions = rowAt(r)->Positions;
-        for (UINT p = 0; p < positions.size(); ++p)
-            if (positions[p].Type == POSITION::TypeSubject)
-                m_placed.Append(positions[p].SubjectKey, Place{r, p});
+        const POSITION *places = positions.data();
+        const UINT count = UINT(positions.size());
+        for (UINT p = 0; p < count; ++p)
+            if (places[p].Type == POSITION::TypeSubject)
+                m_placed.Append(places[p].SubjectKey, Place{r, p});
     }
     m_placed.EndAppend(*this);
 }

@@ -31,7 +31,8 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
 
     UINT GetRowCount() const { return m_changed ? UINT(m_rows.size()) : m_loaded.GetRowCount(); }
-    CString GetRowDescription(UINT row) const;
+    // Empty beyond the end of the rows.
+    const CString &GetRowDescription(UINT row) const;
     UINT GetPositionCount(UINT row) const;
     // An empty place beyond the end of the row or the rows.
     const POSITION &GetPosition(UINT row, UINT position) const;

@@ -83,15 +83,19 @@ void CGroupPlacedSubjects::EndAppend(const GroupPlaces &rows)
         std::fill(m_slots.begin(), m_slots.end(), Slot());
         m_stamp = 1;
     }
+    // The entries and slots stay where they are during the pass: read through pointers held once.
+    const Entry *entries = m_entries.data();
+    Slot *table = m_slots.data();
+    const uint stamp = m_stamp;
     for (size_t i = 0; i < count; ++i) {
-        const Entry &entry = m_entries[i];
+        const Entry &entry = entries[i];
         for (size_t at = size_t((uint64_t(entry.hash) * kGolden) >> shift);; at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.stamp != m_stamp) {
-                slot = {m_stamp, uint(i)};
+            Slot &slot = table[at];
+            if (slot.stamp != stamp) {
+                slot = {stamp, uint(i)};
                 break;
             }
-            const Entry &first = m_entries[slot.entry];
+            const Entry &first = entries[slot.entry];
             if (first.hash == entry.hash && rows.SubjectAt(first) == rows.SubjectAt(entry)) {
                 m_repeatedHashes.push_back(entry.hash);
                 break;

@@ -134,6 +134,25 @@ TEST_F(GroupNamesDataView, PositionsAndCountsShowTheirNumbers)
         EXPECT_EQ(u8(names.GetItemText(line, 0)), std::to_string(line)) << "line " << line;
 }
 
+// A row without places shows no count, not "0": made on the new-entry line, typed down to no places,
+// and loaded again.
+TEST_F(GroupNamesDataView, ARowWithoutPlacesShowsNoCount)
+{
+    CGridCtrl &rows = view->RowsGrid();
+    edit(rows, 3, 0, "Middle");
+    ASSERT_EQ(view->WorkingCopy().GetPositionCount(2), 0u);
+    EXPECT_EQ(u8(rows.GetItemText(3, 1)), "");
+    edit(rows, 3, 1, "2");
+    EXPECT_EQ(u8(rows.GetItemText(3, 1)), "2");
+    edit(rows, 3, 1, "0");
+    ASSERT_EQ(view->WorkingCopy().GetPositionCount(2), 0u);
+    EXPECT_EQ(u8(rows.GetItemText(3, 1)), "");
+    view->SetGroup(key);
+    ASSERT_EQ(u8(rows.GetItemText(3, 0)), "Middle");
+    EXPECT_EQ(u8(rows.GetItemText(3, 1)), "");
+    EXPECT_EQ(u8(rows.GetItemText(1, 1)), "5") << "a row with places keeps its count";
+}
+
 // A new-entry line never keeps what an earlier line showed there: not the rows grid's after a
 // reload, nor the names grid's colours and lock after a row with a subject first.
 TEST_F(GroupNamesDataView, NewEntryLinesStartEmpty)
