@@ -238,6 +238,9 @@ CString &CString::MakeReverse()
 
 int CString::Replace(char16_t oldCh, char16_t newCh)
 {
+    // Most texts hold no such character, which a vectorised search finds out sooner than a count.
+    if (!m_s.contains(QChar(oldCh)))
+        return 0;
     const int n = m_s.count(QChar(oldCh));
     if (n && oldCh != newCh)
         m_s.replace(QChar(oldCh), QChar(newCh));

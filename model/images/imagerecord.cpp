@@ -83,7 +83,10 @@ int ImageRecordVersion(const CImageRecord &image)
     return 1;
 }
 
-void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
+namespace {
+
+// The record's version, from its schema word.
+int readVersion(Archive &ar)
 {
     // The record belongs to the images list: its failures name that source.
     const WORD schema = ar.ReadKnownSchema(7, "imageslist.cpp", __LINE__);
@@ -91,8 +94,12 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
     // Version 1 with any low byte; later versions exactly.
     if (version != 1 && (schema & 0xFF) != 0)
         throw Archive::BadSchema("imageslist.cpp", __LINE__);
+    return version;
+}
 
-    image = CImageRecord();
+// The fields after the schema word, into a record that holds the defaults.
+void readFields(Archive &ar, CImageRecord &image, int version, bool extraText)
+{
     ReadId(ar, image.id);
     image.id.Replace(u'|', u'/');
     DWORD reserved = 0;
@@ -141,6 +148,23 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
         for (double &value : image.extraDoubles)
             ar.ReadQword(value);
     }
+}
+
+} // namespace
+
+void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
+{
+    const int version = readVersion(ar);
+    image = CImageRecord();
+    readFields(ar, image, version, extraText);
+}
+
+CImageRecord ReadImageRecord(Archive &ar, bool extraText)
+{
+    const int version = readVersion(ar);
+    CImageRecord image;
+    readFields(ar, image, version, extraText);
+    return image;
 }
 
 void WriteImageRecord(Archive &ar, const CImageRecord &image, bool extraText)

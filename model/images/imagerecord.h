@@ -79,6 +79,8 @@ struct CImageRecord {
 // not depend on what the record held (fields not yet read keep the defaults on a failure); it turns
 // every "|" of the id into "/".
 void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText);
+// The same read into a new record, which a reader hands on without resetting a record it holds.
+CImageRecord ReadImageRecord(Archive &ar, bool extraText);
 void WriteImageRecord(Archive &ar, const CImageRecord &image, bool extraText);
 // 7 with a name or with extra words or doubles that are not the defaults, 6 with a mark, 5 with a
 // view crop, 4 with a key, 3 with a rotation, 2 with a chroma key that is not the default, else 1.

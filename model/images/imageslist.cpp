@@ -282,7 +282,12 @@ CImagesList::DATA &CImagesList::own()
     return *m_data;
 }
 
-bool CImagesList::Add(IMAGE image, LONG group)
+bool CImagesList::Add(const IMAGE &image, LONG group)
+{
+    return Add(IMAGE(image), group);
+}
+
+bool CImagesList::Add(IMAGE &&image, LONG group)
 {
     bool newId = false;
     try {
@@ -492,10 +497,8 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     ar.ReadDword(count);
     list.Reserve(std::min<ULONG>(count, kReservedAtMost), group);
     std::vector<CString> equalIds;
-    // One record read into again and again: ReadImageRecord starts each from a default record.
-    CImageRecord image;
     for (ULONG i = 0; i < count; ++i) {
-        ReadImageRecord(ar, image, extraText);
+        CImageRecord image = ReadImageRecord(ar, extraText);
         const CString id = image.id;
         if (!list.Add(std::move(image), group))
             equalIds.push_back(id);

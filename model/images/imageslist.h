@@ -34,10 +34,11 @@ public:
     bool IsChanged() const { return m_changed; }
     void SetChanged() { m_changed = true; }
 
-    // Stores a copy of the record under the group, before any record of the group whose number is not
-    // less than its number. An id, number, key or global id already held keeps its first record.
-    // Answers whether the id was new.
-    bool Add(IMAGE image, LONG group);
+    // Stores the record under the group (a record handed over is taken, not copied), before any record
+    // of the group whose number is not less than its number. An id, number, key or global id already
+    // held keeps its first record. Answers whether the id was new.
+    bool Add(IMAGE &&image, LONG group);
+    bool Add(const IMAGE &image, LONG group);
     // Room for `count` records of the group, for a reader that knows how many come.
     void Reserve(int count, LONG group);
     void Remove(const CString &id);

@@ -80,6 +80,8 @@ TEST(CString, EditingAndCopyOnWrite)
     EXPECT_EQ(b, u"  a-b-c \t");
     EXPECT_EQ(a.Replace(u'-', u'+'), 2);
     EXPECT_EQ(a, u"a+b+c");
+    EXPECT_EQ(a.Replace(u'|', u'/'), 0);
+    EXPECT_EQ(a, u"a+b+c");
     EXPECT_EQ(a.Replace(CString(u"+b"), CString(u"")), 1);
     EXPECT_EQ(a.Remove(u'+'), 1);
     EXPECT_EQ(a, u"ac");

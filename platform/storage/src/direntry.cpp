@@ -40,8 +40,9 @@ bool DirEntry::decode(const uint8_t *p, bool version3)
     int units = nameBytes / 2;
     if (units > 0)
         --units; // the terminating null
-    name.resize(units);
-    // Through the raw characters: indexing the string checks for sharing at every character.
+    // Made at its size, as resizing the empty name would first work out room to grow; written
+    // through the raw characters, as indexing the string checks for sharing at every character.
+    name = QString(units, Qt::Uninitialized);
     QChar *const out = name.data();
     for (int i = 0; i < units; ++i)
         out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));

@@ -200,6 +200,10 @@ TEST(ImageRecord, ReadingIntoAUsedRecordGivesWhatANewRecordGets)
         CImageRecord read = used;
         ReadImageRecord(ar, read, false);
         expectSameRecord(read, readFrom(bytes), true);
+        // The reader that answers a new record reads the same and stops at the same place.
+        ArchiveMemory again(bytes.data(), ULONG(bytes.size()));
+        expectSameRecord(ReadImageRecord(again, false), read, true);
+        EXPECT_EQ(again.GetPosition(), ar.GetPosition());
     }
 }
 
