@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <future>
 
 class QProgressBar;
 
@@ -133,6 +134,11 @@ private:
     // Shows the copy run's current file, preview, status line and run bar: at once when `now`, else
     // only when the last showing is a display interval old (drawing them costs more than a copy).
     void ShowCopyProgress(bool now);
+    // Starts making the preview the copy run ends showing, the last image's draft at the size the
+    // preview draws it, on a worker while the files copy.
+    void PrepareLastPreview(const CString &imageId);
+    // The preview of the image's draft: the one PrepareLastPreview made for it, else the draft.
+    IBitmapPtr CopyPreview(const CString &imageId);
     CTheDocument &document() const { return *GetDocument(); }
 
     ImagesExportSettings &m_settings;
@@ -156,12 +162,15 @@ private:
     bool m_quitSeen = false;
     std::function<void(int)> m_afterWrite;
     // What the copy run shows: the preview's image (its draft is read only when shown), the one to
-    // show next, the run bar and when they were last shown.
+    // show next, the run bar and when they were last shown; the last image and its preview in the
+    // making.
     struct CopyShown {
         CString preview;
         CString pendingPreview;
         int runPercent = 0;
         QElapsedTimer since;
+        CString last;
+        std::shared_future<IBitmapPtr> lastPreview;
     } m_copyShown;
 };
 

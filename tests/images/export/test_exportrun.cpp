@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <map>
 
@@ -207,6 +208,61 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
         const IBitmapPtr draft = document->GetImagePicture(ids.back(), 0);
         ASSERT_TRUE(draft);
         EXPECT_EQ(dlg->Preview().GetPicture(), draft.get());
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
+// The run ends showing the last image's draft as the preview draws it: a draft that shrinks into the
+// preview (made beside the copies from the draft read back from the job), one that grows into it and
+// one with a mask.
+TEST_F(ExportRun, ACopyRunEndsShowingTheLastDraftAsThePreviewDrawsIt)
+{
+    struct Case {
+        const char *name;
+        QSize size;
+        const char *extension;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"shrunk", {900, 600}, "jpg", QImage::Format_RGB888},
+        {"grown", {40, 30}, "jpg", QImage::Format_RGB888},
+        {"masked", {900, 600}, "png", QImage::Format_ARGB32},
+    };
+    ImagesExportSettings::Get().CopyOriginals = true;
+    // What the shown dialog's preview shows once painted.
+    const auto shownPreview = [this] {
+        QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
+        const QWidget *preview = dlg->GetDlgItem(CImagesExportDlg::IDC_PREVIEW);
+        return dlg->screen()
+            ->grabWindow(dlg->winId())
+            .toImage()
+            .copy(QRect(preview->mapTo(dlg, QPoint(0, 0)), preview->size()));
+    };
+    int copies = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage pixels(c.size, c.format);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, x * y % 256, x % 256));
+        fileImage(QString("%1-first.%2").arg(c.name, c.extension), pixels);
+        const CString last =
+            fileImage(QString("%1-last.%2").arg(c.name, c.extension), pixels.mirrored(true, false));
+        copies += 2;
+        ASSERT_TRUE(document->SaveJob() && document->CloseJob() && document->OpenJob(path("dialogs.gqv"), 0));
+        open();
+        dlg->show();
+        QCoreApplication::processEvents();
+        start(work.filePath(c.name));
+        EXPECT_EQ(lastLine(), QString("Finished, %1 exported").arg(copies).toStdString());
+        const QImage ended = shownPreview();
+        const IBitmapPtr draft = document->GetImagePicture(last, 0);
+        ASSERT_TRUE(draft);
+        dlg->Preview().SetPicture(document.get(), draft.get());
+        const QImage drawn = shownPreview();
+        EXPECT_EQ(ended, drawn);
+        EXPECT_NE(drawn.pixel(drawn.rect().center()), drawn.pixel(1, 1)) << "a picture is shown";
         dlg->DestroyWindow();
         dlg = nullptr;
     }
