@@ -493,8 +493,13 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
     m_copyShown.since.start();
     ExportRunNames names;
     const int count = ids.size();
-    if (count > 0)
-        PrepareLastPreview(ids.back());
+    if (count > 0) {
+        // A failure here is met again, in its place, when the preview is shown.
+        try {
+            PrepareLastPreview(ids.back());
+        } catch (...) {
+        }
+    }
     int copied = 0;
     for (int i = 0; i < count && !StopRequested; ++i) {
         const CString &id = ids[i];

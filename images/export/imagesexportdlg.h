@@ -161,9 +161,9 @@ private:
     bool m_running = false;
     bool m_quitSeen = false;
     std::function<void(int)> m_afterWrite;
-    // What the copy run shows: the preview's image (its draft is read only when shown), the one to
-    // show next, the run bar and when they were last shown; the last image and its preview in the
-    // making.
+    // What the copy run shows: the preview's image (its draft is read only when shown, the last
+    // image's at the start), the one to show next, the run bar and when they were last shown; the
+    // last image and its preview in the making.
     struct CopyShown {
         CString preview;
         CString pendingPreview;
