@@ -194,8 +194,9 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
     ImagesExportSettings::Get().CopyOriginals = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.lastMissing)
+        if (c.lastMissing) {
             ASSERT_TRUE(QFile::remove(last));
+        }
         prompter.boxes.clear();
         prompter.answers = {IDABORT};
         open();
