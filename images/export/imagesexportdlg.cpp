@@ -23,8 +23,8 @@
 #include <QProgressBar>
 
 #include <algorithm>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace {
@@ -36,8 +36,8 @@ constexpr int kDraftPicture = 0;
 constexpr int kPreviewMask = 0;
 constexpr int kFullMask = 1;
 constexpr int kPreviewSharpenKernel = 3;
-constexpr LONG kDraftPreviewBits = 24; // Resample keeps a grey picture grey
 constexpr int kPreviewSharpenStrength = 100;
+constexpr LONG kDraftPreviewBits = 24; // Resample keeps a grey picture grey
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kScopeAll = 0;
 constexpr int kScopeSelected = 1;
@@ -590,7 +590,8 @@ void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
     // A copy shares the draft's pixels and their decodes; resampled to the size the preview draws it
     // at, it is drawn as the draft is, with nothing left to scale at the paint.
     IBitmapPtr copy;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put()))) ||
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(copy.put()))) ||
         FAILED(copy->CopyFrom(draft.get())))
         return;
     m_copyShown.last = imageId;

@@ -248,8 +248,7 @@ TEST_F(ExportRun, ACopyRunEndsShowingTheLastDraftAsThePreviewDrawsIt)
             for (int x = 0; x < pixels.width(); ++x)
                 pixels.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, x * y % 256, x % 256));
         fileImage(QString("%1-first.%2").arg(c.name, c.extension), pixels);
-        const CString last =
-            fileImage(QString("%1-last.%2").arg(c.name, c.extension), pixels.mirrored(true, false));
+        const CString last = fileImage(QString("%1-last.%2").arg(c.name, c.extension), pixels.mirrored(true, false));
         copies += 2;
         ASSERT_TRUE(document->SaveJob() && document->CloseJob() && document->OpenJob(path("dialogs.gqv"), 0));
         open();
