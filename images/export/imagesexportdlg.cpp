@@ -342,7 +342,10 @@ void CImagesExportDlg::ExportImages()
                   ids.end());
         PaintChanges();
         StopRequested = false;
-        exported = m_settings.CopyOriginals ? CopyOriginalFiles(ids) : ExportPictures(ids);
+        if (m_settings.CopyOriginals)
+            CopyOriginalFiles(ids, exported);
+        else
+            ExportPictures(ids, exported);
     } catch (...) {
         ReportCurrentException();
     }
@@ -356,7 +359,7 @@ void CImagesExportDlg::ExportImages()
     UpdateData(false);
 }
 
-int CImagesExportDlg::ExportPictures(const IdList &ids)
+void CImagesExportDlg::ExportPictures(const IdList &ids, int &exported)
 {
     Variant lutTable;
     if (!m_settings.LUT.IsEmpty())
@@ -366,13 +369,11 @@ int CImagesExportDlg::ExportPictures(const IdList &ids)
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
     ExportRunNames names;
     const int count = ids.size();
-    int exported = 0;
     for (int i = 0; i < count && !StopRequested; ++i) {
         exported += ExportImage(ids, i, names, folder, lutTable);
         if (m_quitSeen)
             break;
     }
-    return exported;
 }
 
 COLORREF CImagesExportDlg::FillColour(const CString &imageId)
@@ -482,7 +483,7 @@ int CImagesExportDlg::ExportImage(const IdList &ids, int position, ExportRunName
     return written;
 }
 
-int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
+void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
 {
     CTheDocument &doc = document();
     const CString folder = AddTrailingBackslash(m_path);
@@ -500,7 +501,6 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
         } catch (...) {
         }
     }
-    int copied = 0;
     for (int i = 0; i < count && !StopRequested; ++i) {
         const CString &id = ids[i];
         if (!doc.IsImageKeptAsFile(id)) {
@@ -545,10 +545,9 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
         m_copyShown.runPercent = (i + 1) * kPercent / count;
         ShowCopyProgress(false);
         if (!PumpMessages())
-            return copied;
+            return;
     }
     ShowCopyProgress(true);
-    return copied;
 }
 
 void CImagesExportDlg::ShowCopyProgress(bool now)

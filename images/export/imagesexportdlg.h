@@ -115,8 +115,9 @@ private:
     void OnBrowse();
     void OnSetup();
     void ExportImages();
-    int ExportPictures(const IdList &ids);
-    int CopyOriginalFiles(const IdList &ids);
+    // The runs count into `exported` as they go, so an error that ends a run leaves what it wrote counted.
+    void ExportPictures(const IdList &ids, int &exported);
+    void CopyOriginalFiles(const IdList &ids, int &copied);
     // Names, previews, prepares and writes the image at `position` of the run; 1 when written.
     int ExportImage(const IdList &ids, int position, ExportRunNames &names, const CString &folder,
                     const Variant &lutTable);

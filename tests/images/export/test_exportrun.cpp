@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -93,6 +94,22 @@ TEST_F(ExportRun, StopDuringTheThirdOfTenIsSeenByThePump)
     EXPECT_FALSE(dlg->IsRunning());
     EXPECT_TRUE(dlg->GetDlgItem(CImagesExportDlg::IDC_START)->isEnabled());
     EXPECT_FALSE(dlg->GetDlgItem(CImagesExportDlg::IDC_STOP)->isEnabled());
+}
+
+TEST_F(ExportRun, AnErrorThatEndsTheRunLeavesWhatWasWrittenCounted)
+{
+    images(5);
+    open();
+    dlg->SetAfterWrite([](int position) {
+        if (position == 2) // raised after the third write, before it is counted
+            throw std::runtime_error("Disk gone");
+    });
+    start(out());
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Disk gone"});
+    EXPECT_EQ(lastLine(), "Finished, 2 exported");
+    EXPECT_EQ(written(), numbered(1, 3));
+    EXPECT_TRUE(dlg->Exported);
+    EXPECT_FALSE(dlg->IsRunning());
 }
 
 TEST_F(ExportRun, AnswersToFailuresAsATable)
