@@ -11,6 +11,7 @@
 #include "images/export/imagesexportsetupdlg.h"
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapmask.h"
 #include "model/images/imagecache.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace {
@@ -35,6 +37,7 @@ constexpr int kPreviewMask = 0;
 constexpr int kFullMask = 1;
 constexpr int kPreviewSharpenKernel = 3;
 constexpr int kPreviewSharpenStrength = 100;
+constexpr LONG kDraftPreviewBits = 24; // Resample keeps a grey picture grey
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kScopeAll = 0;
 constexpr int kScopeSelected = 1;
@@ -339,7 +342,10 @@ void CImagesExportDlg::ExportImages()
                   ids.end());
         PaintChanges();
         StopRequested = false;
-        exported = m_settings.CopyOriginals ? CopyOriginalFiles(ids) : ExportPictures(ids);
+        if (m_settings.CopyOriginals)
+            CopyOriginalFiles(ids, exported);
+        else
+            ExportPictures(ids, exported);
     } catch (...) {
         ReportCurrentException();
     }
@@ -353,7 +359,7 @@ void CImagesExportDlg::ExportImages()
     UpdateData(false);
 }
 
-int CImagesExportDlg::ExportPictures(const IdList &ids)
+void CImagesExportDlg::ExportPictures(const IdList &ids, int &exported)
 {
     Variant lutTable;
     if (!m_settings.LUT.IsEmpty())
@@ -363,13 +369,11 @@ int CImagesExportDlg::ExportPictures(const IdList &ids)
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
     ExportRunNames names;
     const int count = ids.size();
-    int exported = 0;
     for (int i = 0; i < count && !StopRequested; ++i) {
         exported += ExportImage(ids, i, names, folder, lutTable);
         if (m_quitSeen)
             break;
     }
-    return exported;
 }
 
 COLORREF CImagesExportDlg::FillColour(const CString &imageId)
@@ -479,7 +483,7 @@ int CImagesExportDlg::ExportImage(const IdList &ids, int position, ExportRunName
     return written;
 }
 
-int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
+void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
 {
     CTheDocument &doc = document();
     const CString folder = AddTrailingBackslash(m_path);
@@ -490,7 +494,13 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
     m_copyShown.since.start();
     ExportRunNames names;
     const int count = ids.size();
-    int copied = 0;
+    if (count > 0) {
+        // A failure here is met again, in its place, when the preview is shown.
+        try {
+            PrepareLastPreview(ids.back());
+        } catch (...) {
+        }
+    }
     for (int i = 0; i < count && !StopRequested; ++i) {
         const CString &id = ids[i];
         if (!doc.IsImageKeptAsFile(id)) {
@@ -535,10 +545,9 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
         m_copyShown.runPercent = (i + 1) * kPercent / count;
         ShowCopyProgress(false);
         if (!PumpMessages())
-            return copied;
+            return;
     }
     ShowCopyProgress(true);
-    return copied;
 }
 
 void CImagesExportDlg::ShowCopyProgress(bool now)
@@ -551,10 +560,51 @@ void CImagesExportDlg::ShowCopyProgress(bool now)
     SetProgress(m_runProgress, shown.runPercent);
     if (shown.pendingPreview != shown.preview) {
         shown.preview = shown.pendingPreview;
-        if (const IBitmapPtr draft = document().GetImagePicture(shown.preview, kDraftPicture))
-            m_preview.SetPicture(&document(), draft.get());
+        if (const IBitmapPtr picture = CopyPreview(shown.preview))
+            m_preview.SetPicture(&document(), picture.get());
     }
     shown.since.start();
+}
+
+void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
+{
+    CTheDocument &doc = document();
+    if (!doc.IsImageKeptAsFile(imageId))
+        return;
+    const IBitmapPtr draft = doc.GetImagePicture(imageId, kDraftPicture);
+    if (!draft)
+        return;
+    // A mask scales otherwise in Resample than in a drawing, and so does a picture that grows: such a
+    // draft is drawn itself.
+    ComPtr<IBitmapMask> masks;
+    IBitmapPtr mask;
+    LONG width = 0;
+    LONG height = 0;
+    if (FAILED(draft.query(masks)) || !masks || FAILED(masks->GetMask(mask.put())) || mask ||
+        FAILED(draft->GetWidth(&width)) || FAILED(draft->GetHeight(&height)))
+        return;
+    const QSize size = m_preview.ShownSize(int(width), int(height));
+    if (size.isEmpty() || size.width() > width || size.height() > height)
+        return;
+    // A copy shares the draft's pixels and their decodes; resampled to the size the preview draws it
+    // at, it is drawn as the draft is, with nothing left to scale at the paint.
+    IBitmapPtr copy;
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(copy.put()))) ||
+        FAILED(copy->CopyFrom(draft.get())))
+        return;
+    m_copyShown.last = imageId;
+    m_copyShown.lastPreview = std::async(std::launch::async, [draft, copy, size] {
+        return SUCCEEDED(copy->Resample(size.width(), size.height(), kDraftPreviewBits)) ? copy : draft;
+    });
+}
+
+IBitmapPtr CImagesExportDlg::CopyPreview(const CString &imageId)
+{
+    const CopyShown &shown = m_copyShown;
+    if (imageId == shown.last && shown.lastPreview.valid())
+        return shown.lastPreview.get();
+    return document().GetImagePicture(imageId, kDraftPicture);
 }
 
 bool CImagesExportDlg::PumpMessages()

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <future>
 
 class QProgressBar;
 
@@ -114,8 +115,9 @@ private:
     void OnBrowse();
     void OnSetup();
     void ExportImages();
-    int ExportPictures(const IdList &ids);
-    int CopyOriginalFiles(const IdList &ids);
+    // The runs count into `exported` as they go, so an error that ends a run leaves what it wrote counted.
+    void ExportPictures(const IdList &ids, int &exported);
+    void CopyOriginalFiles(const IdList &ids, int &copied);
     // Names, previews, prepares and writes the image at `position` of the run; 1 when written.
     int ExportImage(const IdList &ids, int position, ExportRunNames &names, const CString &folder,
                     const Variant &lutTable);
@@ -133,6 +135,11 @@ private:
     // Shows the copy run's current file, preview, status line and run bar: at once when `now`, else
     // only when the last showing is a display interval old (drawing them costs more than a copy).
     void ShowCopyProgress(bool now);
+    // Starts making the preview the copy run ends showing, the last image's draft at the size the
+    // preview draws it, on a worker while the files copy.
+    void PrepareLastPreview(const CString &imageId);
+    // The preview of the image's draft: the one PrepareLastPreview made for it, else the draft.
+    IBitmapPtr CopyPreview(const CString &imageId);
     CTheDocument &document() const { return *GetDocument(); }
 
     ImagesExportSettings &m_settings;
@@ -155,13 +162,16 @@ private:
     bool m_running = false;
     bool m_quitSeen = false;
     std::function<void(int)> m_afterWrite;
-    // What the copy run shows: the preview's image (its draft is read only when shown), the one to
-    // show next, the run bar and when they were last shown.
+    // What the copy run shows: the preview's image (its draft is read only when shown, the last
+    // image's at the start), the one to show next, the run bar and when they were last shown; the
+    // last image and its preview in the making.
     struct CopyShown {
         CString preview;
         CString pendingPreview;
         int runPercent = 0;
         QElapsedTimer since;
+        CString last;
+        std::shared_future<IBitmapPtr> lastPreview;
     } m_copyShown;
 };
 

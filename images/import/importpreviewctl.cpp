@@ -9,7 +9,21 @@ namespace {
 
 constexpr int kMarginParts = 15; // each side moves in by the size divided by this
 
+// Where a picture of width x height is drawn in the client rectangle: inside the margin, centred.
+QRect pictureRect(const CRect &client, int width, int height)
+{
+    const int dx = client.Width() / kMarginParts;
+    const int dy = client.Height() / kMarginParts;
+    const CRect inner(client.left + dx, client.top + dy, client.right - dx, client.bottom - dy);
+    return FitSizeInside(inner.toQRect(), width, height);
+}
+
 } // namespace
+
+QSize ImportPreviewCtl::ShownSize(int width, int height) const
+{
+    return pictureRect(GetClientRect(), width, height).size();
+}
 
 void ImportPreviewCtl::SetPicture(CTheDocument *document, IBitmap *picture)
 {
@@ -32,10 +46,7 @@ void ImportPreviewCtl::DrawCtl(CDC *dc, const CRect &client, const CRect &)
     LONG h = 0;
     if (m_picture && m_document && SUCCEEDED(m_picture->GetWidth(&w)) && SUCCEEDED(m_picture->GetHeight(&h)) && w > 0 &&
         h > 0) {
-        const int dx = client.Width() / kMarginParts;
-        const int dy = client.Height() / kMarginParts;
-        const CRect inner(client.left + dx, client.top + dy, client.right - dx, client.bottom - dy);
-        const QRect fitted = FitSizeInside(inner.toQRect(), int(w), int(h));
+        const QRect fitted = pictureRect(client, int(w), int(h));
         const CRect target(fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height());
         DocSourceSpace space(*m_document);
         DisplayDevice device(paint.GetSafeHdc());

@@ -13,6 +13,8 @@ public:
     // Shows `picture` (kept by reference) drawn for `document`; null empties the preview.
     void SetPicture(CTheDocument *document, IBitmap *picture);
     IBitmap *GetPicture() const { return m_picture.get(); }
+    // The size a picture of width x height is drawn at in the control as it is now.
+    QSize ShownSize(int width, int height) const;
 
 protected:
     void DrawCtl(CDC *dc, const CRect &client, const CRect &update) override;

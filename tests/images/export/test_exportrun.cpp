@@ -13,8 +13,10 @@
 #include <QProgressBar>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -92,6 +94,22 @@ TEST_F(ExportRun, StopDuringTheThirdOfTenIsSeenByThePump)
     EXPECT_FALSE(dlg->IsRunning());
     EXPECT_TRUE(dlg->GetDlgItem(CImagesExportDlg::IDC_START)->isEnabled());
     EXPECT_FALSE(dlg->GetDlgItem(CImagesExportDlg::IDC_STOP)->isEnabled());
+}
+
+TEST_F(ExportRun, AnErrorThatEndsTheRunLeavesWhatWasWrittenCounted)
+{
+    images(5);
+    open();
+    dlg->SetAfterWrite([](int position) {
+        if (position == 2) // raised after the third write, before it is counted
+            throw std::runtime_error("Disk gone");
+    });
+    start(out());
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Disk gone"});
+    EXPECT_EQ(lastLine(), "Finished, 2 exported");
+    EXPECT_EQ(written(), numbered(1, 3));
+    EXPECT_TRUE(dlg->Exported);
+    EXPECT_FALSE(dlg->IsRunning());
 }
 
 TEST_F(ExportRun, AnswersToFailuresAsATable)
@@ -193,8 +211,9 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
     ImagesExportSettings::Get().CopyOriginals = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.lastMissing)
+        if (c.lastMissing) {
             ASSERT_TRUE(QFile::remove(last));
+        }
         prompter.boxes.clear();
         prompter.answers = {IDABORT};
         open();
@@ -207,6 +226,60 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
         const IBitmapPtr draft = document->GetImagePicture(ids.back(), 0);
         ASSERT_TRUE(draft);
         EXPECT_EQ(dlg->Preview().GetPicture(), draft.get());
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
+// The run ends showing the last image's draft as the preview draws it: a draft that shrinks into the
+// preview (made beside the copies from the draft read back from the job), one that grows into it and
+// one with a mask.
+TEST_F(ExportRun, ACopyRunEndsShowingTheLastDraftAsThePreviewDrawsIt)
+{
+    struct Case {
+        const char *name;
+        QSize size;
+        const char *extension;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"shrunk", {900, 600}, "jpg", QImage::Format_RGB888},
+        {"grown", {40, 30}, "jpg", QImage::Format_RGB888},
+        {"masked", {900, 600}, "png", QImage::Format_ARGB32},
+    };
+    ImagesExportSettings::Get().CopyOriginals = true;
+    // What the shown dialog's preview shows once painted.
+    const auto shownPreview = [this] {
+        QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
+        const QWidget *preview = dlg->GetDlgItem(CImagesExportDlg::IDC_PREVIEW);
+        return dlg->screen()
+            ->grabWindow(dlg->winId())
+            .toImage()
+            .copy(QRect(preview->mapTo(dlg, QPoint(0, 0)), preview->size()));
+    };
+    int copies = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage pixels(c.size, c.format);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, x * y % 256, x % 256));
+        fileImage(QString("%1-first.%2").arg(c.name, c.extension), pixels);
+        const CString last = fileImage(QString("%1-last.%2").arg(c.name, c.extension), pixels.mirrored(true, false));
+        copies += 2;
+        ASSERT_TRUE(document->SaveJob() && document->CloseJob() && document->OpenJob(path("dialogs.gqv"), 0));
+        open();
+        dlg->show();
+        QCoreApplication::processEvents();
+        start(work.filePath(c.name));
+        EXPECT_EQ(lastLine(), QString("Finished, %1 exported").arg(copies).toStdString());
+        const QImage ended = shownPreview();
+        const IBitmapPtr draft = document->GetImagePicture(last, 0);
+        ASSERT_TRUE(draft);
+        dlg->Preview().SetPicture(document.get(), draft.get());
+        const QImage drawn = shownPreview();
+        EXPECT_EQ(ended, drawn);
+        EXPECT_NE(drawn.pixel(drawn.rect().center()), drawn.pixel(1, 1)) << "a picture is shown";
         dlg->DestroyWindow();
         dlg = nullptr;
     }
