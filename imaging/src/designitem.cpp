@@ -111,8 +111,7 @@ bool DesignItem::answers(REFIID iid) const
 
 const VARIANT *DesignItem::property(const QString &name) const
 {
-    const auto found = m_properties.find(name);
-    return found == m_properties.end() ? nullptr : &found->second;
+    return m_properties.find(name);
 }
 
 bool DesignItem::sourceId(GUID &id) const
@@ -249,7 +248,7 @@ void DesignItem::load(StoredBodyReader &in)
         // Written in name order, each once: anything else was not written by us.
         if (i > 0 && !(previous < name))
             in.damaged();
-        m_properties[name] = in.variant();
+        m_properties.set(name, in.variant());
         previous = std::move(name);
     }
     loadOwn(in);

@@ -15,9 +15,10 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
-#include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -37,11 +38,53 @@ inline QString unitsText(LPCWSTR text)
     return decodedOtherwise(text) ? QString::fromUtf16(text) : QString(reinterpret_cast<const QChar *>(text));
 }
 
-// Orders property names as QString's operator< does, by their UTF-16 units, so that a name can be
-// found from its units without a QString made of them.
-struct PropertyNameLess {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a.compare(b) < 0; }
+// An item's named properties, in name order as QString's operator< orders them (by UTF-16 units),
+// so that a name is found from its units without a QString made of them. Most items have one
+// property or none: the first lives in the list itself, and setting it allocates nothing.
+class PropertyList {
+public:
+    using Entry = std::pair<QString, Variant>;
+
+private:
+    // The first entry whose name does not come before `name`, in the list as const or not.
+    template <class Entries> static auto lowerBound(Entries &entries, QStringView name)
+    {
+        return std::lower_bound(entries.begin(), entries.end(), name, [](const Entry &entry, QStringView key) {
+            return QStringView(entry.first).compare(key) < 0;
+        });
+    }
+
+public:
+    const Entry *begin() const { return m_entries.begin(); }
+    const Entry *end() const { return m_entries.end(); }
+    int size() const { return m_entries.size(); }
+    // The value of the name, or null.
+    const Variant *find(QStringView name) const
+    {
+        const Entry *at = lowerBound(m_entries, name);
+        return at != end() && at->first == name ? &at->second : nullptr;
+    }
+    // Gives the name the value, adding the name in its place when it is new.
+    void set(const QString &name, Variant &&value)
+    {
+        Entry *at = lowerBound(m_entries, name);
+        if (at != m_entries.end() && at->first == name)
+            at->second = std::move(value);
+        else
+            m_entries.insert(at, Entry(name, std::move(value)));
+    }
+    // False when the list has no such name.
+    bool remove(QStringView name)
+    {
+        Entry *at = lowerBound(m_entries, name);
+        if (at == m_entries.end() || at->first != name)
+            return false;
+        m_entries.erase(at);
+        return true;
+    }
+
+private:
+    QVarLengthArray<Entry, 1> m_entries;
 };
 
 class DesignItem {
@@ -129,7 +172,7 @@ protected:
     Identity m_identity;
     bool m_identityGiven = false;
     bool m_placementCorrected = false;
-    std::map<QString, Variant, PropertyNameLess> m_properties; // in name order
+    PropertyList m_properties;
     LONG m_fillMode = 0;
 
 private:
@@ -231,10 +274,10 @@ public:
             requirePointer(value);
             VariantInit(value);
             requirePointer(name);
-            const auto found = decodedOtherwise(name) ? m_properties.find(QString::fromUtf16(name))
-                                                      : m_properties.find(QStringView(name));
-            if (found != m_properties.end())
-                copyVariant(value, found->second);
+            const Variant *found = decodedOtherwise(name) ? m_properties.find(QString::fromUtf16(name))
+                                                          : m_properties.find(QStringView(name));
+            if (found)
+                copyVariant(value, *found);
             return S_OK;
         });
     }
@@ -244,7 +287,7 @@ public:
             requirePointer(value);
             Variant copy;
             copyVariant(&copy, *value);
-            m_properties[nameText(name)] = std::move(copy);
+            m_properties.set(nameText(name), std::move(copy));
             changed();
             return S_OK;
         });
@@ -252,7 +295,7 @@ public:
     HRESULT RemoveProperty(LPCWSTR name) override
     {
         return guardedImage([&] {
-            if (m_properties.erase(nameText(name)) == 0)
+            if (!m_properties.remove(nameText(name)))
                 return S_FALSE;
             changed();
             return S_OK;

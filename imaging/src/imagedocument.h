@@ -8,6 +8,8 @@
 #include "platform/connectionpoints.h"
 #include "platform/persist.h"
 
+#include <map>
+
 namespace imaging {
 
 class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys, IPersistStream,

@@ -58,7 +58,7 @@ ComPtr<IImage> ImageHolder::withContents(const ImageHolderContents &contents)
     holder->m_placement.trimY = contents.trimY;
     holder->m_trimOn = contents.trimOn;
     if (contents.property)
-        holder->m_properties.emplace(contents.property->name, std::move(propertyValue));
+        holder->m_properties.set(contents.property->name, std::move(propertyValue));
     // The new object's one reference passes to the answer as it is.
     return ComPtr<IImage>::attach(holder.detach()->image());
 }

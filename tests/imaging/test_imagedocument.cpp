@@ -435,6 +435,56 @@ TEST_F(ImageDocument, PropertyNamesAreInUnitOrder)
     EXPECT_EQ(missing.vt, VT_EMPTY);
 }
 
+// Properties set, replaced and removed in any order, the first and the middle ones as well: after each
+// change the item lists exactly the names a plain map holds, in order, with their values, and so
+// does a clone of it.
+TEST_F(ImageDocument, PropertiesFollowEveryChange)
+{
+    struct Change {
+        const char *name;
+        int value; // -1 removes the name
+        HRESULT answer;
+    };
+    const Change changes[] = {
+        {"m", 1, S_OK}, {"m", -1, S_OK}, {"m", -1, S_FALSE}, {"m", 2, S_OK},  {"c", 3, S_OK},     {"x", 4, S_OK},
+        {"a", 5, S_OK}, {"c", 6, S_OK},  {"c", -1, S_OK},    {"a", -1, S_OK}, {"q", 7, S_OK},     {"x", -1, S_OK},
+        {"b", 8, S_OK}, {"m", -1, S_OK}, {"q", -1, S_OK},    {"b", -1, S_OK}, {"b", -1, S_FALSE}, {"z", 9, S_OK},
+    };
+    ComPtr<IImage> image = imageOf(newDocument());
+    std::map<QString, int> model;
+    const auto listed = [](IImage *item) {
+        std::vector<std::pair<QString, Variant>> list;
+        ComPtr<IEnumString> names;
+        EXPECT_EQ(item->EnumPropertyNames(names.put()), S_OK);
+        LPOLESTR name = nullptr;
+        while (names->Next(1, &name, nullptr) == S_OK) {
+            Variant value;
+            EXPECT_EQ(item->GetProperty(name, &value), S_OK);
+            list.emplace_back(QString::fromUtf16(name), value);
+            CoTaskMemFree(name);
+        }
+        return list;
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const Change &c = changes[i];
+        if (c.value < 0) {
+            EXPECT_EQ(image->RemoveProperty(wide(c.name)), c.answer) << i;
+            model.erase(QString::fromLatin1(c.name));
+        } else {
+            const Variant value(int32_t(c.value));
+            EXPECT_EQ(image->SetProperty(wide(c.name), &value), c.answer) << i;
+            model[QString::fromLatin1(c.name)] = c.value;
+        }
+        std::vector<std::pair<QString, Variant>> expected;
+        for (const auto &[name, value] : model)
+            expected.emplace_back(name, Variant(int32_t(value)));
+        EXPECT_EQ(listed(image.get()), expected) << i;
+        ComPtr<IImage> copy;
+        ASSERT_EQ(image->Clone(copy.put()), S_OK);
+        EXPECT_EQ(listed(copy.get()), expected) << i;
+    }
+}
+
 TEST_F(ImageDocument, FillModeAndIdentity)
 {
     ComPtr<IImage> image = imageOf(newDocument());
