@@ -309,7 +309,7 @@ void CCompositePage::NameUnnamedItems(CompositionState &state)
         }
         Bstr name;
         ComCheck(names->GetItemName(position, name.put()));
-        if (BstrToCString(name.get()).IsEmpty()) {
+        if (name.length() == 0) {
             GUID id;
             bool sourced = false;
             if (const auto first = QueryOptional<ISourcedItem>(item))

@@ -30,26 +30,51 @@ struct IdRank {
     static IdRank Of(const CString &id);
 };
 
-// An id with its rank worked out once: the key of the id-keyed maps that are large or asked often,
-// so that comparing two keys reads no text unless neither id is numeric.
+// An id with its rank and the head of its text worked out once: the key of the id-keyed maps that
+// are large or asked often, so that comparing two keys reads no text unless neither id is numeric
+// and their heads are the same.
 class IdKey {
 public:
     IdKey() = default;
-    IdKey(const CString &id) : m_id(id), m_rank(IdRank::Of(id)) {} // implicit: maps are asked by id
+    IdKey(const CString &id) // implicit: maps are asked by id
+        : m_id(id), m_rank(IdRank::Of(id)), m_head(m_rank.numeric ? 0 : HeadOf(id))
+    {
+    }
 
     const CString &id() const { return m_id; }
     const IdRank &rank() const { return m_rank; }
+    // The first kHeadUnits UTF-16 units of a text id, the first in the highest bits, short ids padded
+    // with zeros: heads that differ order as their texts do; equal heads leave the texts to decide
+    // ("" and a lone NUL unit have one head).
+    uint64_t head() const { return m_head; }
+
+    static constexpr int kHeadUnits = 4;
+    static uint64_t HeadOf(const CString &id)
+    {
+        const QString &text = id.qstring();
+        const int length = text.size();
+        uint64_t head = 0;
+        for (int i = 0; i < kHeadUnits; ++i)
+            head = head << 16 | (i < length ? text[i].unicode() : 0u);
+        return head;
+    }
 
 private:
     CString m_id;
     IdRank m_rank;
+    uint64_t m_head = 0;
 };
 
 // The order of ids: ids that are decimal numbers of at most 10 characters come first by their 32-bit
 // value, then all other ids by UTF-16 code unit. Ids of equal value ("7", "07") are equal.
 struct IdLess {
     bool operator()(const CString &a, const CString &b) const { return Less(IdRank::Of(a), a, IdRank::Of(b), b); }
-    bool operator()(const IdKey &a, const IdKey &b) const { return Less(a.rank(), a.id(), b.rank(), b.id()); }
+    bool operator()(const IdKey &a, const IdKey &b) const
+    {
+        if (a.rank().numeric || b.rank().numeric || a.head() == b.head())
+            return Less(a.rank(), a.id(), b.rank(), b.id());
+        return a.head() < b.head();
+    }
 
     static bool Less(const IdRank &ra, const CString &a, const IdRank &rb, const CString &b)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <typeinfo>
 
@@ -32,9 +33,12 @@ DesignItem::DesignItem(const DesignItem &original, CloneMemo &)
 
 void DesignItem::removeContainer(DesignItem *container)
 {
-    const auto found = std::find(m_containers.begin(), m_containers.end(), container);
-    if (found != m_containers.end())
-        m_containers.erase(found);
+    // The last link to the container goes: an item one design holds in many places (a composition's
+    // shared empty holder in every cell) is let go of place by place, and taking the first link
+    // would move all the others each time. The containers keep their order of first links.
+    const auto found = std::find(m_containers.rbegin(), m_containers.rend(), container);
+    if (found != m_containers.rend())
+        m_containers.erase(std::next(found).base());
 }
 
 void DesignItem::moveContainer(DesignItem *from, DesignItem *to)

@@ -146,6 +146,38 @@ TEST_F(DocumentEvents, ChangesTravelUpEveryContainerOnce)
     EXPECT_EQ(onTop.sink->changed, 3);
 }
 
+// An item held in several places of one document and once in another reaches the first until its
+// last place there is let go of, whichever place goes first, and the other all along.
+TEST_F(DocumentEvents, AnItemHeldInManyPlacesReachesItsDocumentUntilTheLastGoes)
+{
+    ComPtr<IImageItems> many = newDocument(), other = newDocument(), item = newDocument();
+    constexpr int kPlaces = 4;
+    ASSERT_EQ(many->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    ASSERT_EQ(other->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    for (int place = 1; place < kPlaces; ++place)
+        ASSERT_EQ(many->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    Connection onMany(many), onOther(other);
+    const PageSize size{0, 2, 2, 0};
+    // Places let go of from the middle, the top, the bottom and the last one, each by another call.
+    const std::function<HRESULT()> letGo[kPlaces] = {
+        [&] { return many->Replace(shortKey(1), imageOf(newDocument()).get()); },
+        [&] { return many->Remove(shortKey(3)); },
+        [&] { return many->Remove(shortKey(0)); },
+        [&] { return many->Replace(shortKey(1), imageOf(newDocument()).get()); },
+    };
+    int manyHeard = 0;
+    for (int gone = 0; gone < kPlaces; ++gone) {
+        SCOPED_TRACE(gone);
+        ASSERT_EQ(letGo[gone](), S_OK);
+        ++manyHeard; // the change of its own items
+        ASSERT_EQ(imageOf(item)->SetSize(&size), S_OK);
+        if (gone + 1 < kPlaces)
+            ++manyHeard;
+        EXPECT_EQ(onMany.sink->changed, manyHeard);
+        EXPECT_EQ(onOther.sink->changed, gone + 1);
+    }
+}
+
 // A change marks every document holding it changed, whether any, some or none of them have sinks.
 TEST_F(DocumentEvents, EveryHoldingDocumentIsMarkedChangedHeardOrNot)
 {

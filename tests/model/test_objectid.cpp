@@ -166,6 +166,15 @@ TEST(IdLess, KeysOrderAsTheirIds)
         {"code-unit order of texts", "B", "a", -1},
         {"non-ASCII text", u"\u00E9", "z", 1},
         {"equal texts", "Smith", "Smith", 0},
+        {"texts told apart by their first units", "abcz", "abd", -1},
+        {"texts told apart past their first units", "abcdY", "abcdX", 1},
+        {"a text before its longer form", "abc", "abcd", -1},
+        {"a four-unit text before its longer form", "abcd", "abcda", -1},
+        {"a high unit among the first units", u"abc\uFFFF", "abd", -1},
+        {"a high first unit", u"\uE000", "z", 1},
+        {"the empty text before a NUL unit", "", CString(QString(QChar(0))), -1},
+        {"a short text before itself with a NUL unit", "ab", CString(QString("ab") + QChar(0)), -1},
+        {"equal base-64 keys", "Qm9vay1rZXktb25lLXR3", "Qm9vay1rZXktb25lLXR3", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
