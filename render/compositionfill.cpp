@@ -130,6 +130,14 @@ bool isFilled(ItemKind kind, INT32 flags)
            !(kind == ItemKind::Holder && (flags & kFillSkipHolders));
 }
 
+// Whether the kind's fill always gives the item a new identity made from the one it has (when the
+// item takes one): the text and barcode fills. Clone copies the identity, so the copy such a fill
+// works on needs the original's identity given to it no more.
+bool fillGivesIdentity(ItemKind kind)
+{
+    return kind == ItemKind::RichText || kind == ItemKind::Barcode || kind == ItemKind::Barcode2D;
+}
+
 // The value's object as a picture; null when it holds none.
 ComPtr<IImage> pictureOf(const Variant &value)
 {
@@ -415,7 +423,8 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         if (flags & kFillOwnCopy)
             fill(part.item.get());
         else // handed over by reference, which the std::function holds without a heap block
-            SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
+            SetImageItemValues(&container, part.position, part.item.get(), !fillGivesIdentity(partKind),
+                               std::cref(fill));
         if (shown && (flags & kFillFitOrientation))
             turnToPicture(container, Variant(int32_t(part.position)), *shown);
     }
