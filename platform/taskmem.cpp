@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 namespace {
 
 class EnumString : public ComObject<IEnumString> {
 public:
-    EnumString(std::shared_ptr<const QStringList> strings, int position)
-        : m_strings(std::move(strings)), m_position(position)
-    {
-    }
+    EnumString(QStringList strings, int position) : m_strings(std::move(strings)), m_position(position) {}
 
     HRESULT Next(ULONG celt, LPOLESTR *rgelt, ULONG *pceltFetched) override
     {
@@ -20,9 +17,9 @@ public:
             *pceltFetched = 0;
         if (!rgelt || (!pceltFetched && celt != 1))
             return E_INVALIDARG;
-        const ULONG n = std::min<ULONG>(celt, ULONG(m_strings->size() - m_position));
+        const ULONG n = std::min<ULONG>(celt, ULONG(m_strings.size() - m_position));
         for (ULONG i = 0; i < n; ++i) {
-            rgelt[i] = CoTaskMemStrDup(m_strings->at(m_position + int(i)));
+            rgelt[i] = CoTaskMemStrDup(m_strings.at(m_position + int(i)));
             if (!rgelt[i]) {
                 while (i > 0)
                     CoTaskMemFree(std::exchange(rgelt[--i], nullptr));
@@ -37,7 +34,7 @@ public:
 
     HRESULT Skip(ULONG celt) override
     {
-        const ULONG n = std::min<ULONG>(celt, ULONG(m_strings->size() - m_position));
+        const ULONG n = std::min<ULONG>(celt, ULONG(m_strings.size() - m_position));
         m_position += int(n);
         return n == celt ? S_OK : S_FALSE;
     }
@@ -57,7 +54,8 @@ public:
     }
 
 private:
-    std::shared_ptr<const QStringList> m_strings;
+    // Shared with the list given and with clones (implicitly shared): a copy costs no block.
+    QStringList m_strings;
     int m_position;
 };
 
@@ -95,7 +93,7 @@ HRESULT CreateEnumString(const QStringList &strings, IEnumString **ppenum)
         return E_INVALIDARG;
     *ppenum = nullptr;
     try {
-        *ppenum = MakeCom<EnumString>(std::make_shared<const QStringList>(strings), 0).detach();
+        *ppenum = MakeCom<EnumString>(strings, 0).detach();
         return S_OK;
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;

@@ -76,9 +76,11 @@ ItemKind kindOf(const ComPtr<IImage> &item)
     return ItemKind::Other;
 }
 
-ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode,
-                          bool fitOrientation, IImageItems *container);
-void fillColour(IFillItem &fill, IImage &item, CInfoSource &source);
+ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode, bool fitOrientation,
+                          IImageItems *container);
+bool fillColour(IFillItem &fill, IImage &item, CInfoSource &source);
+ComPtr<IImage> fillLabeled(CompositionFillContext &context, ILabeledImageItem &item, CInfoSource &source,
+                           bool finalMode);
 template <class Barcode> void fillBarcodeData(Barcode &barcode, IImage &item, CInfoSource &source);
 
 // The source, which a fill requires.
@@ -89,38 +91,46 @@ CInfoSource &requiredSource(CInfoSource *source)
     return *source;
 }
 
-// Fills the item as its kind asks and hands back the picture a holder now shows (null for the other
-// kinds). The fills are handed the item as it is held, so that they need not ask the kind's
-// interface for it again.
-ComPtr<IImage> fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container,
-                             const ComPtr<IImage> &item, CInfoSource *source, bool finalMode, INT32 flags)
+// What a fill did: the picture a holder now shows (null for the other kinds), and whether the item
+// now has an identity the fill made from the one it had, or can take none.
+struct ItemFill {
+    ComPtr<IImage> shown;
+    bool identityWritten = false;
+};
+
+// Fills the item as its kind asks. The fills are handed the item as it is held, so that they need
+// not ask the kind's interface for it again.
+ItemFill fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container,
+                       const ComPtr<IImage> &item, CInfoSource *source, bool finalMode, INT32 flags)
 {
     switch (kind) {
     case ItemKind::RichText:
         FillRichTextItem(QueryOptional<IRichText>(item).get(), source);
-        break;
+        return {nullptr, true};
     case ItemKind::Barcode:
         fillBarcodeData(Required(QueryOptional<IBarcodeItem>(item)), *item, requiredSource(source));
-        break;
+        return {nullptr, true};
     case ItemKind::Barcode2D:
         fillBarcodeData(Required(QueryOptional<IBarcode2DItem>(item)), *item, requiredSource(source));
-        break;
+        return {nullptr, true};
     case ItemKind::Labeled:
-        FillLabeledImageItem(context, container, QueryOptional<ILabeledImageItem>(item).get(), source, finalMode);
-        break;
+        return {nullptr, fillLabeled(context, Required(QueryOptional<ILabeledImageItem>(item)), requiredSource(source),
+                                     finalMode) != nullptr};
     case ItemKind::PageArea:
         FillPageAreaItem(context, container, QueryOptional<IPageAreaItem>(item).get(), source, finalMode);
         break;
-    case ItemKind::Holder:
-        return fillHolder(Required(QueryOptional<IHoleItem>(item)), *item, requiredSource(source), finalMode,
-                          (flags & kFillFitOrientation) != 0, container);
+    case ItemKind::Holder: {
+        ComPtr<IImage> shown = fillHolder(Required(QueryOptional<IHoleItem>(item)), *item, requiredSource(source),
+                                          finalMode, (flags & kFillFitOrientation) != 0, container);
+        const bool written = shown != nullptr;
+        return {std::move(shown), written};
+    }
     case ItemKind::Fill:
-        fillColour(Required(QueryOptional<IFillItem>(item)), *item, requiredSource(source));
-        break;
+        return {nullptr, fillColour(Required(QueryOptional<IFillItem>(item)), *item, requiredSource(source))};
     case ItemKind::Other:
         break;
     }
-    return nullptr;
+    return {};
 }
 
 // Whether an item of the kind is filled: page areas and holders not when they are skipped.
@@ -349,8 +359,9 @@ ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, 
     return picture;
 }
 
-// The fill item's fill (FillColourItem); item is the fill item as a picture.
-void fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
+// The fill item's fill (FillColourItem); item is the fill item as a picture. True when a colour field
+// was found: the item then has a new identity made from its old one, or takes none.
+bool fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
 {
     COLORREF colour1 = 0, colour2 = 0;
     ComCheck(fill.GetColor1(&colour1));
@@ -358,10 +369,10 @@ void fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
     const bool changed1 = readColourField(item, u"color1field", source, colour1);
     const bool changed2 = readColourField(item, u"color2field", source, colour2);
     if (!changed1 && !changed2)
-        return;
+        return false;
     const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item));
     if (!identity)
-        return;
+        return true;
     DigestFeed feed;
     const auto old = identityOf(item);
     feed.Bytes(old.data(), old.size());
@@ -369,6 +380,42 @@ void fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
     feed.Bits(colour2, 4);
     setIdentity(*identity, feed);
     ComCheck(fill.SetColors(colour1, colour2));
+    return true;
+}
+
+// The labeled image's fill (FillLabeledImageItem). Gives the picture it shows.
+ComPtr<IImage> fillLabeled(CompositionFillContext &context, ILabeledImageItem &item, CInfoSource &source,
+                           bool finalMode)
+{
+    const ComPtr<ILabeledImageItem> labeled(&item);
+    const ComPtr<IImage> image = QueryRequired<IImage>(labeled);
+    Variant labelValue;
+    ComCheck(item.GetLabel(&labelValue));
+    const CString label = textOf(labelValue);
+    ComPtr<IImage> picture;
+    if (const auto found = context.labelPictures.find(label); found != context.labelPictures.end()) {
+        picture = found->second;
+    } else {
+        const ItemProperties properties = GetItemProperties(image.get());
+        Variant value = GetFieldValue(source, &label, finalMode, &properties);
+        if (value.isEmpty()) {
+            const CString expanded = ExpandFieldText(source, label);
+            if (!expanded.IsEmpty())
+                source.GetItemValue(&properties, nullptr, expanded, finalMode ? kFieldPassThrough : 0, &value, 1);
+        }
+        picture = pictureOf(value);
+        context.labelPictures.emplace(label, picture);
+    }
+    ComCheck(Required(QueryOptional<IHoleItem>(labeled)).SetPicture(picture.get()));
+    if (!picture)
+        return picture;
+    DigestFeed feed;
+    const auto own = requiredIdentity(image);
+    const auto shown = requiredIdentity(picture);
+    feed.Bytes(own.data(), own.size());
+    feed.Bytes(shown.data(), shown.size());
+    setIdentity(Required(QueryOptional<IImageIdentity>(image)), feed);
+    return picture;
 }
 
 } // namespace
@@ -409,13 +456,21 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         // The copy is filled before it takes the part's place: every edit of an item a design
         // holds is raised on each design above it. Only a holder's turn needs its container.
         ComPtr<IImage> shown; // by a holder
-        const auto fill = [&](IImage *loose) {
-            shown = fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
-        };
-        if (flags & kFillOwnCopy)
-            fill(part.item.get());
-        else // handed over by reference, which the std::function holds without a heap block
-            SetImageItemValues(&container, part.position, part.item.get(), true, std::cref(fill));
+        if (flags & kFillOwnCopy) {
+            shown = fillKnownItem(partKind, context, nullptr, part.item, source, finalMode, flags).shown;
+        } else {
+            // Clone copies the identity; the copy is given the original's (as keeping it does) only
+            // where the fill did not write a new one made from it.
+            const auto fill = [&](IImage *loose) {
+                ItemFill filled =
+                    fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
+                if (!filled.identityWritten)
+                    GiveItemIdentity(*loose, *part.item);
+                shown = std::move(filled.shown);
+            };
+            // handed over by reference, which the std::function holds without a heap block
+            SetImageItemValues(&container, part.position, part.item.get(), false, std::cref(fill));
+        }
         if (shown && (flags & kFillFitOrientation))
             turnToPicture(container, Variant(int32_t(part.position)), *shown);
     }
@@ -437,34 +492,7 @@ void FillLabeledImageItem(CompositionFillContext &context, IImageItems *containe
     (void)container;
     if (!item || !source)
         RaiseComError(E_POINTER);
-    const ComPtr<ILabeledImageItem> labeled(item);
-    const ComPtr<IImage> image = QueryRequired<IImage>(labeled);
-    Variant labelValue;
-    ComCheck(item->GetLabel(&labelValue));
-    const CString label = textOf(labelValue);
-    ComPtr<IImage> picture;
-    if (const auto found = context.labelPictures.find(label); found != context.labelPictures.end()) {
-        picture = found->second;
-    } else {
-        const ItemProperties properties = GetItemProperties(image.get());
-        Variant value = GetFieldValue(*source, &label, finalMode, &properties);
-        if (value.isEmpty()) {
-            const CString expanded = ExpandFieldText(*source, label);
-            if (!expanded.IsEmpty())
-                source->GetItemValue(&properties, nullptr, expanded, finalMode ? kFieldPassThrough : 0, &value, 1);
-        }
-        picture = pictureOf(value);
-        context.labelPictures.emplace(label, picture);
-    }
-    ComCheck(Required(QueryOptional<IHoleItem>(labeled)).SetPicture(picture.get()));
-    if (!picture)
-        return;
-    DigestFeed feed;
-    const auto own = requiredIdentity(image);
-    const auto shown = requiredIdentity(picture);
-    feed.Bytes(own.data(), own.size());
-    feed.Bytes(shown.data(), shown.size());
-    setIdentity(Required(QueryOptional<IImageIdentity>(image)), feed);
+    fillLabeled(context, *item, *source, finalMode);
 }
 
 void FillPageAreaItem(CompositionFillContext &context, IImageItems *container, IPageAreaItem *item, CInfoSource *source,

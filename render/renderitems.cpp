@@ -50,11 +50,7 @@ ComPtr<IImage> replaceByCopy(IImageItems *container, const Variant &key, IImage 
     ComCheck(item->Clone(copy.put()));
     rendercalls::Required(copy);
     if (keepIdentity)
-        if (const auto identity = rendercalls::QueryOptional<IImageIdentity>(copy)) {
-            BYTE id[kImageIdentityBytes];
-            ComCheck(item->GetIdentity(id));
-            ComCheck(identity->SetIdentity(id));
-        }
+        GiveItemIdentity(*copy, *item);
     if (prepare)
         prepare(copy.get());
     ComCheck(container->Replace(key, copy.get()));
@@ -62,6 +58,15 @@ ComPtr<IImage> replaceByCopy(IImageItems *container, const Variant &key, IImage 
 }
 
 } // namespace
+
+void GiveItemIdentity(IImage &copy, IImage &item)
+{
+    if (const auto identity = rendercalls::QueryOptional<IImageIdentity>(ComPtr<IImage>(&copy))) {
+        BYTE id[kImageIdentityBytes];
+        ComCheck(item.GetIdentity(id));
+        ComCheck(identity->SetIdentity(id));
+    }
+}
 
 ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
                                   const std::function<void(IImage *)> &prepare)

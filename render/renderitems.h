@@ -17,6 +17,8 @@ ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect);
 // The same parse into a renderer the caller made.
 void ParseDesignInto(IImageRender *renderer, IImage *design, const RECT &rect);
 
+// Gives copy the identity of item (IImageIdentity::SetIdentity) when copy answers IImageIdentity.
+void GiveItemIdentity(IImage &copy, IImage &item);
 // Puts a copy of item (IImage::Clone) into item's entry of the container and answers the copy;
 // with keepIdentity the copy is given the item's identity when it answers IImageIdentity (it
 // replaces the item either way). `prepare`, when given, works on the copy before it takes the

@@ -460,6 +460,46 @@ TEST_F(CompositionFill, ColourFieldsReadStyleTexts)
     }
 }
 
+// Fill items a design holds are replaced by filled copies: a copy whose colour field gives a colour
+// has a new identity made from the original's, one whose field gives none keeps the original's.
+TEST_F(CompositionFill, ColourItemsInADesignTakeNewIdentitiesOnlyWithANewColour)
+{
+    constexpr COLORREF red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    FillPage page;
+    page.texts["style"] = "/C:0 0 255";
+    page.texts["bold"] = "/B";
+    const auto design = newDesign({4, 100, 100, 0});
+    const auto colourItem = [&](const char16_t *field) {
+        const auto fill = make<IFillItem>(CLSID_FillItem);
+        EXPECT_EQ(fill->SetColors(red, green), S_OK);
+        const Variant name(field);
+        EXPECT_EQ(as<IImage>(fill)->SetProperty(u"color1field", &name), S_OK);
+        return as<IImage>(fill);
+    };
+    const struct {
+        const char16_t *name, *field;
+        COLORREF colour1;
+    } cases[] = {{u"blue", u"style", blue}, {u"bold", u"bold", red}, {u"unknown", u"unknown", red}};
+    std::vector<QByteArray> before;
+    for (const auto &c : cases)
+        before.push_back(identityOf(add(design, c.name, {4, 50, 50, 10, 10, 0}, colourItem(c.field))));
+
+    RenderComposition(as<IImage>(design).get(), &page, false, 0);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto filled = as<IFillItem>(entry(design, cases[i].name));
+        COLORREF colour1 = 0, colour2 = 0;
+        filled->GetColor1(&colour1);
+        filled->GetColor2(&colour2);
+        EXPECT_EQ(colour1, cases[i].colour1);
+        EXPECT_EQ(colour2, green);
+        EXPECT_EQ(identityOf(as<IImage>(filled)),
+                  colour1 != red ? pythonMd5(before[i] + littleEndianHex(colour1) + littleEndianHex(green))
+                                 : before[i]);
+    }
+}
+
 TEST_F(CompositionFill, BarcodeDataIsExpanded)
 {
     FillPage page;
