@@ -163,34 +163,36 @@ struct Job {
     CString key;
 };
 
-// A plain repeating list of the featured text's records: in row order, an empty entry where a row
-// breaks, each row with its label, as the featured text lists them.
+// A plain repeating list of the featured text's records: its subjects in row order, an empty id where
+// a row breaks, each row with its label, as the featured text lists them. The breaks are read from the
+// ids: a subject's name may be empty too.
 class RowList : public CInfoSource {
 public:
-    RowList(CTheDocument *document, const std::vector<CString> &records, const std::vector<CString> &labels)
-        : CInfoSource(document), m_records(records), m_labels(labels), m_at(records.size())
+    RowList(CTheDocument *document, const std::vector<CString> &subjects, const std::vector<CString> &labels)
+        : CInfoSource(document), m_subjects(subjects), m_labels(labels), m_at(subjects.size())
     {
     }
     bool IsMultiple() override { return true; }
-    void Rewind() override { m_at = m_records.size(); }
+    void Rewind() override { m_at = m_subjects.size(); }
     bool NextRecord() override
     {
-        m_at = m_at >= m_records.size() ? 0 : m_at + 1;
-        if (m_at >= m_records.size() || m_records[m_at].IsEmpty())
+        m_at = m_at >= m_subjects.size() ? 0 : m_at + 1;
+        if (m_at >= m_subjects.size() || m_subjects[m_at].IsEmpty())
             ++m_row;
-        const bool more = m_at < m_records.size();
-        Entered(more ? &m_records[m_at] : nullptr);
+        const bool more = m_at < m_subjects.size();
+        Entered(more ? &m_at : nullptr);
         return more;
     }
-    bool IsRowBreak() override { return m_at < m_records.size() && m_records[m_at].IsEmpty(); }
+    bool IsRowBreak() override { return m_at < m_subjects.size() && m_subjects[m_at].IsEmpty(); }
     CString GetRowHeader() override { return m_row < m_labels.size() ? m_labels[m_row] : CString(); }
 
 protected:
-    // The record the list moved to; null past the last.
-    virtual void Entered(const CString *record) = 0;
+    // The position of the record the list moved to in the subjects; null past the last.
+    virtual void Entered(const size_t *at) = 0;
+    const std::vector<CString> &Subjects() const { return m_subjects; }
 
 private:
-    const std::vector<CString> &m_records;
+    const std::vector<CString> &m_subjects;
     const std::vector<CString> &m_labels;
     size_t m_at;
     size_t m_row = 0;
@@ -208,10 +210,13 @@ std::vector<CString> FeaturedRecords(const CompositionState &state, std::vector<
     return records;
 }
 
-// A plain repeating source of names, each answering every field.
+// A plain repeating source of the subjects' names (`names` beside `subjects`), each answering every field.
 class NameList : public RowList {
 public:
-    NameList(const std::vector<CString> &names, const std::vector<CString> &labels) : RowList(nullptr, names, labels) {}
+    NameList(const std::vector<CString> &subjects, const std::vector<CString> &names, const std::vector<CString> &labels)
+        : RowList(nullptr, subjects, labels), m_names(names)
+    {
+    }
     bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
     {
         if (!m_name)
@@ -222,9 +227,10 @@ public:
     }
 
 protected:
-    void Entered(const CString *record) override { m_name = record; }
+    void Entered(const size_t *at) override { m_name = at ? &m_names[*at] : nullptr; }
 
 private:
+    const std::vector<CString> &m_names;
     const CString *m_name = nullptr;
 };
 
@@ -270,14 +276,15 @@ void BuildComposition(benchmark::State &state)
         auto t = Clock::now();
         const ComPtr<IImage> built = page->GetComposition(0);
         ours += Seconds(t);
-        // The featured text's records as the build lists them: the names in row order with the row
-        // breaks and labels.
+        // The featured text's records as the build lists them: the subjects' names in row order with
+        // the row breaks and labels.
         state.PauseTiming();
         std::vector<CString> labels;
-        std::vector<CString> records = FeaturedRecords(page->GetModeState(0), labels);
-        for (CString &record : records)
-            if (!record.IsEmpty())
-                record = job.document->GetItemDisplayName(record);
+        const std::vector<CString> records = FeaturedRecords(page->GetModeState(0), labels);
+        std::vector<CString> recordNames(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!records[i].IsEmpty())
+                recordNames[i] = job.document->GetItemDisplayName(records[i]);
         // The copies are kept until after the clock, as the build keeps its composition: released one
         // by one inside it, each next copy would reuse the memory the last one freed.
         std::vector<ComPtr<IImage>> copies(names.size());
@@ -290,7 +297,7 @@ void BuildComposition(benchmark::State &state)
         }
         ComPtr<IImage> featuredCopy;
         featured->Clone(featuredCopy.put());
-        NameList list(records, labels);
+        NameList list(records, recordNames, labels);
         RenderComposition(featuredCopy.get(), &list, false, 0);
         const ComPtr<IImageRender> parts = CreateImageRenderItem(design.get(), kWholeDesign);
         peer += Seconds(t);
@@ -370,11 +377,11 @@ public:
     void EndRecords() override { m_current.reset(); }
 
 protected:
-    void Entered(const CString *record) override
+    void Entered(const size_t *at) override
     {
         m_current.reset();
-        if (record)
-            m_current = std::make_unique<CItemInfoSource>(GetDocument(), *record);
+        if (at)
+            m_current = std::make_unique<CItemInfoSource>(GetDocument(), Subjects()[*at]);
     }
 
 private:

@@ -68,11 +68,17 @@ void feedKept(DigestFeed &feed, std::unordered_map<IdKey, std::string, IdHash, I
 {
     if (!kept)
         return feedBytes(feed);
-    auto known = kept->find(id);
-    if (known == kept->end()) {
-        DigestFeed bytes;
-        feedBytes(bytes);
-        known = kept->emplace(id, std::string(reinterpret_cast<const char *>(bytes.Data()), bytes.Size())).first;
+    // One key and one search for the look-up and the insertion.
+    const auto [known, isNew] = kept->try_emplace(id);
+    if (isNew) {
+        try {
+            DigestFeed bytes;
+            feedBytes(bytes);
+            known->second.assign(reinterpret_cast<const char *>(bytes.Data()), bytes.Size());
+        } catch (...) {
+            kept->erase(known); // an entry left empty would feed nothing for the id from then on
+            throw;
+        }
     }
     feed.Bytes(known->second.data(), known->second.size());
 }

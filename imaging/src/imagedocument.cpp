@@ -1,5 +1,7 @@
 #include "imaging/src/imagedocument.h"
 
+#include <string>
+
 namespace imaging {
 
 namespace {
@@ -18,9 +20,18 @@ IUnknown *identityOf(IUnknown *object)
     return unknown.get();
 }
 
+// The name's units. Qt's UTF-16 reading takes a leading byte-order mark away (a swapped one has the
+// rest read byte-swapped) and keeps every other unit as it is: only such a name needs it, the others
+// are copied without the conversion's pass.
 QString text(LPCWSTR name)
 {
-    return name ? QString::fromUtf16(name) : QString();
+    constexpr char16_t kByteOrderMark = 0xFEFF;
+    constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
+    if (!name)
+        return QString();
+    if (name[0] == kByteOrderMark || name[0] == kSwappedByteOrderMark)
+        return QString::fromUtf16(name);
+    return QString(reinterpret_cast<const QChar *>(name), int(std::char_traits<char16_t>::length(name)));
 }
 
 void checkRegion(const hvzImage::THvzRegion &region)

@@ -126,7 +126,19 @@ bool SameLengthNameIs(const CString &name, std::string_view candidate)
         return false;
     if (!candidate.empty() && foldedUnit(name[0]) != foldedUnit(static_cast<unsigned char>(candidate[0])))
         return false;
-    return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())), Qt::CaseInsensitive) == 0;
+    // ASCII units fold alone, as the comparison folds them: names, which are ASCII, are compared
+    // here; from the first other unit on the comparison decides.
+    const QChar *units = name.qstring().constData();
+    for (size_t i = 1; i < candidate.size(); ++i) {
+        const char16_t unit = units[i].unicode();
+        const auto wanted = static_cast<unsigned char>(candidate[i]);
+        if (unit >= kAsciiEnd || wanted >= kAsciiEnd)
+            return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())),
+                                          Qt::CaseInsensitive) == 0;
+        if (foldedUnit(unit) != foldedUnit(wanted))
+            return false;
+    }
+    return true;
 }
 
 DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const CDetailsFields &fields)
@@ -174,19 +186,19 @@ ResolvedReference resolveReference(const CString &reference, bool quoted, const 
         resolved.fallback = Fallback::MiddleName;
         return resolved;
     case SpecialNone:
-        if (reference.CompareNoCase(u"firstinitial") == 0)
+        if (SameLengthNameIs(reference, "firstinitial"))
             resolved.fallback = Fallback::FirstInitial;
-        else if (reference.CompareNoCase(u"lastinitial") == 0)
+        else if (SameLengthNameIs(reference, "lastinitial"))
             resolved.fallback = Fallback::LastInitial;
-        else if (reference.CompareNoCase(u"middleinitial") == 0)
+        else if (SameLengthNameIs(reference, "middleinitial"))
             resolved.fallback = Fallback::MiddleInitial;
         if (resolved.fallback != Fallback::Error)
             return resolved;
         break;
     }
-    if (reference.CompareNoCase(u"name") == 0)
+    if (SameLengthNameIs(reference, "name"))
         resolved.fallback = Fallback::NameText;
-    else if (reference.CompareNoCase(u"key") == 0)
+    else if (SameLengthNameIs(reference, "key"))
         resolved.fallback = Fallback::KeyText;
     return resolved;
 }

@@ -252,6 +252,44 @@ TEST_F(ImageDocument, KeysNamesAndFramesAsAdded)
     EXPECT_EQ(list.count(), 5);
 }
 
+// Item names keep their units as given, a lone surrogate or an inner byte-order mark too; a leading
+// byte-order mark is read as UTF-16 reads it: taken away, a swapped one swapping the rest.
+TEST_F(ImageDocument, ItemNamesKeepTheirUnits)
+{
+    const char16_t loneSurrogate[] = {u'a', char16_t(0xD800), u'b', 0};
+    const char16_t swapped[] = {char16_t(0xFFFE), char16_t(0x6100), char16_t(0x6200), 0};
+    struct Row {
+        const char16_t *given;
+        QString kept;
+    } rows[] = {
+        {u"cell", "cell"},
+        {loneSurrogate, QString("a") + QChar(0xD800) + "b"},
+        {u"x\uFEFFy", QString("x") + QChar(0xFEFF) + "y"},
+        {u"\uFEFFab", "ab"},
+        {swapped, "ab"},
+        {u"", ""},
+    };
+    ComPtr<IImageItems> document = newDocument();
+    ComPtr<IImageItems> anchor = newDocument();
+    const auto f = frame(0, 0, 1, 1);
+    ASSERT_EQ(document->Add(textKey("anchor"), wide("anchor"), &f, nullptr, imageOf(anchor).get()), S_OK);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.kept.toStdString());
+        const auto name = reinterpret_cast<const OLECHAR *>(r.given);
+        ComPtr<IImageItems> added = newDocument(), inserted = newDocument();
+        ASSERT_EQ(document->Add(Variant(), name, &f, nullptr, imageOf(added).get()), S_OK);
+        ASSERT_EQ(document->Insert(textKey("anchor"), Variant(), name, &f, nullptr, imageOf(inserted).get()), S_OK);
+        LONG count = 0;
+        ASSERT_EQ(document->GetCount(&count), S_OK);
+        ASSERT_EQ(as<IImageItems2>(document)->SetItemName(Variant(int32_t(0)), name), S_OK);
+        for (const LONG position : {LONG(0), LONG(1), count - 1}) {
+            BSTR stored = nullptr;
+            EXPECT_EQ(as<IImageItems2>(document)->GetItemName(Variant(int32_t(position)), &stored), S_OK);
+            EXPECT_EQ(bstrText(stored), r.kept) << position;
+        }
+    }
+}
+
 TEST_F(ImageDocument, ZOrderMoves)
 {
     struct Case {

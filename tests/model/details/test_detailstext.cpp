@@ -152,6 +152,11 @@ TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
 {
     Subject subject;
     EXPECT_EQ(FormatDetailsTextEx("@name (@key)", subject.fields, subject.values, "Team 1", "k1"), "Team 1 (k1)");
+    // Their names and those of the initials are compared without regard to case, as field names are.
+    EXPECT_EQ(FormatDetailsTextEx("@NAME (@Key) @LastInitial@FIRSTINITIAL", subject.fields, subject.values, "Team 1",
+                                  "k1"),
+              "Team 1 (k1) JM");
+    EXPECT_EQ(FormatDetailsTextEx("@names @keys", subject.fields, subject.values, "Team 1", "k1"), " ");
     EXPECT_EQ(FormatDetailsTextEx("{@grade|@name|x}", subject.fields, subject.values, "Team 1", "k1"), "");
 
     const CDetailsFields withName = Fields({Field("n", "Name", SpecialWholeName)});
@@ -214,6 +219,8 @@ TEST(DetailsText, NamesAreComparedCaseFolded)
         {u"SURNAME", "surname", true}, {u"surnamE", "surname", true}, {u"\u017Furname", "surname", true},
         {u"\u212Aey", "key", true},    {u"order", "email", false},    {u"emaiL", "email", true},
         {u"emai", "email", false},      {u"emailx", "email", false},   {u"", "", true},
+        {u"pa\u017F\u017Fword", "password", true}, {u"pa\u017Fsworx", "password", false},
+        {u"FirstInitiaL", "firstinitial", true},   {u"firstinitiak", "firstinitial", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.candidate);
