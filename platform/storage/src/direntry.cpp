@@ -40,10 +40,12 @@ bool DirEntry::decode(const uint8_t *p, bool version3)
     int units = nameBytes / 2;
     if (units > 0)
         --units; // the terminating null
-    char16_t text[EntryName::kMaxUnits];
+    // Made at its size, as resizing the empty name would first work out room to grow; written
+    // through the raw characters, as indexing the string checks for sharing at every character.
+    name = QString(units, Qt::Uninitialized);
+    QChar *const out = name.data();
     for (int i = 0; i < units; ++i)
-        text[i] = qFromLittleEndian<uint16_t>(p + 2 * i);
-    name.assign(text, units);
+        out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
     color = p[67];
     left = Get32(p + 68);
     right = Get32(p + 72);
@@ -68,9 +70,9 @@ void DirEntry::encode(uint8_t *p) const
         Put32(p + 76, kNoStream);
         return;
     }
-    const int units = name.size();
+    const int units = std::min(int(name.size()), 31);
     for (int i = 0; i < units; ++i)
-        qToLittleEndian<uint16_t>(name.units()[i], p + 2 * i);
+        qToLittleEndian<uint16_t>(name[i].unicode(), p + 2 * i);
     qToLittleEndian<uint16_t>(uint16_t((units + 1) * 2), p + 64);
     p[66] = type;
     p[67] = color;
@@ -87,20 +89,15 @@ void DirEntry::encode(uint8_t *p) const
     qToLittleEndian<uint64_t>(size, p + 120);
 }
 
-void EntryName::assign(const char16_t *units, int count)
-{
-    m_size = uint8_t(std::clamp(count, 0, kMaxUnits));
-    std::copy(units, units + m_size, m_units);
-}
-
 namespace {
 
-char16_t KeyUnit(char16_t unit)
+char16_t KeyUnit(QChar c)
 {
+    const char16_t unit = c.unicode();
     // ASCII, what element names mostly are, without the Unicode tables.
     if (unit < 0x80)
         return unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
-    return QChar(unit).toUpper().unicode();
+    return c.toUpper().unicode();
 }
 
 } // namespace
@@ -109,15 +106,15 @@ QString NameKey(const QString &name)
 {
     QString key = name;
     for (QChar &c : key)
-        c = QChar(KeyUnit(c.unicode()));
+        c = QChar(KeyUnit(c));
     return key;
 }
 
-bool NameKeyBefore(std::u16string_view a, std::u16string_view b)
+bool NameKeyBefore(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return a.size() < b.size();
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (int i = 0; i < a.size(); ++i) {
         const char16_t ka = KeyUnit(a[i]), kb = KeyUnit(b[i]);
         if (ka != kb)
             return ka < kb;

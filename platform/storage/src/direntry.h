@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <string_view>
 
 namespace cfb {
 
@@ -24,28 +23,8 @@ constexpr uint64_t kMiniStreamCutoff = 4096;
 enum EntryType : uint8_t { Unused = 0, Storage = 1, Stream = 2, Root = 5 };
 enum Color : uint8_t { Red = 0, Black = 1 };
 
-// An element's name, held in its entry: an open decodes every entry of the file, and a text block
-// per name would be an allocation per element.
-class EntryName {
-public:
-    static constexpr int kMaxUnits = 31; // what an entry stores, without the terminating null
-
-    EntryName() = default;
-    // The text's first kMaxUnits units.
-    explicit EntryName(const QString &text) { assign(reinterpret_cast<const char16_t *>(text.utf16()), text.size()); }
-    void assign(const char16_t *units, int count);
-
-    std::u16string_view units() const { return {m_units, m_size}; }
-    int size() const { return m_size; }
-    QString toQString() const { return QString(reinterpret_cast<const QChar *>(m_units), m_size); }
-
-private:
-    char16_t m_units[kMaxUnits] = {};
-    uint8_t m_size = 0;
-};
-
 struct DirEntry {
-    EntryName name;
+    QString name;
     uint8_t type = Unused;
     uint8_t color = Black;
     uint32_t left = kNoStream;
@@ -67,10 +46,6 @@ struct DirEntry {
 // The key names are looked up and ordered by within a storage: shorter names first, then the
 // upper-case forms unit by unit.
 QString NameKey(const QString &name);
-inline QString NameKey(const EntryName &name)
-{
-    return NameKey(name.toQString());
-}
 struct NameKeyLess {
     bool operator()(const QString &a, const QString &b) const
     {
@@ -81,11 +56,7 @@ struct NameKeyLess {
 };
 
 // NameKeyLess of the two names' keys, without making them.
-bool NameKeyBefore(std::u16string_view a, std::u16string_view b);
-inline std::u16string_view UnitsOf(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())};
-}
+bool NameKeyBefore(const QString &a, const QString &b);
 
 // S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
 [[nodiscard]] HRESULT CheckElementName(const char16_t *name);

@@ -112,7 +112,7 @@ HRESULT Docfile::initEmpty(uint16_t majorVersion)
     setSectorSize(majorVersion);
     m_nodes.resize(1);
     DirEntry &root = m_nodes[0].e;
-    root.name = EntryName(QStringLiteral("Root Entry"));
+    root.name = QStringLiteral("Root Entry");
     root.type = Root;
     markEntry(0);
     // A new file holds nothing worth a wait for the disk; its first commit to disk syncs it all.

@@ -87,9 +87,9 @@ HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) cons
     if (!m_nodes[storage].children) {
         for (uint32_t x = m_nodes[storage].e.child; x != kNoStream;) {
             const DirEntry &e = m_nodes[x].e;
-            if (NameKeyBefore(UnitsOf(name), e.name.units())) {
+            if (NameKeyBefore(name, e.name)) {
                 x = e.left;
-            } else if (NameKeyBefore(e.name.units(), UnitsOf(name))) {
+            } else if (NameKeyBefore(e.name, name)) {
                 x = e.right;
             } else {
                 *sid = x;
@@ -145,7 +145,7 @@ HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType 
     const uint32_t s = newEntrySlot();
     Node &node = m_nodes[s];
     node = Node{};
-    node.e.name = EntryName(name);
+    node.e.name = name;
     node.e.type = type;
     if (type == Storage)
         node.e.ctime = node.e.mtime = FileTimeNow();
@@ -198,7 +198,7 @@ HRESULT Docfile::empty(uint32_t sid, const QString &name)
     for (const uint32_t child : children(sid))
         CFB_TRY(destroy(child));
     DirEntry &e = m_nodes[sid].e;
-    e.name = EntryName(name);
+    e.name = name;
     e.clsid = CLSID();
     e.stateBits = 0;
     if (e.type == Storage)
@@ -219,7 +219,7 @@ HRESULT Docfile::rename(uint32_t sid, const QString &newName)
         removeFromTree(node.parent, sid);
     siblings.erase(NameKey(node.e.name));
     siblings.emplace(key, sid);
-    node.e.name = EntryName(newName);
+    node.e.name = newName;
     markEntry(sid);
     if (inPlace)
         insertIntoTree(node.parent, sid);
@@ -396,7 +396,7 @@ bool Docfile::validTree(uint32_t storage, std::vector<TreeFrame> &stack) const
         const DirEntry &e = m_nodes[f.sid].e;
         const bool red = e.color == Red;
         if (f.visited) { // in order
-            if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name.units(), e.name.units()))
+            if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name, e.name))
                 return false;
             previous = f.sid;
             continue;
