@@ -177,6 +177,40 @@ TEST_P(StorageTest, NamesCompareWithoutCase)
                   STG_E_FILENOTFOUND);
 }
 
+// Names of every length up to the longest an entry holds, ASCII or not, are listed, found in any case
+// and renamed to as they were written, before and after a reopen.
+TEST_P(StorageTest, NamesOfEveryLengthSurviveReopen)
+{
+    auto root = create();
+    QStringList names;
+    for (int length = 1; length <= 31; ++length) {
+        QString name;
+        for (int i = 0; i < length; ++i)
+            name += QChar(length % 2 ? u'a' + char16_t(i % 26) : u'\u00E0' + char16_t(i % 20));
+        names << name;
+    }
+    for (const QString &name : names)
+        NewStream(root.get(), name, name.toUtf8());
+    ASSERT_EQ(root->RenameElement(U(names.last()).c_str(), u"renamed-\u00C9"), S_OK);
+    ASSERT_EQ(root->RenameElement(u"renamed-\u00C9", U(names.last()).c_str()), S_OK);
+    const auto check = [&](IStorage *storage) {
+        QStringList listed;
+        ComPtr<IEnumSTATSTG> e;
+        ASSERT_EQ(storage->EnumElements(0, nullptr, 0, e.put()), S_OK);
+        STATSTG st;
+        ULONG got = 0;
+        while (e->Next(1, &st, &got) == S_OK)
+            listed << QString(st.pwcsName);
+        EXPECT_EQ(listed, names); // shorter names first, and one name per length
+        for (const QString &name : names)
+            EXPECT_EQ(ReadStream(storage, name.toUpper()), name.toUtf8()) << name.toStdString();
+    };
+    check(root.get());
+    root.reset();
+    root = reopen();
+    check(root.get());
+}
+
 TEST_P(StorageTest, CreateWithCreateFlagReplacesTheElement)
 {
     auto root = create();

@@ -253,6 +253,46 @@ TEST(StorageCorrupt, AStreamsChildFieldIsIgnored)
     EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("big")), Pattern(5000, 1));
 }
 
+// A chain cut short by its size may end in a sector the FAT calls free. A writer keeps that sector
+// for its stream: sectors it gives other data come from elsewhere, and the stream, changed only
+// after them, still holds its bytes.
+TEST(StorageCorrupt, AChainsLastSectorTheFatCallsFreeStaysItsOwn)
+{
+    for (const DWORD mode : {DWORD(STGM_READWRITE | STGM_SHARE_EXCLUSIVE), kOpenJob}) {
+        SCOPED_TRACE(mode);
+        Image image;
+        const std::vector<uint32_t> big = image.chain("big");
+        ASSERT_EQ(big.size(), 10u);
+        image.set(image.fat(big.back()), 0xFFFFFFFF);
+        auto bytes = MakeCom<MemoryLockBytes>();
+        bytes->data = image.data;
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, mode, nullptr, 0, root.put()), S_OK);
+        NewStream(root.get(), QStringLiteral("added"), Pattern(20000, 4));
+        {
+            ComPtr<IStream> stream;
+            ASSERT_EQ(root->OpenStream(u"big", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
+            LARGE_INTEGER zero{};
+            ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_END, nullptr), S_OK);
+            const QByteArray more = Pattern(3000, 5);
+            ULONG written = 0;
+            ASSERT_EQ(stream->Write(more.constData(), ULONG(more.size()), &written), S_OK);
+        }
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        root.reset();
+        EXPECT_EQ(OpenAndReadAll(bytes->data), S_OK);
+        ComPtr<IStorage> reopened;
+        ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                             reopened.put()),
+                  S_OK);
+        EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("big")), Pattern(5000, 1) + Pattern(3000, 5));
+        EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("added")), Pattern(20000, 4));
+        EXPECT_EQ(ReadStream(SubStorage(reopened.get(), QStringLiteral("sub"), STGM_READ).get(),
+                             QStringLiteral("inner")),
+                  Pattern(5000, 3));
+    }
+}
+
 TEST(StorageCorrupt, NotACompoundFile)
 {
     EXPECT_EQ(OpenAndReadAll(QByteArray(4096, 'x')), STG_E_FILEALREADYEXISTS);

@@ -329,22 +329,24 @@ HRESULT Docfile::claimSectors()
         return STG_E_DOCFILECORRUPT;
     if (onDemand)
         return S_OK;
-    // The root's chain and every stream's are made here: the table is sized once for them all.
-    const auto streams =
-        std::count_if(m_nodes.begin(), m_nodes.end(), [](const Node &n) { return n.e.type == Stream; });
-    m_chains.reserve(size_t(streams) + 1);
+    // The root's chain and every stream's are followed here, through one list of sectors; a chain is
+    // kept only from when it is first used (chainOf follows it again then, finding the same sectors,
+    // as nothing changes a chain before it is kept).
+    std::vector<uint32_t> sectors;
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
         if (sid != 0 && m_nodes[sid].e.type != Stream)
             continue;
-        Chain *c = nullptr;
-        CFB_TRY(chainOf(sid, &c));
+        bool mini = false;
+        CFB_TRY(followChain(sid, sectors, &mini));
+        if (sectors.empty())
+            continue;
         // A chain cut short by its size may still end in a sector the FAT calls free.
-        if (!c->sectors.empty() && (c->mini ? m_miniFat : m_fat)[c->sectors.back()] == kFreeSect)
-            c->mini ? setMiniFat(c->sectors.back(), kEndOfChain) : setFat(c->sectors.back(), kEndOfChain);
+        if ((mini ? m_miniFat : m_fat)[sectors.back()] == kFreeSect)
+            mini ? setMiniFat(sectors.back(), kEndOfChain) : setFat(sectors.back(), kEndOfChain);
         // Only the bytes up to the size must exist: some writers leave the last sector short.
-        if (!c->mini && !c->sectors.empty()) {
-            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(c->sectors.size() - 1) << m_shift);
-            m_lostData |= sectorOffset(c->sectors.back()) + inLast > m_fileSize;
+        if (!mini) {
+            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(sectors.size() - 1) << m_shift);
+            m_lostData |= sectorOffset(sectors.back()) + inLast > m_fileSize;
         }
     }
     // Chains made from here on are the file's own.

@@ -152,6 +152,9 @@ private:
     [[nodiscard]] HRESULT walk(bool mini, uint32_t start, uint64_t count, uint64_t limit, bool toEnd,
                                std::vector<uint32_t> &out);
     [[nodiscard]] HRESULT chainOf(uint32_t sid, Chain **chain);
+    // The sectors of an element's chain (the root's: the mini stream's) and whether they are mini
+    // sectors, claimed while claims are checked.
+    [[nodiscard]] HRESULT followChain(uint32_t sid, std::vector<uint32_t> &sectors, bool *mini);
     void linkStart(Chain &c);
     [[nodiscard]] HRESULT resizeChain(Chain &c, size_t count);
     // Moves sector index of a chain to a new sector (copy on write); the old one is freed.

@@ -228,17 +228,23 @@ HRESULT Docfile::chainOf(uint32_t sid, Chain **chain)
         *chain = &it->second;
         return S_OK;
     }
-    const DirEntry &e = m_nodes[sid].e;
     Chain c;
     c.owner = sid;
-    c.mini = sid != 0 && e.size < kMiniStreamCutoff;
-    if (c.mini)
-        CFB_TRY(walk(true, e.start, CeilDiv(e.size, kMiniSectorSize), m_miniCount, false, c.sectors));
-    else
-        CFB_TRY(walk(false, e.start, CeilDiv(e.size, m_ss), m_fat.size(), false, c.sectors));
-    if (!(c.mini ? m_miniClaimed : m_claimed).empty() && !claim(c.sectors, c.mini))
-        return STG_E_DOCFILECORRUPT;
+    CFB_TRY(followChain(sid, c.sectors, &c.mini));
     *chain = &m_chains.emplace(sid, std::move(c)).first->second;
+    return S_OK;
+}
+
+HRESULT Docfile::followChain(uint32_t sid, std::vector<uint32_t> &sectors, bool *mini)
+{
+    const DirEntry &e = m_nodes[sid].e;
+    *mini = sid != 0 && e.size < kMiniStreamCutoff;
+    if (*mini)
+        CFB_TRY(walk(true, e.start, CeilDiv(e.size, kMiniSectorSize), m_miniCount, false, sectors));
+    else
+        CFB_TRY(walk(false, e.start, CeilDiv(e.size, m_ss), m_fat.size(), false, sectors));
+    if (!(*mini ? m_miniClaimed : m_claimed).empty() && !claim(sectors, *mini))
+        return STG_E_DOCFILECORRUPT;
     return S_OK;
 }
 
