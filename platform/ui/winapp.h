@@ -6,6 +6,9 @@
 // ShortcutOverride, so a window that consumes it keeps accelerators (QShortcut) from firing.
 // Construction sets what every run needs: no high-DPI scaling, LC_NUMERIC "C", the Fusion style with
 // its palette, the dialog font, the application title as name, no quit on the last window closed.
+// The event dispatcher stays Qt's GLib one: the password store (QtKeychain's libsecret backend)
+// finishes its jobs on GLib's main context, which only that dispatcher runs; on Qt's UNIX
+// dispatcher the first password read never returns.
 #include "platform/cstring.h"
 #include "platform/ui/messages.h"
 
