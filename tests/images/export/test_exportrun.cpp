@@ -6,6 +6,7 @@
 #include "piltest.h"
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
+#include "platform/ui/idledriver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -228,6 +230,61 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
         EXPECT_EQ(dlg->Preview().GetPicture(), draft.get());
         dlg->DestroyWindow();
         dlg = nullptr;
+    }
+}
+
+// Runs a hook at each question, then answers it as scripted.
+class HookedPrompter : public uitest::ScriptedPrompter {
+public:
+    int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
+    {
+        if (atQuestion)
+            atQuestion();
+        return ScriptedPrompter::MessageBox(parent, text, caption, flags);
+    }
+    std::function<void()> atQuestion;
+};
+
+// The copy run pumps once a screen frame has passed since it last pumped, not after every copy: Stop,
+// pressed while the run asks about its third image, is seen after the next copy when a frame has
+// passed by then, and not within the run when less has.
+TEST_F(ExportRun, ACopyRunPumpsOnceAFrameHasPassed)
+{
+    struct Case {
+        const char *name;
+        qint64 elapsed;
+        const char *line;
+        const char *files;
+    };
+    const Case cases[] = {
+        {"within a frame", 15, "Finished, 5 exported", "i1.png i2.png i3.png i4.png i5.png"},
+        {"a frame later", 16, "Stopped, 3 exported", "i1.png i2.png i3.png"},
+    };
+    images(2);
+    storedImage(Solid(8, 8, qRgb(1, 2, 3)));
+    for (int i = 3; i <= 5; ++i)
+        fileImage(QString("i%1.png").arg(i), Solid(8, 8, qRgb(i, 2, 3)));
+    ImagesExportSettings::Get().CopyOriginals = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::ManualClock clock;
+        HookedPrompter questions;
+        questions.answers = {IDYES};
+        questions.atQuestion = [&] {
+            QMetaObject::invokeMethod(
+                dlg, [this] { dlg->OnStop(); }, Qt::QueuedConnection);
+            clock.Advance(c.elapsed);
+        };
+        open();
+        const QString folder = work.filePath(c.name);
+        start(folder);
+        EXPECT_EQ(lastLine(), c.line);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).join(' ').toStdString(), c.files);
+        dlg->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dlg = nullptr;
+        // A pump's idle work re-armed its timer on this clock: it fires here, before the clock goes.
+        clock.Advance(ui::IdleDriver::kRearmMilliseconds);
     }
 }
 
