@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QProgressBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -602,10 +603,14 @@ void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
                                 reinterpret_cast<void **>(copy.put()))) ||
         FAILED(copy->CopyFrom(draft.get())))
         return;
-    m_copyShown.last = imageId;
-    m_copyShown.lastPreview = std::async(std::launch::async, [draft, copy, size] {
+    // On a thread of Qt's pool, which keeps its threads a while: starting a thread of its own for it
+    // took a fifth of a millisecond in every run.
+    auto resample = std::make_shared<std::packaged_task<IBitmapPtr()>>([draft, copy, size] {
         return SUCCEEDED(copy->Resample(size.width(), size.height(), kDraftPreviewBits)) ? copy : draft;
     });
+    m_copyShown.last = imageId;
+    m_copyShown.lastPreview = resample->get_future().share();
+    QThreadPool::globalInstance()->start([resample] { (*resample)(); });
 }
 
 IBitmapPtr CImagesExportDlg::CopyPreview(const CString &imageId)
