@@ -331,7 +331,9 @@ void CImagesExportDlg::ExportImages()
     }
     int exported = 0;
     try {
-        m_preview.SetPicture(nullptr, nullptr);
+        // An empty preview is left alone: setting it again would paint it again.
+        if (m_preview.GetPicture())
+            m_preview.SetPicture(nullptr, nullptr);
         m_status.Empty();
         m_lastLine.Empty();
         SetProgress(m_runProgress, 0);

@@ -343,22 +343,26 @@ TEST_F(ExportRun, ACopyRunEndsShowingTheLastDraftAsThePreviewDrawsIt)
 }
 
 // What each watched widget showed when it was last painted: a bar its value, a button whether it
-// was enabled.
+// was enabled; and how often it was painted since it was first watched.
 class PaintWatch : public QObject {
 public:
     // The widget has just been painted as it is.
     void watch(QWidget *widget)
     {
         painted[widget] = shown(widget);
+        paints[widget] = 0;
         widget->installEventFilter(this);
     }
     std::map<const QObject *, int> painted;
+    std::map<const QObject *, int> paints;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted[watched] = shown(static_cast<QWidget *>(watched));
+            ++paints[watched];
+        }
         return false;
     }
 
@@ -412,6 +416,39 @@ TEST_F(ExportRun, TheShownDialogPaintsTheRunsStartAndEnd)
     EXPECT_EQ(paints.painted[fileBar], 100);
     EXPECT_EQ(paints.painted[runBar], 100);
     EXPECT_EQ(paints.painted[startButton], 1);
+}
+
+// A run's start empties the preview: a preview showing the previous run's draft is painted empty, an
+// empty one is left alone (painting it again would show the same).
+TEST_F(ExportRun, TheStartPaintsThePreviewOnlyWhenItShowedAPicture)
+{
+    struct Step {
+        const char *name;
+        bool imageOff; // the run's list is empty
+        bool shows;
+        bool painted;
+    };
+    const Step steps[] = {
+        {"empty, nothing to copy", true, false, false},
+        {"the image copied", false, true, true},
+        {"shown, nothing to copy", true, false, true},
+    };
+    const CString id = images(1).front();
+    ImagesExportSettings::Get().CopyOriginals = true;
+    open();
+    dlg->show();
+    QCoreApplication::processEvents();
+    QWidget *preview = dlg->GetDlgItem(CImagesExportDlg::IDC_PREVIEW);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        document->SetImageOff(id, step.imageOff);
+        PaintWatch paints;
+        paints.watch(preview);
+        start(out());
+        QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
+        EXPECT_EQ(dlg->Preview().GetPicture() != nullptr, step.shows);
+        EXPECT_EQ(paints.paints[preview] > 0, step.painted);
+    }
 }
 
 TEST_F(ExportRun, EqualOriginalNamesFromTwoFoldersAreBothCopied)
