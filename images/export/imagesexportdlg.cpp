@@ -13,6 +13,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "model/images/imagecache.h"
+#include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QProgressBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -45,6 +47,9 @@ constexpr int kScopeFiltered = 2;
 // A copy takes about a millisecond and drawing the dialog several: the copy run shows its progress
 // ten times a second, about as often as a changing name can be read.
 constexpr qint64 kCopyDisplayMilliseconds = 100;
+// A pump after every copy is time the copies wait for; pumping once a frame of a 60 Hz screen has
+// passed keeps the dialog as responsive: Stop is seen within a frame, after the copy under way.
+constexpr qint64 kCopyPumpMilliseconds = 16;
 
 const CString kCannotCreateFolder(u"Unable to create directory %1!s!");
 const CString kCannotWrite(u"Unable to write file %1!s!");
@@ -326,7 +331,9 @@ void CImagesExportDlg::ExportImages()
     }
     int exported = 0;
     try {
-        m_preview.SetPicture(nullptr, nullptr);
+        // An empty preview is left alone: setting it again would paint it again.
+        if (m_preview.GetPicture())
+            m_preview.SetPicture(nullptr, nullptr);
         m_status.Empty();
         m_lastLine.Empty();
         SetProgress(m_runProgress, 0);
@@ -489,9 +496,9 @@ void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
     const CString folder = AddTrailingBackslash(m_path);
     m_currentFile.Empty();
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
-    // The run's start has just been painted: it counts as the first showing.
+    // The run's start has just been painted: it counts as the first showing and pump.
     m_copyShown = {};
-    m_copyShown.since.start();
+    m_copyShown.shownAt = m_copyShown.pumpedAt = ui::GetClock().Milliseconds();
     ExportRunNames names;
     const int count = ids.size();
     if (count > 0) {
@@ -544,6 +551,10 @@ void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
         m_status = withNumbers(ImagesString(kExportImageOf), i + 1, count);
         m_copyShown.runPercent = (i + 1) * kPercent / count;
         ShowCopyProgress(false);
+        const qint64 now = ui::GetClock().Milliseconds();
+        if (now - m_copyShown.pumpedAt < kCopyPumpMilliseconds)
+            continue;
+        m_copyShown.pumpedAt = now;
         if (!PumpMessages())
             return;
     }
@@ -553,7 +564,8 @@ void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
 void CImagesExportDlg::ShowCopyProgress(bool now)
 {
     CopyShown &shown = m_copyShown;
-    if (!now && !shown.since.hasExpired(kCopyDisplayMilliseconds))
+    const qint64 time = ui::GetClock().Milliseconds();
+    if (!now && time - shown.shownAt < kCopyDisplayMilliseconds)
         return;
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
     SetDlgItemText(IDC_STATUS, m_status);
@@ -563,7 +575,7 @@ void CImagesExportDlg::ShowCopyProgress(bool now)
         if (const IBitmapPtr picture = CopyPreview(shown.preview))
             m_preview.SetPicture(&document(), picture.get());
     }
-    shown.since.start();
+    shown.shownAt = time;
 }
 
 void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
@@ -593,10 +605,14 @@ void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
                                 reinterpret_cast<void **>(copy.put()))) ||
         FAILED(copy->CopyFrom(draft.get())))
         return;
-    m_copyShown.last = imageId;
-    m_copyShown.lastPreview = std::async(std::launch::async, [draft, copy, size] {
+    // On a thread of Qt's pool, which keeps its threads a while: starting a thread of its own for it
+    // took a fifth of a millisecond in every run.
+    auto resample = std::make_shared<std::packaged_task<IBitmapPtr()>>([draft, copy, size] {
         return SUCCEEDED(copy->Resample(size.width(), size.height(), kDraftPreviewBits)) ? copy : draft;
     });
+    m_copyShown.last = imageId;
+    m_copyShown.lastPreview = resample->get_future().share();
+    QThreadPool::globalInstance()->start([resample] { (*resample)(); });
 }
 
 IBitmapPtr CImagesExportDlg::CopyPreview(const CString &imageId)

@@ -2,9 +2,10 @@
 // CImagesExportDlg (dialog 172 "Export images"): writes a chosen set of the job's images into a
 // folder, one picture file per image (named by the settings' rule, prepared as the settings say), or
 // copies the images' original picture files there. Modal; the run happens inside Start on the main
-// thread and keeps the window alive by pumping messages after each image, where Stop is seen. The
-// document's command opens it with the document only; the retouch page opens it with a list of image
-// ids (the given-list mode: that list, copied as original files) and reads Exported afterwards.
+// thread and keeps the window alive by pumping messages after each image (after a copy, once a
+// screen frame has passed since the last pump), where Stop is seen. The document's command opens it
+// with the document only; the retouch page opens it with a list of image ids (the given-list mode:
+// that list, copied as original files) and reads Exported afterwards.
 #include "document/documentuser.h"
 #include "document/storagetypes.h"
 #include "images/exportsettings.h"
@@ -13,8 +14,6 @@
 #include "model/images/cropscale.h"
 #include "platform/ui/dialog.h"
 #include "platform/variant.h"
-
-#include <QElapsedTimer>
 
 #include <functional>
 #include <future>
@@ -163,13 +162,15 @@ private:
     bool m_quitSeen = false;
     std::function<void(int)> m_afterWrite;
     // What the copy run shows: the preview's image (its draft is read only when shown, the last
-    // image's at the start), the one to show next, the run bar and when they were last shown; the
-    // last image and its preview in the making.
+    // image's at the start), the one to show next, the run bar and when they were last shown; when
+    // the run last pumped (window layer clock milliseconds); the last image and its preview in the
+    // making.
     struct CopyShown {
         CString preview;
         CString pendingPreview;
         int runPercent = 0;
-        QElapsedTimer since;
+        qint64 shownAt = 0;
+        qint64 pumpedAt = 0;
         CString last;
         std::shared_future<IBitmapPtr> lastPreview;
     } m_copyShown;

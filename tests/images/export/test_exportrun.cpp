@@ -6,6 +6,7 @@
 #include "piltest.h"
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
+#include "platform/ui/idledriver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -231,6 +233,61 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
     }
 }
 
+// Runs a hook at each question, then answers it as scripted.
+class HookedPrompter : public uitest::ScriptedPrompter {
+public:
+    int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
+    {
+        if (atQuestion)
+            atQuestion();
+        return ScriptedPrompter::MessageBox(parent, text, caption, flags);
+    }
+    std::function<void()> atQuestion;
+};
+
+// The copy run pumps once a screen frame has passed since it last pumped, not after every copy: Stop,
+// pressed while the run asks about its third image, is seen after the next copy when a frame has
+// passed by then, and not within the run when less has.
+TEST_F(ExportRun, ACopyRunPumpsOnceAFrameHasPassed)
+{
+    struct Case {
+        const char *name;
+        qint64 elapsed;
+        const char *line;
+        const char *files;
+    };
+    const Case cases[] = {
+        {"within a frame", 15, "Finished, 5 exported", "i1.png i2.png i3.png i4.png i5.png"},
+        {"a frame later", 16, "Stopped, 3 exported", "i1.png i2.png i3.png"},
+    };
+    images(2);
+    storedImage(Solid(8, 8, qRgb(1, 2, 3)));
+    for (int i = 3; i <= 5; ++i)
+        fileImage(QString("i%1.png").arg(i), Solid(8, 8, qRgb(i, 2, 3)));
+    ImagesExportSettings::Get().CopyOriginals = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::ManualClock clock;
+        HookedPrompter questions;
+        questions.answers = {IDYES};
+        questions.atQuestion = [&] {
+            QMetaObject::invokeMethod(
+                dlg, [this] { dlg->OnStop(); }, Qt::QueuedConnection);
+            clock.Advance(c.elapsed);
+        };
+        open();
+        const QString folder = work.filePath(c.name);
+        start(folder);
+        EXPECT_EQ(lastLine(), c.line);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).join(' ').toStdString(), c.files);
+        dlg->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dlg = nullptr;
+        // A pump's idle work re-armed its timer on this clock: it fires here, before the clock goes.
+        clock.Advance(ui::IdleDriver::kRearmMilliseconds);
+    }
+}
+
 // The run ends showing the last image's draft as the preview draws it: a draft that shrinks into the
 // preview (made beside the copies from the draft read back from the job), one that grows into it and
 // one with a mask.
@@ -286,22 +343,26 @@ TEST_F(ExportRun, ACopyRunEndsShowingTheLastDraftAsThePreviewDrawsIt)
 }
 
 // What each watched widget showed when it was last painted: a bar its value, a button whether it
-// was enabled.
+// was enabled; and how often it was painted since it was first watched.
 class PaintWatch : public QObject {
 public:
     // The widget has just been painted as it is.
     void watch(QWidget *widget)
     {
         painted[widget] = shown(widget);
+        paints[widget] = 0;
         widget->installEventFilter(this);
     }
     std::map<const QObject *, int> painted;
+    std::map<const QObject *, int> paints;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted[watched] = shown(static_cast<QWidget *>(watched));
+            ++paints[watched];
+        }
         return false;
     }
 
@@ -355,6 +416,39 @@ TEST_F(ExportRun, TheShownDialogPaintsTheRunsStartAndEnd)
     EXPECT_EQ(paints.painted[fileBar], 100);
     EXPECT_EQ(paints.painted[runBar], 100);
     EXPECT_EQ(paints.painted[startButton], 1);
+}
+
+// A run's start empties the preview: a preview showing the previous run's draft is painted empty, an
+// empty one is left alone (painting it again would show the same).
+TEST_F(ExportRun, TheStartPaintsThePreviewOnlyWhenItShowedAPicture)
+{
+    struct Step {
+        const char *name;
+        bool imageOff; // the run's list is empty
+        bool shows;
+        bool painted;
+    };
+    const Step steps[] = {
+        {"empty, nothing to copy", true, false, false},
+        {"the image copied", false, true, true},
+        {"shown, nothing to copy", true, false, true},
+    };
+    const CString id = images(1).front();
+    ImagesExportSettings::Get().CopyOriginals = true;
+    open();
+    dlg->show();
+    QCoreApplication::processEvents();
+    QWidget *preview = dlg->GetDlgItem(CImagesExportDlg::IDC_PREVIEW);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        document->SetImageOff(id, step.imageOff);
+        PaintWatch paints;
+        paints.watch(preview);
+        start(out());
+        QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
+        EXPECT_EQ(dlg->Preview().GetPicture() != nullptr, step.shows);
+        EXPECT_EQ(paints.paints[preview] > 0, step.painted);
+    }
 }
 
 TEST_F(ExportRun, EqualOriginalNamesFromTwoFoldersAreBothCopied)
