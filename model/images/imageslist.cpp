@@ -244,7 +244,18 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
             }
         }
     };
-    eraseUnique(byNumber[e->group], e->number);
+    auto &numbers = byNumber[e->group];
+    if (const auto numbered = numbers.find(e->number); numbered != numbers.end() && numbered->second == e) {
+        // Another record of the number, the earliest added, answers for it from now on.
+        Entry *next = nullptr;
+        for (auto it = lowerBound(records, e->number); it != records.end() && (*it)->number == e->number; ++it)
+            if (it->get() != e && (!next || (*it)->added < next->added))
+                next = it->get();
+        if (next)
+            numbered->second = next;
+        else
+            numbers.erase(numbered);
+    }
     eraseUnique(byId, e->id);
     if (m_lookupsBuilt.load(std::memory_order_acquire)) {
         eraseMulti(byName[e->group], e->nameKey);

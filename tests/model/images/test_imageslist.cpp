@@ -77,6 +77,37 @@ TEST(ImagesList, Removing)
     EXPECT_FALSE(list.Contains("b"));
 }
 
+// Records may share a number; the earliest added answers for it. Removing that one leaves the
+// number to the earliest added of the others, and only removing the last frees it.
+TEST(ImagesList, ANumberSharedByRecordsOutlivesTheOneThatAnsweredForIt)
+{
+    const struct {
+        std::vector<const char *> removed; // in order
+        const char *answers;               // "" when the number is free
+    } cases[] = {
+        {{"x"}, "y"}, {{"y"}, "x"}, {{"z"}, "x"}, {{"x", "y"}, "z"}, {{"y", "x"}, "z"}, {{"x", "z", "y"}, ""},
+    };
+    for (const auto &c : cases) {
+        CImagesList list;
+        list.Add(image("w", 4), 0);
+        for (const char *id : {"x", "y", "z"})
+            list.Add(image(id, 5), 0);
+        list.Add(image("v", 6), 0);
+        CString trace;
+        for (const char *id : c.removed) {
+            list.Remove(id);
+            trace += CString(id) + CString(u" ");
+        }
+        SCOPED_TRACE(trace.qstring().toStdString());
+        ASSERT_EQ(list.ContainsNumber(5, 0), *c.answers != '\0');
+        if (*c.answers) {
+            EXPECT_EQ(list.GetByNumber(5, 0).id, c.answers);
+        }
+        EXPECT_EQ(list.GetByNumber(4, 0).id, "w");
+        EXPECT_EQ(list.GetByNumber(6, 0).id, "v");
+    }
+}
+
 TEST(ImagesList, Failures)
 {
     CImagesList list;
