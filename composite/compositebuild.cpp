@@ -55,7 +55,12 @@ NamePositions namePositions(const ComPtr<IImageItems> &items)
     for (LONG p = 0; p < count; ++p) {
         Bstr name;
         ComCheck(names->GetItemName(Variant(int32_t(p)), name.put()));
-        positions.emplace(BstrToCString(name.get()), p);
+        CString text = BstrToCString(name.get());
+        INT32 counter = 0, group = 0;
+        if (ReadBlockCellName(text, counter, group))
+            positions.cells.emplace(NamePositions::CellKey(counter, group), p);
+        else
+            positions.names.emplace(std::move(text), p);
     }
     return positions;
 }

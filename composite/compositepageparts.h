@@ -10,6 +10,7 @@
 #include "platform/types.h"
 #include "platform/variant.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +28,16 @@ bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group);
 bool PartPath(const ComPtr<IImageParseItem> &part, IUnknown *design, std::vector<LONG> &path);
 // The item at those positions in the design (or a copy of it), and its container.
 ComPtr<IImage> ItemAtPath(IImage *design, const std::vector<LONG> &path, ComPtr<IImageItems> &container);
-// The first position of each item name of a composition: hashed, looked up once per cell.
-using NamePositions = std::unordered_map<CString, LONG>;
+// The first position of each item name of a composition, looked up once per cell: block cell names
+// by their group and counter (a build fills every cell and would otherwise write each name again),
+// other names by their text.
+struct NamePositions {
+    std::unordered_map<CString, LONG> names;
+    std::unordered_map<uint64_t, LONG> cells;
+    static uint64_t CellKey(INT32 counter, INT32 group) { return uint64_t(uint32_t(group)) << 32 | uint32_t(counter); }
+};
 // The key of the composition's item of that name: its position where `positions` knows it, since a
 // look-up by name scans the composition; else the name.
 Variant NamedItemKey(const CString &name, const NamePositions *positions);
+// The same for the block cell of that counter and group.
+Variant CellItemKey(INT32 counter, INT32 group, const NamePositions &positions);

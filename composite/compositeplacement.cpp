@@ -235,8 +235,7 @@ void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entr
     const SubjectGroup *const *grouped = groups.find(entry.id);
     const INT32 group = grouped ? (*grouped)->second : kUngrouped;
     const INT32 counter = counters[group]++;
-    const CString name = MakeBlockCellName(counter, group);
-    ComCheck(Required(state.composition).Replace(NamedItemKey(name, &cellPositions), holders.block.get()));
+    ComCheck(Required(state.composition).Replace(CellItemKey(counter, group, cellPositions), holders.block.get()));
     state.placedSubjects[entry.id] = {counter, group};
 }
 
@@ -278,11 +277,19 @@ void CCompositePage::PlaceMainBlocks(CompositionState &state, const CString &sub
 Variant NamedItemKey(const CString &name, const NamePositions *positions)
 {
     if (positions) {
-        const auto at = positions->find(name);
-        if (at != positions->end())
+        const auto at = positions->names.find(name);
+        if (at != positions->names.end())
             return Variant(int32_t(at->second));
     }
     return Variant(name);
+}
+
+Variant CellItemKey(INT32 counter, INT32 group, const NamePositions &positions)
+{
+    const auto at = positions.cells.find(NamePositions::CellKey(counter, group));
+    if (at != positions.cells.end())
+        return Variant(int32_t(at->second));
+    return Variant(CCompositePage::MakeBlockCellName(counter, group));
 }
 
 THvzFrame CCompositePage::GetSubjectCellFrame(const CString &subjectId)
