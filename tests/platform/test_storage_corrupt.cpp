@@ -79,6 +79,15 @@ public:
     QByteArray data;
 };
 
+// The bytes opened for reading only; null (and a failure reported) when they do not open.
+ComPtr<IStorage> OpenForReading(ILockBytes *bytes)
+{
+    ComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()),
+              S_OK);
+    return root;
+}
+
 // Opens the bytes and reads every element; the first failure.
 HRESULT OpenAndReadAll(const QByteArray &data)
 {
@@ -217,10 +226,8 @@ TEST(StorageCorrupt, ChainsOverSeveralFatSectors)
     EXPECT_EQ(OpenAndReadAll(reordered.data), S_OK);
     auto bytes = MakeCom<MemoryLockBytes>();
     bytes->data = reordered.data;
-    ComPtr<IStorage> root;
-    ASSERT_EQ(
-        StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()),
-        S_OK);
+    const ComPtr<IStorage> root = OpenForReading(bytes.get());
+    ASSERT_TRUE(root);
     ComPtr<IStream> stream;
     ASSERT_EQ(root->OpenStream(u"big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
     QByteArray read(kBig, '\0');
@@ -246,10 +253,8 @@ TEST(StorageCorrupt, AStreamsChildFieldIsIgnored)
     EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     root.reset();
     EXPECT_EQ(OpenAndReadAll(bytes->data), S_OK);
-    ComPtr<IStorage> reopened;
-    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                         reopened.put()),
-              S_OK);
+    const ComPtr<IStorage> reopened = OpenForReading(bytes.get());
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("big")), Pattern(5000, 1));
 }
 
@@ -281,10 +286,8 @@ TEST(StorageCorrupt, AChainsLastSectorTheFatCallsFreeStaysItsOwn)
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         root.reset();
         EXPECT_EQ(OpenAndReadAll(bytes->data), S_OK);
-        ComPtr<IStorage> reopened;
-        ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                             reopened.put()),
-                  S_OK);
+        const ComPtr<IStorage> reopened = OpenForReading(bytes.get());
+        ASSERT_TRUE(reopened);
         EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("big")), Pattern(5000, 1) + Pattern(3000, 5));
         EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("added")), Pattern(20000, 4));
         EXPECT_EQ(ReadStream(SubStorage(reopened.get(), QStringLiteral("sub"), STGM_READ).get(),
@@ -459,10 +462,8 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
         {
             auto bytes = MakeCom<MemoryLockBytes>();
             bytes->data = whole;
-            ComPtr<IStorage> root;
-            ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                                 root.put()),
-                      S_OK);
+            const ComPtr<IStorage> root = OpenForReading(bytes.get());
+            ASSERT_TRUE(root);
             tree = ReadTree(root.get());
         }
         for (auto it = tree.begin(); it != tree.end(); ++it)
