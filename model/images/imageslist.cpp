@@ -87,6 +87,9 @@ public:
     Group::iterator placeOf(const Entry &entry);
     // The first place of the group whose number is not less than the number.
     static Group::iterator lowerBound(Group &records, LONG number);
+    // Of the group's records bearing the number, other than `except`, the earliest added: the one
+    // that answers for the number. Null when there is none.
+    static Entry *earliestNumbered(Group &records, LONG number, const Entry *except);
 
     Entry &byIdOrThrow(const CString &id, int line) const;
     template <class Map, class Key> static Entry &getOrThrow(const Map &map, const Key &key, int line)
@@ -191,6 +194,15 @@ CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records,
                             [](const std::unique_ptr<Entry> &entry, LONG n) { return entry->number < n; });
 }
 
+CImagesList::DATA::Entry *CImagesList::DATA::earliestNumbered(Group &records, LONG number, const Entry *except)
+{
+    Entry *earliest = nullptr;
+    for (auto it = lowerBound(records, number); it != records.end() && (*it)->number == number; ++it)
+        if (it->get() != except && (!earliest || (*it)->added < earliest->added))
+            earliest = it->get();
+    return earliest;
+}
+
 bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
@@ -246,12 +258,8 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
     };
     auto &numbers = byNumber[e->group];
     if (const auto numbered = numbers.find(e->number); numbered != numbers.end() && numbered->second == e) {
-        // Another record of the number, the earliest added, answers for it from now on.
-        Entry *next = nullptr;
-        for (auto it = lowerBound(records, e->number); it != records.end() && (*it)->number == e->number; ++it)
-            if (it->get() != e && (!next || (*it)->added < next->added))
-                next = it->get();
-        if (next)
+        // Another record of the number answers for it from now on.
+        if (Entry *const next = earliestNumbered(records, e->number, e))
             numbered->second = next;
         else
             numbers.erase(numbered);
@@ -352,6 +360,7 @@ void CImagesList::ShiftNumbersFrom(int index, LONG group)
     DATA &data = own();
     DATA::Group &records = data.byGroup[group];
     auto &numbers = data.byNumber[group];
+    const LONG first = records[size_t(index)]->number;
     // From the last record down, so that each number taken is already free.
     for (size_t i = records.size(); i-- > size_t(index);) {
         DATA::Entry &e = *records[i];
@@ -361,6 +370,10 @@ void CImagesList::ShiftNumbersFrom(int index, LONG group)
         e.image.number = ++e.number;
         numbers.emplace(e.number, &e);
     }
+    // Records before the index may still bear the first shifted number.
+    if (numbers.count(first) == 0)
+        if (DATA::Entry *const left = DATA::earliestNumbered(records, first, nullptr))
+            numbers.emplace(first, left);
     m_changed = true;
 }
 

@@ -347,6 +347,36 @@ TEST(ImagesList, ShiftingNumbersMakesRoomAndLeavesACopyAlone)
     EXPECT_EQ(same.GetImage("c").number, 4);
 }
 
+// Shifting numbers from a record that shares its number with records before it leaves that number to
+// the earliest added of those; shifting them all frees it.
+TEST(ImagesList, AShiftLeavesASharedNumberToTheRecordsNotShifted)
+{
+    const struct {
+        const char *what;
+        int from;                  // index shifted from
+        const char *fives, *sixes; // who answers for 5 and 6 ("" for nobody)
+    } cases[] = {
+        {"the earliest added shifted", 3, "y", "x"},
+        {"two of three shifted", 2, "z", "x"},
+        {"all shifted", 1, "", "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CImagesList list;
+        list.Add(image("w", 4), 0);
+        for (const char *id : {"x", "y", "z"}) // a later record of a number goes before the earlier
+            list.Add(image(id, 5), 0);
+        ASSERT_EQ(groupIds(list, 0), (std::vector<CString>{"w", "z", "y", "x"}));
+        list.ShiftNumbersFrom(c.from, 0);
+        ASSERT_EQ(list.ContainsNumber(5, 0), *c.fives != '\0');
+        if (*c.fives) {
+            EXPECT_EQ(list.GetByNumber(5, 0).id, c.fives);
+        }
+        EXPECT_EQ(list.GetByNumber(6, 0).id, c.sixes);
+        EXPECT_EQ(list.GetByNumber(4, 0).id, "w");
+    }
+}
+
 TEST(ImagesList, StoredListReadsBack)
 {
     CImagesList list;
