@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -233,18 +232,6 @@ TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
     }
 }
 
-// Runs a hook at each question, then answers it as scripted.
-class HookedPrompter : public uitest::ScriptedPrompter {
-public:
-    int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
-    {
-        if (atQuestion)
-            atQuestion();
-        return ScriptedPrompter::MessageBox(parent, text, caption, flags);
-    }
-    std::function<void()> atQuestion;
-};
-
 // The copy run pumps once a screen frame has passed since it last pumped, not after every copy: Stop,
 // pressed while the run asks about its third image, is seen after the next copy when a frame has
 // passed by then, and not within the run when less has.
@@ -268,9 +255,9 @@ TEST_F(ExportRun, ACopyRunPumpsOnceAFrameHasPassed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         uitest::ManualClock clock;
-        HookedPrompter questions;
+        uitest::ScriptedPrompter questions;
         questions.answers = {IDYES};
-        questions.atQuestion = [&] {
+        questions.onQuestion = [&] {
             QMetaObject::invokeMethod(
                 dlg, [this] { dlg->OnStop(); }, Qt::QueuedConnection);
             clock.Advance(c.elapsed);
@@ -374,22 +361,6 @@ private:
     }
 };
 
-// Records what the watched Start button showed at each question asked.
-class WatchingPrompter : public uitest::ScriptedPrompter {
-public:
-    WatchingPrompter(const PaintWatch &paints, const QWidget *start) : m_paints(paints), m_start(start) {}
-    int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
-    {
-        startShown.push_back(m_paints.painted.at(m_start));
-        return ScriptedPrompter::MessageBox(parent, text, caption, flags);
-    }
-    std::vector<int> startShown;
-
-private:
-    const PaintWatch &m_paints;
-    const QWidget *m_start;
-};
-
 // The run blocks the dialog's event loop: the shown dialog is painted disabled before the first
 // image (here a question about it), and its paint after the run shows both bars full and Start
 // enabled again.
@@ -407,10 +378,13 @@ TEST_F(ExportRun, TheShownDialogPaintsTheRunsStartAndEnd)
     QWidget *runBar = dlg->GetDlgItem(CImagesExportDlg::IDC_RUN_PROGRESS);
     for (QWidget *widget : {startButton, fileBar, runBar})
         paints.watch(widget);
-    WatchingPrompter questions(paints, startButton);
+    // What the Start button showed at each question asked.
+    std::vector<int> startShown;
+    uitest::ScriptedPrompter questions;
+    questions.onQuestion = [&] { startShown.push_back(paints.painted.at(startButton)); };
     questions.answers = {IDYES};
     start(out());
-    EXPECT_EQ(questions.startShown, std::vector<int>{0});
+    EXPECT_EQ(startShown, std::vector<int>{0});
     EXPECT_EQ(lastLine(), "Finished, 2 exported");
     QCoreApplication::sendPostedEvents(dlg, QEvent::UpdateRequest);
     EXPECT_EQ(paints.painted[fileBar], 100);

@@ -25,18 +25,6 @@ using namespace importtest;
 
 constexpr int kGroupImages = -1;
 
-// The scripted prompter that also runs a step when a question is asked (to see the job then).
-class QuestionPrompter : public uitest::ScriptedPrompter {
-public:
-    int MessageBox(QWidget *w, const CString &text, const CString &caption, UINT flags) override
-    {
-        if (onQuestion)
-            onQuestion();
-        return ScriptedPrompter::MessageBox(w, text, caption, flags);
-    }
-    std::function<void()> onQuestion;
-};
-
 // The import events, "Start", "Stop:<finished>" and "Go:<enabled>".
 class ImportEvents : public EventSink {
 public:
@@ -106,7 +94,7 @@ protected:
     std::string resultLine() const { return dlg->GetDlgItemText(CImagesFromDiskDlg::IDC_RESULT).toUtf8(); }
 
     QTemporaryDir workDir;
-    QuestionPrompter questions;
+    uitest::ScriptedPrompter questions;
     ImportEvents importEvents;
     CImagesFromDiskDlg *dlg = nullptr;
     ImagesFromDiskSettings saved;

@@ -50,6 +50,8 @@ public:
 
     int MessageBox(QWidget *, const CString &text, const CString &caption, UINT flags) override
     {
+        if (onQuestion)
+            onQuestion();
         boxes.push_back({text, caption, flags});
         if (answers.empty())
             return 1;
@@ -74,6 +76,8 @@ public:
 
     std::vector<Box> boxes;
     std::deque<int> answers;
+    // Run as each box is asked, before it is answered (to see or change what stands then).
+    std::function<void()> onQuestion;
     std::function<int(QDialog &)> onDialog;
     int dialogs = 0;
     int beeps = 0;
