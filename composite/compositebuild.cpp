@@ -151,6 +151,8 @@ void CCompositePage::buildWhole(CompositionState &state)
         held.insert(held.end(), subject.id());
     // Nothing a build does changes a subject's details or the block designs: both are read once.
     BuildMemo memo;
+    // Its subjects are those the page lists: their entries are made without the table growing.
+    memo.subjects.reserve(m_featured.size());
     m_buildMemo = &memo;
     const std::unique_ptr<CCompositePage, void (*)(CCompositePage *)> forget(
         this, [](CCompositePage *page) { page->m_buildMemo = nullptr; });

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 using rendercalls::ForEachParsedPart;
 using rendercalls::GetTextProperty;
@@ -59,28 +58,23 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
 }
 
-// Adds the bytes `feedBytes` gives for the object to `feed`; with `kept`, read once and kept there.
-// The bytes of one identity are collected in one feed: an MD5 update per object costs more than
-// the copy.
-template <class FeedBytes>
-void feedKept(DigestFeed &feed, std::unordered_map<IdKey, std::string, IdHash, IdEqual> *kept, const CString &id,
-              FeedBytes feedBytes)
+// Adds the bytes `feedBytes` gives to `feed`; with a store, read once and kept there where `kept`
+// says. The bytes of one identity are collected in one feed: an MD5 update per object costs more
+// than the copy.
+template <class Kept, class FeedBytes>
+void feedKept(DigestFeed &feed, std::string *store, Kept *kept, FeedBytes feedBytes)
 {
-    if (!kept)
+    if (!store)
         return feedBytes(feed);
-    // One key and one search for the look-up and the insertion.
-    const auto [known, isNew] = kept->try_emplace(id);
-    if (isNew) {
-        try {
-            DigestFeed bytes;
-            feedBytes(bytes);
-            known->second.assign(reinterpret_cast<const char *>(bytes.Data()), bytes.Size());
-        } catch (...) {
-            kept->erase(known); // an entry left empty would feed nothing for the id from then on
-            throw;
-        }
+    // A read that fails keeps nothing: the next one reads again.
+    if (!kept->size) {
+        DigestFeed bytes;
+        feedBytes(bytes);
+        kept->at = store->size();
+        store->append(reinterpret_cast<const char *>(bytes.Data()), bytes.Size());
+        kept->size = bytes.Size();
     }
-    feed.Bytes(known->second.data(), known->second.size());
+    feed.Bytes(store->data() + kept->at, *kept->size);
 }
 
 ComPtr<IHoleItem> newHoleItem()
@@ -184,6 +178,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
 {
     HolderMap holders;
     const PageDigest pageDigest = GetDigest();
+    std::string *const store = m_buildMemo ? &m_buildMemo->bytes : nullptr;
     for (const PoseViewPair &key : keys) {
         ComPtr<IHoleItem> holder = newHoleItem();
         MD5_CTX context;
@@ -192,7 +187,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         feed.Bytes(pageDigest.data(), pageDigest.size());
         feedSubjectDetails(feed, subjectId);
         for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId))
-            feedKept(feed, m_buildMemo ? &m_buildMemo->folders : nullptr, folder, [&](DigestFeed &bytes) {
+            feedKept(feed, store, m_buildMemo ? &m_buildMemo->folders[folder] : nullptr, [&](DigestFeed &bytes) {
                 bytes.Text(folder);
                 FeedFolderDetails(bytes, *GetDocument(), folder);
             });
@@ -321,7 +316,8 @@ void CCompositePage::identifyHolder(IImage *holder, const char *name, const Pose
 
 void CCompositePage::feedSubjectDetails(DigestFeed &feed, const CString &subjectId)
 {
-    feedKept(feed, m_buildMemo ? &m_buildMemo->details : nullptr, subjectId,
+    feedKept(feed, m_buildMemo ? &m_buildMemo->bytes : nullptr,
+             m_buildMemo ? &m_buildMemo->subjects[subjectId].details : nullptr,
              [&](DigestFeed &bytes) { FeedSubjectDetails(bytes, *GetDocument(), subjectId); });
 }
 

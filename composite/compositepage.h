@@ -481,17 +481,32 @@ private:
         PageDigest digest;
     };
     std::optional<DigestMemo> m_digestMemo;
-    // What a build reads once: each subject's detail bytes, which it digests for the subject's
-    // holders and again for every name text that lists the subject, each folder's (the holders of
-    // all its subjects digest them), the picture holders of each block design, and each subject's
-    // source, which its block copy and every name text listing it ask the same fields.
+    // Where a build keeps the bytes an object's details digest to in its memo's byte store; no
+    // bytes until they are first read.
+    struct KeptBytes {
+        size_t at = 0;
+        std::optional<size_t> size;
+    };
+    // What a build keeps of one subject, in one entry found by one search: its detail bytes, which
+    // it digests for the subject's holders and again for every name text that lists the subject,
+    // and its source, which its block copy and every name text listing it ask the same fields. Each
+    // is made when first needed.
+    struct SubjectMemo {
+        SubjectMemo();
+        ~SubjectMemo();
+        KeptBytes details;
+        std::unique_ptr<BuildSubjectSource> source;
+    };
+    // What a build reads once: each subject's memo, each folder's detail bytes (the holders of all
+    // its subjects digest them) and the picture holders of each block design. The kept bytes follow
+    // one another in one store, read in the order they were kept when a name text lists them all.
     struct BuildMemo {
         BuildMemo();
         ~BuildMemo();
-        std::unordered_map<IdKey, std::string, IdHash, IdEqual> details;
-        std::unordered_map<IdKey, std::string, IdHash, IdEqual> folders;
+        std::string bytes;
+        std::unordered_map<IdKey, SubjectMemo, IdHash, IdEqual> subjects;
+        std::unordered_map<IdKey, KeptBytes, IdHash, IdEqual> folders;
         std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
-        std::unordered_map<IdKey, std::unique_ptr<BuildSubjectSource>, IdHash, IdEqual> subjects;
     };
     BuildMemo *m_buildMemo = nullptr;
     // The subject's source of the running build; null outside a build.

@@ -191,6 +191,8 @@ private:
     std::vector<Answer> m_answers;
 };
 
+CCompositePage::SubjectMemo::SubjectMemo() = default;
+CCompositePage::SubjectMemo::~SubjectMemo() = default;
 CCompositePage::BuildMemo::BuildMemo() = default;
 CCompositePage::BuildMemo::~BuildMemo() = default;
 
@@ -198,7 +200,7 @@ CInfoSource *CCompositePage::buildSubjectSource(const CString &subjectId)
 {
     if (!m_buildMemo)
         return nullptr;
-    std::unique_ptr<BuildSubjectSource> &source = m_buildMemo->subjects[subjectId];
+    std::unique_ptr<BuildSubjectSource> &source = m_buildMemo->subjects[subjectId].source;
     if (!source)
         source = std::make_unique<BuildSubjectSource>(GetDocument(), subjectId);
     return source.get();
