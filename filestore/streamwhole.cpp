@@ -9,10 +9,6 @@ namespace gqv {
 
 namespace {
 
-// Memory grows with the bytes that arrive, a slice at a time, so that a damaged size never sizes
-// an allocation ahead of the data.
-constexpr ULONG kSlice = 1 << 20;
-
 constexpr ULONG kFirstBuffer = 1 << 16; // bytes; the memory archive grows beyond it
 
 // The unit in which a rewrite compares old and new bytes: the smallest sector of a compound file.
@@ -40,23 +36,28 @@ QByteArray readAll(IStream *stream, quint64 limit)
     const quint64 size = stat.cbSize.QuadPart;
     if (size > limit)
         RaiseInvalidFile();
-    LARGE_INTEGER start{};
-    hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        RaiseStoreFailure(hr, __LINE__);
-    QByteArray bytes;
-    while (quint64(bytes.size()) < size) {
-        const int at = bytes.size();
-        const ULONG want = ULONG(std::min<quint64>(kSlice, size - quint64(at)));
-        bytes.resize(at + int(want));
+    const auto readAt = [stream](quint64 at, char *into, ULONG want) {
+        LARGE_INTEGER position{};
+        position.QuadPart = LONGLONG(at);
+        HRESULT hr = stream->Seek(position, STREAM_SEEK_SET, nullptr);
+        if (FAILED(hr))
+            RaiseStoreFailure(hr, __LINE__);
         ULONG read = 0;
-        hr = stream->Read(bytes.data() + at, want, &read);
+        hr = stream->Read(into, want, &read);
         if (FAILED(hr))
             RaiseReadFailure(hr, __LINE__);
         // A stream whose sectors end before its stated size is damaged.
         if (read != want)
             RaiseInvalidFile();
-    }
+    };
+    // The last byte first: once the stream's sectors reach its stated size, the file holds that many
+    // bytes, and the memory is sized once (growing it would copy the bytes read so far).
+    char last = 0;
+    if (size > 0)
+        readAt(size - 1, &last, 1);
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    if (size > 0)
+        readAt(0, bytes.data(), ULONG(size));
     return bytes;
 }
 

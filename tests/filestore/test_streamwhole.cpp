@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A stream in memory that counts the bytes written to it and can be cut.
@@ -32,7 +34,7 @@ private:
 };
 
 // A stream in memory that states its size plus `extra` bytes: more than it holds, as a damaged
-// entry's size does, when extra is not 0.
+// entry's size does, when extra is not 0. It keeps the largest read asked of it.
 class StatedStream : public CBytes_IStream {
 public:
     StatedStream(QByteArray *bytes, ULONG extra) : CBytes_IStream(bytes), m_bytes(bytes), m_extra(extra) {}
@@ -42,6 +44,12 @@ public:
         stat->cbSize.QuadPart = quint64(m_bytes->size()) + m_extra;
         return S_OK;
     }
+    HRESULT Read(void *pv, ULONG cb, ULONG *pcbRead) override
+    {
+        largestRead = std::max(largestRead, cb);
+        return CBytes_IStream::Read(pv, cb, pcbRead);
+    }
+    ULONG largestRead = 0;
 
 private:
     const QByteArray *m_bytes;
@@ -91,7 +99,7 @@ TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
 
 TEST(WholeStream, ReadsEveryByteOrFailsOnAStatedSizeBeyondThem)
 {
-    // Sizes below, at and above the one-slice read, and ones that end inside a slice.
+    // Sizes from none to a few megabytes, some ending inside a sector.
     for (const int size : {0, 1000, 1 << 20, (1 << 20) + 1, 2621440}) {
         SCOPED_TRACE(size);
         QByteArray bytes = Pattern(size, 'k');
@@ -100,7 +108,10 @@ TEST(WholeStream, ReadsEveryByteOrFailsOnAStatedSizeBeyondThem)
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())), bytes);
         for (const ULONG extra : {1u, 1u << 20, 0x10000000u}) {
             SCOPED_TRACE(extra);
-            EXPECT_THROW(gqv::WholeStream(MakeCom<StatedStream>(&bytes, extra).get()), CMyException);
+            const auto stated = MakeCom<StatedStream>(&bytes, extra);
+            EXPECT_THROW(gqv::WholeStream(stated.get()), CMyException);
+            // Refused before memory of the stated size is asked for: no read beyond the last byte's.
+            EXPECT_LE(stated->largestRead, 1u);
         }
     }
 }
