@@ -185,7 +185,11 @@ TextContent ReadTextContent(IRichText *item)
     for (int i = 0; i < length; ++i) {
         if (content.text[i] != kCarriageReturn)
             continue;
-        readParagraph(i + 1);
+        // After the final mark of a text of one paragraph the item answers that paragraph again.
+        if (i + 1 == content.length && content.paragraphs.size() == 1)
+            content.paragraphs.emplace_hint(content.paragraphs.end(), i + 1, content.paragraphs.begin()->second);
+        else
+            readParagraph(i + 1);
         ++i; // the character after the carriage return is not examined
     }
     return content;
