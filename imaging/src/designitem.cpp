@@ -259,3 +259,11 @@ void DesignItem::load(StoredBodyReader &in)
 }
 
 } // namespace imaging
+
+std::optional<size_t> FirstAnsweredInterface(IImage *item, const IID *const *ids, size_t count)
+{
+    const imaging::DesignItem *design = imaging::designItemOf(item);
+    if (!design)
+        return std::nullopt;
+    return design->firstAnswered(ids, count);
+}

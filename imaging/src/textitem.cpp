@@ -52,11 +52,16 @@ TextItem::TextItem(const TextItem &original, CloneMemo &memo)
 
 TextItem::~TextItem() = default;
 
+bool TextItem::answeredOutsideList(REFIID riid)
+{
+    // ITextItem is the base of IRichText, and IDispatch is only held: neither is in the class's list.
+    return (detail::sameId(riid, IID_ITextItem) || detail::sameId(riid, IID_IDispatch)) &&
+           !detail::isHidden(kClassId, riid);
+}
+
 HRESULT TextItem::QueryInterface(REFIID riid, void **ppv)
 {
-    // ITextItem is the base of IRichText, and IDispatch is only held: both are answered here.
-    if (ppv && (detail::sameId(riid, IID_ITextItem) || detail::sameId(riid, IID_IDispatch)) &&
-        !detail::isHidden(kClassId, riid)) {
+    if (ppv && answeredOutsideList(riid)) {
         *ppv = riid == IID_ITextItem ? static_cast<ITextItem *>(static_cast<IRichText *>(this))
                                      : static_cast<IUnknown *>(static_cast<IImage *>(this));
         AddRef();

@@ -116,6 +116,8 @@ private:
     TextItem(const TextItem &original, CloneMemo &memo);
     ~TextItem() override;
 
+    // ITextItem and IDispatch, unless hidden (see DesignObject).
+    static bool answeredOutsideList(REFIID riid);
     void raiseChanged(LONG hint) override;
     bool listened() const override { return m_points.point(IID_IImageEvents).connected(); }
     // Stored: uint32 n and the n bytes of the item's IPersistStream form.
