@@ -43,10 +43,11 @@ QStringView unitsOf(LPCWSTR text, LONG count)
 
 } // namespace
 
-TextItem::TextItem() : m_points(this, {IID_IImageEvents}) {}
+TextItem::TextItem() : m_points(this, {IID_IImageEvents}), m_changes(m_points.point(IID_IImageEvents)) {}
 
 TextItem::TextItem(const TextItem &original, CloneMemo &memo)
-    : DesignObject(original, memo), m_body(original.m_body), m_points(this, {IID_IImageEvents})
+    : DesignObject(original, memo), m_body(original.m_body), m_points(this, {IID_IImageEvents}),
+      m_changes(m_points.point(IID_IImageEvents))
 {
 }
 
@@ -75,9 +76,7 @@ void TextItem::raiseChanged(LONG hint)
     // Sinks measure again as they hear of the change, so the old layout goes first.
     m_layout.reset();
     m_fitted.reset();
-    m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
-        return sink->OnChanged(hint);
-    });
+    m_changes.forEachSink<IImageEvents>([hint](IImageEvents *sink) { return sink->OnChanged(hint); });
 }
 
 void TextItem::edited()

@@ -1,5 +1,6 @@
 #include "texttest.h"
 
+#include "imaging/include/hvz/testing.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/connectionpoints.h"
 
@@ -618,6 +619,44 @@ TEST_F(TextItem, EveryChangeRaisesOneEvent)
         EXPECT_EQ(own.sink->changed, c.events);
         EXPECT_EQ(holder.sink->changed, c.events);
     }
+}
+
+// A sink may drop the last reference to a text item that no design holds: the item lives until its
+// event has ended.
+TEST_F(TextItem, ASinkMayLetALooseItemGo)
+{
+    class Dropping : public ComObject<IImageEvents> {
+    public:
+        HRESULT OnChanged(LONG) override
+        {
+            const long before = imaging::testing::LiveObjects();
+            held.reset();
+            aliveThrough = imaging::testing::LiveObjects() == before;
+            return S_OK;
+        }
+        HRESULT OnReserved2(LONG) override { return S_OK; }
+        HRESULT OnReserved3(LONG) override { return S_OK; }
+        ComPtr<ITextItem> held;
+        bool aliveThrough = false;
+    };
+    const long start = imaging::testing::LiveObjects();
+    const auto sink = MakeCom<Dropping>();
+    ITextItem *item = nullptr;
+    {
+        const ComPtr<ITextItem> own = itemWith("hello");
+        ComPtr<IConnectionPointContainer> points;
+        ASSERT_EQ(own.query(points), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(points->FindConnectionPoint(IID_IImageEvents, point.put()), S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IImageEvents *>(sink.get()), &cookie), S_OK);
+        sink->held = own;
+        item = own.get();
+    }
+    EXPECT_EQ(item->InsertText(u"x", 1), S_OK);
+    EXPECT_FALSE(sink->held);
+    EXPECT_TRUE(sink->aliveThrough);
+    EXPECT_EQ(imaging::testing::LiveObjects(), start);
 }
 
 TEST_F(TextItem, CloneCopiesTheText)
