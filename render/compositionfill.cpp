@@ -3,6 +3,7 @@
 #include "document/subjects/fieldtext.h"
 #include "foundation/md5.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/itemkinds.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/bstr.h"
 #include "render/componentcalls.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -56,24 +58,34 @@ private:
 
 enum class ItemKind { Other, RichText, Barcode, Barcode2D, Labeled, PageArea, Holder, Fill };
 
-// The first of the kinds the item answers, in the order the fill tests them.
+// The kinds in the order the fill tests them, each with the interface that makes it.
+constexpr std::array<ItemKind, 7> kKindOrder{ItemKind::RichText, ItemKind::Barcode,  ItemKind::Barcode2D,
+                                             ItemKind::Labeled,  ItemKind::PageArea, ItemKind::Holder,
+                                             ItemKind::Fill};
+constexpr std::array<const IID *, kKindOrder.size()> kKindInterfaces{
+    &IID_IRichText,     &IID_IBarcodeItem, &IID_IBarcode2DItem, &IID_ILabeledImageItem,
+    &IID_IPageAreaItem, &IID_IHoleItem,    &IID_IFillItem};
+
+// The first of the kinds the item answers. An item of the component tells it in one call; any other
+// object is asked interface by interface.
 ItemKind kindOf(const ComPtr<IImage> &item)
 {
-    if (QueryOptional<IRichText>(item))
-        return ItemKind::RichText;
-    if (QueryOptional<IBarcodeItem>(item))
-        return ItemKind::Barcode;
-    if (QueryOptional<IBarcode2DItem>(item))
-        return ItemKind::Barcode2D;
-    if (QueryOptional<ILabeledImageItem>(item))
-        return ItemKind::Labeled;
-    if (QueryOptional<IPageAreaItem>(item))
-        return ItemKind::PageArea;
-    if (QueryOptional<IHoleItem>(item))
-        return ItemKind::Holder;
-    if (QueryOptional<IFillItem>(item))
-        return ItemKind::Fill;
-    return ItemKind::Other;
+    if (!item)
+        return ItemKind::Other;
+    std::optional<size_t> first = FirstAnsweredInterface(item.get(), kKindInterfaces.data(), kKindInterfaces.size());
+    if (!first) {
+        first = 0;
+        for (const IID *id : kKindInterfaces) {
+            ComPtr<IUnknown> answered;
+            const HRESULT hr = item->QueryInterface(*id, reinterpret_cast<void **>(answered.put()));
+            if (hr != E_NOINTERFACE) {
+                ComCheck(hr);
+                break;
+            }
+            ++*first;
+        }
+    }
+    return *first < kKindOrder.size() ? kKindOrder[*first] : ItemKind::Other;
 }
 
 ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, bool finalMode, bool fitOrientation,

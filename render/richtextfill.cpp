@@ -20,6 +20,7 @@ using rendercalls::QueryOptional;
 
 constexpr char16_t kCarriageReturn = u'\r';
 constexpr LONG kAllFields = -1;
+constexpr LONG kToTheEnd = -1; // a range's count reaching to the end, final mark included
 constexpr uint16_t kAnsiCodePage = 1252;
 constexpr int kTextKind = 0;
 constexpr LONG kMultipleSource = 1;
@@ -131,7 +132,7 @@ void FillRichTextItem(IRichText *item, CInfoSource *source)
     IRichText &text = required(item);
     required(source);
     TextContent templateText = ReadTextContent(item);
-    ComCheck(text.DeleteRange(0, lengthOf(text) - 1));
+    ComCheck(text.DeleteRange(0, templateText.length - 1));
     ComCheck(text.SetCaret(0));
     RebuildTextItem(templateText, item, source);
 }
@@ -140,9 +141,9 @@ TextContent ReadTextContent(IRichText *item)
 {
     IRichText &rich = required(item);
     TextContent content;
-    content.length = lengthOf(rich);
     BSTR raw = nullptr;
-    ComCheck(rich.GetText(0, content.length, &raw));
+    ComCheck(rich.GetText(0, kToTheEnd, &raw));
+    content.length = LONG(SysStringLen(raw));
     content.text = BstrToCString(raw);
     SysFreeString(raw);
 
@@ -185,7 +186,11 @@ TextContent ReadTextContent(IRichText *item)
     for (int i = 0; i < length; ++i) {
         if (content.text[i] != kCarriageReturn)
             continue;
-        readParagraph(i + 1);
+        // After the final mark of a text of one paragraph the item answers that paragraph again.
+        if (i + 1 == content.length && content.paragraphs.size() == 1)
+            content.paragraphs.emplace_hint(content.paragraphs.end(), i + 1, content.paragraphs.begin()->second);
+        else
+            readParagraph(i + 1);
         ++i; // the character after the carriage return is not examined
     }
     return content;
@@ -216,7 +221,7 @@ void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
     ComCheck(rendercalls::Required(QueryOptional<IImage>(held)).GetIdentity(old));
     // Only the written text counts, so only the text is read back.
     BSTR written = nullptr;
-    ComCheck(item->GetText(0, lengthOf(*item), &written));
+    ComCheck(item->GetText(0, kToTheEnd, &written));
     const size_t units = SysStringLen(written);
     constexpr size_t kKeyBytes = sizeof(int32_t);
     DigestFeed feed;

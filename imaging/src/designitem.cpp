@@ -84,6 +84,11 @@ void DesignItem::changed()
 {
     if (m_containers.empty()) {
         // Held by no design: only the item itself hears of it, and the walk below is not needed.
+        // With no sink nothing but the item runs while the event does, so it cannot go.
+        if (!listened()) {
+            raiseChanged(0);
+            return;
+        }
         const ComPtr<IImage> held(image());
         raiseChanged(0);
         return;
@@ -259,3 +264,11 @@ void DesignItem::load(StoredBodyReader &in)
 }
 
 } // namespace imaging
+
+std::optional<size_t> FirstAnsweredInterface(IImage *item, const IID *const *ids, size_t count)
+{
+    const imaging::DesignItem *design = imaging::designItemOf(item);
+    if (!design)
+        return std::nullopt;
+    return design->firstAnswered(ids, count);
+}

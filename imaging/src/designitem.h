@@ -103,6 +103,9 @@ public:
 
     // The item as a COM object.
     virtual IImage *image() = 0;
+    // The index of the first of ids[0 .. count) that QueryInterface answers now, count for none
+    // (FirstAnsweredInterface, itemkinds.h).
+    virtual size_t firstAnswered(const IID *const *ids, size_t count) const = 0;
 
     const Identity &identity() const { return m_identity; }
     // Whether the identity was given (SetIdentity, or copied by Clone from a given one), so that it
@@ -216,11 +219,15 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {
-        if (ppv && !answers(riid)) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        return Base::QueryInterface(riid, ppv);
+        return Base::queryListed(riid, ppv, [this](REFIID iid) { return answers(iid); });
+    }
+    size_t firstAnswered(const IID *const *ids, size_t count) const override
+    {
+        const auto allowed = [this](REFIID id) { return answers(id); };
+        size_t index = 0;
+        while (index < count && !Class::answeredOutsideList(*ids[index]) && !Base::answeredCast(*ids[index], allowed))
+            ++index;
+        return index;
     }
 
     HRESULT GetSize(PageSize *size) override
@@ -372,6 +379,9 @@ public:
 
 protected:
     using Base = Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2, Interfaces...>;
+    // Whether QueryInterface answers the interface although the class does not list it: never here;
+    // a class that answers one itself hides this with its own.
+    static bool answeredOutsideList(REFIID) { return false; }
     using Design = DesignObject;
     DesignObject() = default;
     explicit DesignObject(const Identity &given) : DesignItem(given) {}

@@ -41,17 +41,7 @@ public:
     // less the interfaces tests hide.
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        const Cast cast = interfaceTable().find(riid);
-        if (!cast ||
-            (detail::anyHidden.load(std::memory_order_acquire) && detail::isHidden(Class::kClassId, riid))) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = cast(this);
-        this->AddRef();
-        return S_OK;
+        return queryListed(riid, ppv, [](REFIID) { return true; });
     }
 
     // Makes a new object and asks it for riid: the maker registered for the class.
@@ -67,6 +57,35 @@ protected:
     Object() { detail::countObject(+1); }
     ~Object() override { detail::countObject(-1); }
 
+    using Cast = void *(*)(Object *);
+
+    // The cast to riid when the class lists it, `allowed(riid)` agrees and no test hides it; else null.
+    // allowed is asked only for an interface the class lists, as most queries are kind tests it
+    // refuses anyway.
+    template <class Allowed> static Cast answeredCast(REFIID riid, Allowed &&allowed)
+    {
+        const Cast cast = interfaceTable().find(riid);
+        if (!cast || !allowed(riid) ||
+            (detail::anyHidden.load(std::memory_order_acquire) && detail::isHidden(Class::kClassId, riid)))
+            return nullptr;
+        return cast;
+    }
+
+    // QueryInterface for a class whose state may deny some of its interfaces (see answeredCast).
+    template <class Allowed> HRESULT queryListed(REFIID riid, void **ppv, Allowed &&allowed)
+    {
+        if (!ppv)
+            return E_POINTER;
+        const Cast cast = answeredCast(riid, std::forward<Allowed>(allowed));
+        if (!cast) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = cast(this);
+        this->AddRef();
+        return S_OK;
+    }
+
     // Runs a method body of interface I (see ComGuard).
     template <class I, class Body> static HRESULT guarded(Body &&body)
     {
@@ -75,7 +94,6 @@ protected:
     }
 
 private:
-    using Cast = void *(*)(Object *);
     using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
 
     template <class I> static void *castTo(Object *self) { return static_cast<I *>(self); }

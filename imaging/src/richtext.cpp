@@ -181,19 +181,51 @@ void RichText::insert(int at, QStringView text, const CharFormat96 &format)
     }
     m_paragraphs.insert(m_paragraphs.begin() + std::ptrdiff_t(p + 1), added.begin(), added.end());
 
-    // The new text first joins the run holding `at`; typing in that run's format ends here, and the
-    // runs after it move by n, which stays pending while typing goes on in the same run.
-    const size_t r = runAt(at);
+    // The new text takes the format of the run holding `at` with every field of `format` applied.
+    // Where that is the run's own format (typing) the text joins the run.
+    size_t r = runAt(at);
+    if (sameFormat(m_formats[r], format)) {
+        joinRun(r, n);
+        return;
+    }
+    CharFormat96 written = m_formats[r];
+    CharFormat96 whole = format;
+    whole.mask = kCharFormatAll;
+    applyCharFormat(written, whole);
+    if (sameFormat(written, m_formats[r])) {
+        joinRun(r, n);
+        return;
+    }
+    // Otherwise the text is a run of its own, placed directly: the rest of run r after it (at least
+    // the final mark) keeps r's format, so it joins no run after it, and it joins the run before it
+    // only when it starts run r and has that run's format.
+    settle();
+    const bool before = at == m_starts[r];
+    if (before && r > 0 && sameFormat(m_formats[r - 1], written)) {
+        m_starts[r] += n;
+    } else if (before) { // the text moves run r
+        m_starts[r] += n;
+        insertRun(r, at, written);
+        ++r;
+    } else { // the text splits run r around it, both runs added at once
+        const int32_t starts[] = {at, at + n};
+        const CharFormat96 formats[] = {written, m_formats[r]};
+        m_starts.insert(m_starts.begin() + std::ptrdiff_t(r + 1), std::begin(starts), std::end(starts));
+        m_formats.insert(m_formats.begin() + std::ptrdiff_t(r + 1), std::begin(formats), std::end(formats));
+        r += 2;
+    }
+    m_shiftFrom = r + 1;
+    m_shift = n;
+}
+
+void RichText::joinRun(size_t r, int n)
+{
+    // The runs after r move by n, which stays pending while typing goes on in the same run.
     if (m_shiftFrom != r + 1) {
         settle();
         m_shiftFrom = r + 1;
     }
     m_shift += n;
-    if (!sameFormat(m_formats[r], format)) {
-        CharFormat96 whole = format;
-        whole.mask = kCharFormatAll;
-        setCharFormat(at, at + n, whole);
-    }
 }
 
 void RichText::remove(int start, int end)

@@ -83,6 +83,8 @@ private:
     void settle();
     // Makes a run start at the position (0 < position < length) and gives its index.
     size_t splitAt(int position);
+    // Text of n characters joined run r: the runs after it move by n.
+    void joinRun(size_t r, int n);
     // Joins equal neighbours among the runs from first to last (indexes, clamped).
     void mergeRuns(size_t first, size_t last);
     void insertRun(size_t index, int32_t start, const CharFormat96 &format);

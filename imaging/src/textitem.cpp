@@ -43,20 +43,26 @@ QStringView unitsOf(LPCWSTR text, LONG count)
 
 } // namespace
 
-TextItem::TextItem() : m_points(this, {IID_IImageEvents}) {}
+TextItem::TextItem() : m_points(this, {IID_IImageEvents}), m_changes(m_points.point(IID_IImageEvents)) {}
 
 TextItem::TextItem(const TextItem &original, CloneMemo &memo)
-    : DesignObject(original, memo), m_body(original.m_body), m_points(this, {IID_IImageEvents})
+    : DesignObject(original, memo), m_body(original.m_body), m_points(this, {IID_IImageEvents}),
+      m_changes(m_points.point(IID_IImageEvents))
 {
 }
 
 TextItem::~TextItem() = default;
 
+bool TextItem::answeredOutsideList(REFIID riid)
+{
+    // ITextItem is the base of IRichText, and IDispatch is only held: neither is in the class's list.
+    return (detail::sameId(riid, IID_ITextItem) || detail::sameId(riid, IID_IDispatch)) &&
+           !detail::isHidden(kClassId, riid);
+}
+
 HRESULT TextItem::QueryInterface(REFIID riid, void **ppv)
 {
-    // ITextItem is the base of IRichText, and IDispatch is only held: both are answered here.
-    if (ppv && (detail::sameId(riid, IID_ITextItem) || detail::sameId(riid, IID_IDispatch)) &&
-        !detail::isHidden(kClassId, riid)) {
+    if (ppv && answeredOutsideList(riid)) {
         *ppv = riid == IID_ITextItem ? static_cast<ITextItem *>(static_cast<IRichText *>(this))
                                      : static_cast<IUnknown *>(static_cast<IImage *>(this));
         AddRef();
@@ -70,9 +76,7 @@ void TextItem::raiseChanged(LONG hint)
     // Sinks measure again as they hear of the change, so the old layout goes first.
     m_layout.reset();
     m_fitted.reset();
-    m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
-        return sink->OnChanged(hint);
-    });
+    m_changes.forEachSink<IImageEvents>([hint](IImageEvents *sink) { return sink->OnChanged(hint); });
 }
 
 void TextItem::edited()

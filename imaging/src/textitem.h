@@ -116,8 +116,10 @@ private:
     TextItem(const TextItem &original, CloneMemo &memo);
     ~TextItem() override;
 
+    // ITextItem and IDispatch, unless hidden (see DesignObject).
+    static bool answeredOutsideList(REFIID riid);
     void raiseChanged(LONG hint) override;
-    bool listened() const override { return m_points.point(IID_IImageEvents).connected(); }
+    bool listened() const override { return m_changes.connected(); }
     // Stored: uint32 n and the n bytes of the item's IPersistStream form.
     void saveOwn(StoredBodyWriter &out) const override;
     void loadOwn(StoredBodyReader &in) override;
@@ -158,6 +160,7 @@ private:
     std::optional<Fitted> m_fitted;
     bool m_dirty = false;
     ConnectionPoints m_points;
+    ConnectionPoint &m_changes; // the IImageEvents point of m_points, found once: every edit raises it
 };
 
 } // namespace imaging

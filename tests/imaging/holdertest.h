@@ -9,6 +9,7 @@
 #include "imaging/include/hvz/itemkinds.h"
 
 #include <cstring>
+#include <optional>
 
 class HolderTest : public GraphicTest {
 public:
@@ -30,6 +31,8 @@ public:
         EXPECT_EQ(object.query(result), S_OK);
         return result;
     }
+    // Whether the object answers iid. For an item of the component, the one-call answer
+    // (FirstAnsweredInterface) must agree with the query.
     static bool answers(IUnknown *object, REFIID iid)
     {
         void *p = nullptr;
@@ -37,6 +40,12 @@ public:
         if (p)
             static_cast<IUnknown *>(p)->Release();
         EXPECT_TRUE(hr == S_OK || hr == E_NOINTERFACE) << hr;
+        ComPtr<IImage> item;
+        if (ComPtr<IUnknown>(object).query(item) == S_OK) {
+            const IID *const ids[] = {&iid};
+            if (const std::optional<size_t> first = FirstAnsweredInterface(item.get(), ids, 1))
+                EXPECT_EQ(*first == 0, hr == S_OK);
+        }
         return hr == S_OK;
     }
     // The callers' hole test.

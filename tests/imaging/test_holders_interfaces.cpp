@@ -1,9 +1,11 @@
 #include "holdertest.h"
 
+#include "imaging/include/hvz/testing.h"
 #include "platform/connectionpoints.h"
 
 #include <QString>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -164,6 +166,54 @@ TEST_F(HolderInterfaces, CompositeAreaKindFollowsItsProperty)
         }
         EXPECT_TRUE(answers(area.get(), IID_IImage));
     }
+}
+
+// The one-call answer is the first of the list that a query answers, in the list's order, with the
+// interfaces tests hide left out and a text item's ITextItem, which its class does not list, counted.
+TEST_F(HolderInterfaces, FirstAnsweredInterfaceIsTheFirstTheQueriesAnswer)
+{
+    struct Case {
+        const char *what;
+        const CLSID &clsid;
+        std::vector<const IID *> ids;
+        const IID *hidden; // of the class; null: none
+        size_t first;
+    };
+    const Case cases[] = {
+        {"labeled: the hole second",
+         CLSID_LabeledImageItem,
+         {&IID_IRichText, &IID_IHoleItem, &IID_ILabeledImageItem},
+         nullptr,
+         1},
+        {"labeled: the label first", CLSID_LabeledImageItem, {&IID_ILabeledImageItem, &IID_IHoleItem}, nullptr, 0},
+        {"labeled: the hole hidden",
+         CLSID_LabeledImageItem,
+         {&IID_IRichText, &IID_IHoleItem, &IID_ILabeledImageItem},
+         &IID_IHoleItem,
+         2},
+        {"hole: none", CLSID_HoleItem, {&IID_IRichText, &IID_IFillItem}, nullptr, 2},
+        {"hole: empty list", CLSID_HoleItem, {}, nullptr, 0},
+        {"fill: last", CLSID_FillItem, {&IID_IRichText, &IID_IHoleItem, &IID_IFillItem}, nullptr, 2},
+        {"text: outside its list", CLSID_TextItem, {&IID_IHoleItem, &IID_ITextItem, &IID_IRichText}, nullptr, 1},
+        {"text: outside its list, hidden",
+         CLSID_TextItem,
+         {&IID_IHoleItem, &IID_ITextItem, &IID_IRichText},
+         &IID_ITextItem,
+         2},
+        {"document", CLSID_ImageDocument, {&IID_IHoleItem, &IID_IImageItems}, nullptr, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hidden)
+            imaging::testing::HideInterface(c.clsid, *c.hidden);
+        const ComPtr<IImage> item = make<IImage>(c.clsid);
+        EXPECT_EQ(FirstAnsweredInterface(item.get(), c.ids.data(), c.ids.size()), std::optional<size_t>(c.first));
+        for (size_t i = 0; i < c.ids.size() && i <= c.first; ++i)
+            EXPECT_EQ(answers(item.get(), *c.ids[i]), i == c.first);
+        imaging::testing::ShowAllInterfaces();
+    }
+    const IID *const ids[] = {&IID_IImage};
+    EXPECT_EQ(FirstAnsweredInterface(nullptr, ids, 1), std::nullopt);
 }
 
 TEST_F(HolderInterfaces, SourceIdIsTheStoredGuid)

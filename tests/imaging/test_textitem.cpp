@@ -1,5 +1,6 @@
 #include "texttest.h"
 
+#include "imaging/include/hvz/testing.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/connectionpoints.h"
 
@@ -52,6 +53,16 @@ Edit typeEach(LONG caret, const QString &text)
     };
 }
 
+// Moves the caret, changes the insertion format it took by `format`, then types.
+Edit typeIn(LONG caret, CharFormat96 format, const QString &text)
+{
+    return [=](const ComPtr<ITextItem> &item) {
+        EXPECT_EQ(item->SetCaret(caret), S_OK);
+        EXPECT_EQ(item->SetInsertionFormat(&format), S_OK);
+        EXPECT_EQ(item->InsertText(TextTest::wide(text), text.size()), S_OK);
+    };
+}
+
 TEST_F(TextItem, RunsFollowFormatsAndEdits)
 {
     struct Case {
@@ -99,6 +110,27 @@ TEST_F(TextItem, RunsFollowFormatsAndEdits)
          {typeAt(6, "1\r2")},
          "abcdef1\r2ghij\r",
          "0: 2:B 4:BI 9:I 11:"},
+        {"typing another format inside a run splits it",
+         {typeIn(5, bold(false), "xy")},
+         "abcdexyfghij\r",
+         "0: 2:B 4:BI 5:I 7:BI 8:I 10:"},
+        {"typing on in that format, then deleting before it",
+         {typeIn(5, bold(false), "x"), typeEach(6, "y"), removeRange(0, 1)},
+         "bcdexyfghij\r",
+         "0: 1:B 3:BI 4:I 6:BI 7:I 9:"},
+        {"typing at a run's start in that run's format joins it",
+         {typeIn(4, italic(), "x")},
+         "abcdxefghij\r",
+         "0: 2:B 4:BI 7:I 9:"},
+        {"typing at a run's start in a format of its own",
+         {typeIn(4, effects(CharFormat96::MaskUnderline, CharFormat96::EffectUnderline), "x")},
+         "abcdxefghij\r",
+         "0: 2:B 4:BU 5:BI 7:I 9:"},
+        {"typing another format at the start", {typeIn(0, bold(), "x")}, "xabcdefghij\r", "0:B 1: 3:B 5:BI 7:I 9:"},
+        {"typing another format before the final mark, then more after it",
+         {typeIn(10, bold(), "x"), typeIn(11, bold(false), "y")},
+         "abcdefghijxy\r",
+         "0: 2:B 4:BI 6:I 8: 10:B 11:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,6 +619,44 @@ TEST_F(TextItem, EveryChangeRaisesOneEvent)
         EXPECT_EQ(own.sink->changed, c.events);
         EXPECT_EQ(holder.sink->changed, c.events);
     }
+}
+
+// A sink may drop the last reference to a text item that no design holds: the item lives until its
+// event has ended.
+TEST_F(TextItem, ASinkMayLetALooseItemGo)
+{
+    class Dropping : public ComObject<IImageEvents> {
+    public:
+        HRESULT OnChanged(LONG) override
+        {
+            const long before = imaging::testing::LiveObjects();
+            held.reset();
+            aliveThrough = imaging::testing::LiveObjects() == before;
+            return S_OK;
+        }
+        HRESULT OnReserved2(LONG) override { return S_OK; }
+        HRESULT OnReserved3(LONG) override { return S_OK; }
+        ComPtr<ITextItem> held;
+        bool aliveThrough = false;
+    };
+    const long start = imaging::testing::LiveObjects();
+    const auto sink = MakeCom<Dropping>();
+    ITextItem *item = nullptr;
+    {
+        const ComPtr<ITextItem> own = itemWith("hello");
+        ComPtr<IConnectionPointContainer> points;
+        ASSERT_EQ(own.query(points), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(points->FindConnectionPoint(IID_IImageEvents, point.put()), S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IImageEvents *>(sink.get()), &cookie), S_OK);
+        sink->held = own;
+        item = own.get();
+    }
+    EXPECT_EQ(item->InsertText(u"x", 1), S_OK);
+    EXPECT_FALSE(sink->held);
+    EXPECT_TRUE(sink->aliveThrough);
+    EXPECT_EQ(imaging::testing::LiveObjects(), start);
 }
 
 TEST_F(TextItem, CloneCopiesTheText)

@@ -284,6 +284,44 @@ TEST_F(RichTextFill, TheTemplateHoldsEveryChangeOfFormat)
     }
 }
 
+// The template's paragraphs are read at 0 and after each carriage return examined, the final mark's
+// included, each as the item answers for that position.
+TEST_F(RichTextFill, TheTemplateReadsEachParagraphAsTheItemAnswers)
+{
+    const struct {
+        const char *what;
+        std::u16string text;
+        std::vector<std::pair<int32_t, int32_t>> alignments; // set at each position
+        std::vector<int32_t> keys;
+    } cases[] = {
+        {"one paragraph", u"plain text", {{0, 1}}, {0, 11}},
+        {"only the final mark", u"", {{0, 2}}, {0, 1}},
+        {"two paragraphs", u"a\rbc", {{0, 2}, {2, 1}}, {0, 2, 5}},
+        {"a text ending in a carriage return", u"ab\r", {{0, 1}, {3, 2}}, {0, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = templateItem(c.text);
+        const auto paragraphs = as<IRichTextParagraphs>(item);
+        for (const auto &[at, alignment] : c.alignments) {
+            ParagraphFormat16 format;
+            format.mask = ParagraphFormat16::MaskAlignment;
+            format.alignment = alignment;
+            ASSERT_EQ(paragraphs->SetFormat(at, 1, &format), S_OK);
+        }
+        const TextContent content = ReadTextContent(item.get());
+        std::vector<int32_t> keys;
+        for (const auto &[key, read] : content.paragraphs) {
+            keys.push_back(key);
+            ParagraphFormat16 answered;
+            answered.mask = -1;
+            ASSERT_EQ(paragraphs->GetFormat(key, 1, &answered), S_OK);
+            EXPECT_EQ(std::memcmp(&read, &answered, sizeof read), 0) << "paragraph at " << key;
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST_F(RichTextFill, AMissingItemOrSourceIsAnError)
 {
     FakeFieldSource source;

@@ -8,6 +8,11 @@
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/unknown.h"
 
+#include <cstddef>
+#include <optional>
+
+struct IImage;
+
 // An item shown in the design only, never in output.
 struct IDesignOnlyItem : IUnknown {
     static const IID &iid() { return IID_IDesignOnlyItem; }
@@ -42,3 +47,9 @@ struct ICompositeFeaturedArea : IUnknown {
 struct ICompositeUnfeaturedArea : IUnknown {
     static const IID &iid() { return IID_ICompositeUnfeaturedArea; }
 };
+
+// For an item of this component, the index in ids[0 .. count) of the first interface its QueryInterface
+// answers now (hidden interfaces and the answers that follow its properties included), count when it
+// answers none; one call where a walk over a design's items would query each item once per interface.
+// Nothing for a null item or an object of another component, which only its own queries can tell.
+std::optional<size_t> FirstAnsweredInterface(IImage *item, const IID *const *ids, size_t count);
