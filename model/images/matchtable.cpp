@@ -60,7 +60,7 @@ bool operator==(const CMatchTable::Iterator &a, const CMatchTable::Iterator &b)
 void CMatchTable::insert(Pos before, const ENTRY &entry)
 {
     const Pos pos = m_nodes.insert(before, Node{entry, entry.objectType});
-    m_ids.emplace(entry.id, pos);
+    m_ids.insert(entry.id, pos);
     enterObject(pos);
     // Entries mostly come in ascending numbers (a read, a table made from the images): the end is
     // tried first.
@@ -102,9 +102,9 @@ void CMatchTable::eraseNumber(Pos pos)
 
 void CMatchTable::eraseId(Pos pos)
 {
-    const auto it = m_ids.find(pos->entry.id);
-    if (it != m_ids.end() && it->second == pos)
-        m_ids.erase(it);
+    const Pos *indexed = m_ids.find(pos->entry.id);
+    if (indexed && *indexed == pos)
+        m_ids.erase(pos->entry.id);
 }
 
 void CMatchTable::Add(const ENTRY &entry)
@@ -140,7 +140,7 @@ void CMatchTable::update(Pos pos, const ENTRY &entry)
     if (numberChanged)
         eraseNumber(pos);
     old = entry;
-    m_ids.emplace(old.id, pos);
+    m_ids.insert(old.id, pos);
     if (objectChanged)
         enterObject(pos);
     if (numberChanged && old.imageNumber != 0)
@@ -178,10 +178,10 @@ const CMatchTable::ENTRY &CMatchTable::GetEntry(const CString &id) const
 
 CMatchTable::Pos CMatchTable::find(const CString &id, int line) const
 {
-    const auto it = m_ids.find(id);
-    if (it == m_ids.end())
+    const Pos *pos = m_ids.find(id);
+    if (!pos)
         raise(E_INVALIDARG, "E_INVALIDARG", line);
-    return it->second;
+    return *pos;
 }
 
 const CMatchTable::Node &CMatchTable::nodeOf(const Iterator &it, int line)
@@ -232,8 +232,8 @@ CMatchTable::Iterator CMatchTable::Last() const
 
 CMatchTable::Iterator CMatchTable::Find(const CString &id) const
 {
-    const auto it = m_ids.find(id);
-    return it == m_ids.end() ? End() : at(it->second);
+    const Pos *pos = m_ids.find(id);
+    return pos ? at(*pos) : End();
 }
 
 CMatchTable::Iterator CMatchTable::FindByObject(LONG objectType, const CString &objectId) const

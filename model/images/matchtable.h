@@ -16,7 +16,6 @@
 
 #include <list>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +53,9 @@ private:
     };
     using Nodes = std::list<Node>;
     using Pos = Nodes::iterator;
+    struct EntryId {
+        const CString &operator()(Pos pos) const { return pos->entry.id; }
+    };
     struct ObjectLess {
         bool operator()(const std::pair<LONG, CString> &a, const std::pair<LONG, CString> &b) const
         {
@@ -111,7 +113,7 @@ public:
     void Clear();
 
     const ENTRY &GetEntry(const CString &id) const;
-    bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    bool Contains(const CString &id) const { return m_ids.find(id) != nullptr; }
 
     Iterator Begin() const;
     // In entry order, the last entry (not valid for an empty table).
@@ -147,7 +149,7 @@ private:
     bool m_changed = false;
     bool m_locked = false;
     Nodes m_nodes;
-    std::unordered_map<IdKey, Pos, IdHash, IdEqual> m_ids; // only looked up
+    IdIndex<Pos, EntryId> m_ids;
     ObjectIndex m_objects;
     ObjectStarts m_objectStarts;
     NumberIndex m_numbers;

@@ -234,6 +234,60 @@ TEST(MatchTable, ObjectEntriesAfterRandomEditsEqualARecount)
     }
 }
 
+// Random adds, insertions, removals and updates that change ids, against the live entries: an id is
+// found, in any spelling IdLess takes as equal, exactly while an entry bears it. Many ids share a
+// few hash slots, so removals move entries within the index.
+TEST(MatchTable, IdsAfterRandomEditsEqualTheLiveEntries)
+{
+    std::vector<CString> pool{"7", "07", " 7", "8", "4294967296", "", "a", "A", "e\u00E9"};
+    for (int i = 0; i < 200; ++i)
+        pool.push_back(CString(QString("k%1").arg(i)));
+    const auto equal = [](const CString &x, const CString &y) { return !IdLess()(x, y) && !IdLess()(y, x); };
+    std::vector<CString> live; // ids of the entries, no two equal
+    const auto liveOne = [&](const CString &id) {
+        return std::find_if(live.begin(), live.end(), [&](const CString &l) { return equal(l, id); });
+    };
+    std::mt19937 random(82);
+    CMatchTable table;
+    for (int step = 0; step < 4000; ++step) {
+        const CString fresh = pool[random() % pool.size()];
+        const bool freeId = liveOne(fresh) == live.end();
+        const CString chosen = live.empty() ? CString() : live[random() % live.size()];
+        switch (live.empty() ? 0 : random() % 4) {
+        case 0:
+        case 1:
+            if (!freeId)
+                break;
+            if (!live.empty() && step % 2)
+                table.InsertBefore(table.Find(chosen), entry(fresh, step));
+            else
+                table.Add(entry(fresh, step));
+            live.push_back(fresh);
+            break;
+        case 2:
+            table.Remove(chosen);
+            live.erase(std::find(live.begin(), live.end(), chosen));
+            break;
+        default:
+            if (!freeId && !equal(fresh, chosen))
+                break;
+            table.Update(chosen, entry(fresh, step));
+            *std::find(live.begin(), live.end(), chosen) = fresh;
+            break;
+        }
+        ASSERT_EQ(table.GetCount(), int(live.size())) << "step " << step;
+        for (const CString &id : pool) {
+            const auto bearer = liveOne(id);
+            ASSERT_EQ(table.Contains(id), bearer != live.end()) << id.qstring().toStdString() << " step " << step;
+            const CMatchTable::Iterator found = table.Find(id);
+            ASSERT_EQ(found.valid, bearer != live.end()) << id.qstring().toStdString() << " step " << step;
+            if (found.valid) {
+                ASSERT_EQ(table.Current(found), *bearer) << "step " << step;
+            }
+        }
+    }
+}
+
 TEST(MatchTable, ClearUnlocks)
 {
     CMatchTable table;
