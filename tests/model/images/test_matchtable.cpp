@@ -302,6 +302,45 @@ TEST(MatchTable, ClearUnlocks)
     EXPECT_FALSE(table.FindByObject(CMatchTable::ObjectSubject, "S1").valid);
 }
 
+// Entries added in a row index their numbers as entries added one by one do, however the numbers
+// come: the first entered with a number keeps it, entries indexed before included.
+TEST(MatchTable, AddAllIndexesNumbersAsAddingOneByOne)
+{
+    const std::vector<std::vector<LONG>> cases{
+        {},
+        {1, 2, 3, 4},
+        {9, 7, 5, 3, 1},
+        {4, 0, 4, 2, 0, 9, 2, 1},
+        {5, 5, 5},
+        {-3, 8, -3, 2},
+    };
+    for (const std::vector<LONG> &numbers : cases) {
+        std::vector<ENTRY> entries;
+        for (const LONG number : numbers)
+            entries.push_back(entry(CString(QString("n%1").arg(entries.size())), number));
+        CMatchTable one, all;
+        for (CMatchTable *table : {&one, &all}) {
+            table->Add(entry("before4", 4));
+            table->Add(entry("before6", 6));
+        }
+        for (const ENTRY &e : entries)
+            one.Add(e);
+        all.AddAll(entries);
+        const std::string name = QString::number(entries.size()).toStdString() + " entries";
+        EXPECT_EQ(walk(all, all.Begin()), walk(one, one.Begin())) << name;
+        for (LONG number = -4; number <= 10; ++number) {
+            const CMatchTable::Iterator a = all.FindByNumber(number), o = one.FindByNumber(number);
+            ASSERT_EQ(a.valid, o.valid) << name << ", number " << number;
+            if (o.valid) {
+                EXPECT_EQ(walk(all, a), walk(one, o)) << name << ", number " << number;
+                EXPECT_EQ(walk(all, a, false), walk(one, o, false)) << name << ", number " << number;
+            }
+            EXPECT_EQ(walk(all, all.LowerBoundByNumber(number)), walk(one, one.LowerBoundByNumber(number)))
+                << name << ", number " << number;
+        }
+    }
+}
+
 TEST(MatchTable, WriteThenReadEqualsTheOriginal)
 {
     CMatchTable table;
