@@ -3,7 +3,6 @@
 #include "foundation/base64.h"
 #include "platform/guid.h"
 
-
 void CDetails::Merge(const CDetails &other)
 {
     fields.Merge(other.fields);
