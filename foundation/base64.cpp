@@ -40,26 +40,9 @@ std::string Base64Encode(const void *bytes, size_t length, bool urlSafe)
     return out;
 }
 
-void Base64EncodeTo(const void *bytes, size_t length, bool urlSafe, char *o)
+void Base64EncodeTo(const void *bytes, size_t length, bool urlSafe, char *out)
 {
-    const char *alphabet = urlSafe ? kUrlSafe : kStandard;
-    const auto *in = static_cast<const uint8_t *>(bytes);
-    size_t i = 0;
-    for (; i + 3 <= length; i += 3, o += 4) {
-        const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-        o[0] = alphabet[v >> 18];
-        o[1] = alphabet[(v >> 12) & 63];
-        o[2] = alphabet[(v >> 6) & 63];
-        o[3] = alphabet[v & 63];
-    }
-    const size_t rest = length - i;
-    if (rest > 0) {
-        const uint32_t v = uint32_t(in[i]) << 16 | (rest == 2 ? uint32_t(in[i + 1]) << 8 : 0);
-        o[0] = alphabet[v >> 18];
-        o[1] = alphabet[(v >> 12) & 63];
-        o[2] = rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        o[3] = '=';
-    }
+    Base64EncodeIn(urlSafe ? kUrlSafe : kStandard, bytes, length, true, out);
 }
 
 bool Base64Decode(const char *text, size_t length, std::vector<uint8_t> &bytes)

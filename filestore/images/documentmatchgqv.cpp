@@ -502,13 +502,12 @@ void CTheDocumentGQV::BuildMatchTableFromImages()
     d->m_matches.Clear();
     d->m_matches.SetLocked(locked);
     const CImagesList &images = GetImagesList(kIndividualImages);
-    d->m_matches.Reserve(size_t(images.GetCount(kImageListGroup)));
-    for (int i = 0; i < images.GetCount(kImageListGroup); ++i) {
-        Entry e;
-        e.id = MakeNewKey();
-        e.imageNumber = images.GetAt(i, kImageListGroup).number;
-        d->m_matches.Add(e);
+    std::vector<Entry> entries(size_t(images.GetCount(kImageListGroup)));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].id = MakeNewKey();
+        entries[i].imageNumber = images.GetAt(int(i), kImageListGroup).number;
     }
+    d->m_matches.AddAll(std::move(entries));
     // Made while reading, as a repair is: the next save keeps it, and the job is not modified.
     d->m_changed.set(size_t(GqvTopic::Match));
 }

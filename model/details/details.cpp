@@ -3,8 +3,6 @@
 #include "foundation/base64.h"
 #include "platform/guid.h"
 
-#include <algorithm>
-
 void CDetails::Merge(const CDetails &other)
 {
     fields.Merge(other.fields);
@@ -33,13 +31,13 @@ void WriteDetails(Archive &ar, const CDetails &details)
 
 CString MakeKeyFromGuid(const BYTE bytes[16])
 {
-    // 16 bytes encode to 22 characters and "==", which the key leaves out.
+    // The standard alphabet with "-" for "/"; 16 bytes encode to 22 characters and "==", which the
+    // key leaves out. Written straight into the string made at its size.
+    static constexpr char kKeyAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
     constexpr int kKeyLength = 22;
-    char key[24];
-    Base64EncodeTo(bytes, 16, false, key);
-    std::replace(key, key + kKeyLength, '/', '-');
-    // Base-64 text is ASCII: taken as Latin-1 with its known length, without a UTF-8 decode.
-    return CString(QString::fromLatin1(key, kKeyLength));
+    QString key(kKeyLength, Qt::Uninitialized);
+    Base64EncodeIn(kKeyAlphabet, bytes, 16, false, key.data());
+    return CString(key);
 }
 
 CString MakeNewKey()

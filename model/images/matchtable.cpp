@@ -9,8 +9,8 @@ namespace {
 
 constexpr WORD MatchTableSchema = 0x0100;
 
-// A stored count sizes the id index up to this many entries: a damaged count must not claim memory
-// the stream cannot fill.
+// A stored count sizes the entries read up to this many: a damaged count must not claim memory the
+// stream cannot fill.
 constexpr ULONG kEntriesReservedAtMost = 1 << 20;
 
 void readVersion1(Archive &ar)
@@ -27,6 +27,13 @@ bool hasObjectId(LONG type)
 [[noreturn]] void raise(HRESULT hr, const char *name, int line)
 {
     throw CMyException(hr, name, __FILE__, line);
+}
+
+// The first place of a number index whose number is not less than `number`.
+template <class Index> auto numberBound(Index &index, LONG number)
+{
+    return std::lower_bound(index.begin(), index.end(), number,
+                            [](const auto &indexed, LONG n) { return indexed.first < n; });
 }
 
 } // namespace
@@ -57,15 +64,41 @@ bool operator==(const CMatchTable::Iterator &a, const CMatchTable::Iterator &b)
     return na && na == node(b);
 }
 
+CMatchTable::Pos CMatchTable::place(Pos before, ENTRY entry)
+{
+    const LONG type = entry.objectType;
+    const Pos pos = m_nodes.insert(before, Node{std::move(entry), type});
+    m_ids.insert(pos->entry.id, pos);
+    enterObject(pos);
+    return pos;
+}
+
 void CMatchTable::insert(Pos before, const ENTRY &entry)
 {
-    const Pos pos = m_nodes.insert(before, Node{entry, entry.objectType});
-    m_ids.emplace(entry.id, pos);
-    enterObject(pos);
-    // Entries mostly come in ascending numbers (a read, a table made from the images): the end is
-    // tried first.
-    if (entry.imageNumber != 0)
-        m_numbers.emplace_hint(m_numbers.end(), entry.imageNumber, pos);
+    enterNumber(place(before, entry));
+    m_changed = true;
+}
+
+void CMatchTable::AddAll(std::vector<ENTRY> entries)
+{
+    m_ids.reserve(m_ids.size() + entries.size());
+    m_numbers.reserve(m_numbers.size() + entries.size());
+    const size_t indexed = m_numbers.size();
+    for (ENTRY &entry : entries) {
+        const Pos pos = place(m_nodes.end(), std::move(entry));
+        if (pos->entry.imageNumber != 0)
+            m_numbers.emplace_back(pos->entry.imageNumber, pos);
+    }
+    // The new numbers in order, those of one number in adding order and after an equal one indexed
+    // before; then the first of each number stays.
+    const auto byNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) { return a.first < b.first; };
+    const auto added = m_numbers.begin() + long(indexed);
+    if (!std::is_sorted(added, m_numbers.end(), byNumber))
+        std::stable_sort(added, m_numbers.end(), byNumber);
+    if (added != m_numbers.begin() && added != m_numbers.end() && !byNumber(*std::prev(added), *added))
+        std::inplace_merge(m_numbers.begin(), added, m_numbers.end(), byNumber);
+    const auto sameNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) { return a.first == b.first; };
+    m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end(), sameNumber), m_numbers.end());
     m_changed = true;
 }
 
@@ -91,20 +124,36 @@ void CMatchTable::eraseObject(Pos pos)
     }
 }
 
+void CMatchTable::enterNumber(Pos pos)
+{
+    const LONG number = pos->entry.imageNumber;
+    if (number == 0)
+        return;
+    // Entries mostly come in ascending numbers: the end is tried first.
+    if (m_numbers.empty() || m_numbers.back().first < number) {
+        m_numbers.emplace_back(number, pos);
+        return;
+    }
+    const auto at = numberBound(m_numbers, number);
+    if (at->first != number)
+        m_numbers.emplace(at, number, pos);
+}
+
 void CMatchTable::eraseNumber(Pos pos)
 {
-    if (pos->entry.imageNumber == 0)
+    const LONG number = pos->entry.imageNumber;
+    if (number == 0)
         return;
-    const auto it = m_numbers.find(pos->entry.imageNumber);
-    if (it != m_numbers.end() && it->second == pos)
+    const auto it = numberBound(m_numbers, number);
+    if (it != m_numbers.end() && it->first == number && it->second == pos)
         m_numbers.erase(it);
 }
 
 void CMatchTable::eraseId(Pos pos)
 {
-    const auto it = m_ids.find(pos->entry.id);
-    if (it != m_ids.end() && it->second == pos)
-        m_ids.erase(it);
+    const Pos *indexed = m_ids.find(pos->entry.id);
+    if (indexed && *indexed == pos)
+        m_ids.erase(pos->entry.id);
 }
 
 void CMatchTable::Add(const ENTRY &entry)
@@ -140,11 +189,11 @@ void CMatchTable::update(Pos pos, const ENTRY &entry)
     if (numberChanged)
         eraseNumber(pos);
     old = entry;
-    m_ids.emplace(old.id, pos);
+    m_ids.insert(old.id, pos);
     if (objectChanged)
         enterObject(pos);
-    if (numberChanged && old.imageNumber != 0)
-        m_numbers.emplace(old.imageNumber, pos);
+    if (numberChanged)
+        enterNumber(pos);
     m_changed = true;
 }
 
@@ -178,10 +227,10 @@ const CMatchTable::ENTRY &CMatchTable::GetEntry(const CString &id) const
 
 CMatchTable::Pos CMatchTable::find(const CString &id, int line) const
 {
-    const auto it = m_ids.find(id);
-    if (it == m_ids.end())
+    const Pos *pos = m_ids.find(id);
+    if (!pos)
         raise(E_INVALIDARG, "E_INVALIDARG", line);
-    return it->second;
+    return *pos;
 }
 
 const CMatchTable::Node &CMatchTable::nodeOf(const Iterator &it, int line)
@@ -232,8 +281,8 @@ CMatchTable::Iterator CMatchTable::Last() const
 
 CMatchTable::Iterator CMatchTable::Find(const CString &id) const
 {
-    const auto it = m_ids.find(id);
-    return it == m_ids.end() ? End() : at(it->second);
+    const Pos *pos = m_ids.find(id);
+    return pos ? at(*pos) : End();
 }
 
 CMatchTable::Iterator CMatchTable::FindByObject(LONG objectType, const CString &objectId) const
@@ -251,8 +300,8 @@ CMatchTable::Iterator CMatchTable::FindByNumber(LONG imageNumber) const
 {
     Iterator it;
     it.kind = NumberOrder;
-    it.number = m_numbers.find(imageNumber);
-    it.valid = it.number != m_numbers.end();
+    it.number = numberBound(m_numbers, imageNumber);
+    it.valid = it.number != m_numbers.end() && it.number->first == imageNumber;
     return it;
 }
 
@@ -268,7 +317,7 @@ std::vector<CString> CMatchTable::GetObjectEntries(LONG objectType, const CStrin
 
 CMatchTable::Iterator CMatchTable::LowerBoundByNumber(LONG imageNumber) const
 {
-    const auto it = m_numbers.lower_bound(imageNumber);
+    const auto it = numberBound(m_numbers, imageNumber);
     return it == m_numbers.end() ? End() : at(it->second);
 }
 
@@ -336,21 +385,28 @@ void ReadMatchTable(Archive &ar, CMatchTable &table)
     table.SetLocked(locked != 0);
     ULONG count = 0;
     ar.ReadDword(count);
-    table.Reserve(std::min<ULONG>(count, kEntriesReservedAtMost));
-    for (ULONG i = 0; i < count; ++i) {
-        CMatchTable::ENTRY entry;
-        readVersion1(ar);
-        ReadId(ar, entry.id);
-        ar.ReadDword(entry.imageNumber);
-        readVersion1(ar);
-        ar.ReadDword(entry.objectType);
-        if (hasObjectId(entry.objectType))
-            ReadId(ar, entry.objectId);
-        ar.ReadString(entry.text);
-        ar.ReadDword(entry.flags);
-        ar.ReadString(entry.furtherText);
-        table.Add(entry);
+    std::vector<CMatchTable::ENTRY> entries;
+    entries.reserve(std::min<ULONG>(count, kEntriesReservedAtMost));
+    try {
+        for (ULONG i = 0; i < count; ++i) {
+            CMatchTable::ENTRY entry;
+            readVersion1(ar);
+            ReadId(ar, entry.id);
+            ar.ReadDword(entry.imageNumber);
+            readVersion1(ar);
+            ar.ReadDword(entry.objectType);
+            if (hasObjectId(entry.objectType))
+                ReadId(ar, entry.objectId);
+            ar.ReadString(entry.text);
+            ar.ReadDword(entry.flags);
+            ar.ReadString(entry.furtherText);
+            entries.push_back(std::move(entry));
+        }
+    } catch (...) {
+        table.AddAll(std::move(entries)); // the entries read before the failure stay
+        throw;
     }
+    table.AddAll(std::move(entries));
 }
 
 void WriteMatchTable(Archive &ar, const CMatchTable &table)

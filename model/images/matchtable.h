@@ -16,7 +16,6 @@
 
 #include <list>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +53,9 @@ private:
     };
     using Nodes = std::list<Node>;
     using Pos = Nodes::iterator;
+    struct EntryId {
+        const CString &operator()(Pos pos) const { return pos->entry.id; }
+    };
     struct ObjectLess {
         bool operator()(const std::pair<LONG, CString> &a, const std::pair<LONG, CString> &b) const
         {
@@ -61,7 +63,9 @@ private:
         }
     };
     using ObjectIndex = std::multimap<std::pair<LONG, CString>, Pos, ObjectLess>;
-    using NumberIndex = std::map<LONG, Pos>;
+    // By number, one entry for each: the first entered with it. A sorted array: it is filled at every
+    // open, mostly in ascending numbers, and a node per entry cost more than the entry's own.
+    using NumberIndex = std::vector<std::pair<LONG, Pos>>;
     struct ObjectIdOf {
         const CString &operator()(const std::pair<LONG, CString> &key) const { return key.second; }
     };
@@ -71,7 +75,8 @@ private:
 public:
     enum Kind { EntryOrder = 0, ObjectOrder = 1, NumberOrder = 2 };
 
-    // A place in one of the three orders.
+    // A place in one of the three orders. A number-order place lasts until a number enters or leaves
+    // the index; the others last until their entry is removed.
     struct Iterator {
         bool valid = false;
         int kind = EntryOrder;
@@ -100,8 +105,9 @@ public:
     int GetCount() const { return int(m_nodes.size()); }
 
     void Add(const ENTRY &entry);
-    // Room for `count` entries in all, for a reader that knows how many come.
-    void Reserve(size_t count) { m_ids.reserve(count); }
+    // Adds the entries in a row, as a reader or a table made at once does: the number index is put in
+    // order once after them, however their numbers come.
+    void AddAll(std::vector<ENTRY> entries);
     void InsertBefore(const Iterator &before, const ENTRY &entry);
     void Remove(const CString &id);
     // Replaces every member of the entry and re-indexes what changed.
@@ -111,7 +117,7 @@ public:
     void Clear();
 
     const ENTRY &GetEntry(const CString &id) const;
-    bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    bool Contains(const CString &id) const { return m_ids.find(id) != nullptr; }
 
     Iterator Begin() const;
     // In entry order, the last entry (not valid for an empty table).
@@ -133,6 +139,8 @@ public:
 
 private:
     void insert(Pos before, const ENTRY &entry);
+    // Puts the entry before `before` in entry order and in the id and object indexes.
+    Pos place(Pos before, ENTRY entry);
     void update(Pos pos, const ENTRY &entry);
     Pos find(const CString &id, int line) const;
     // The entry an iterator stands on, as a position of the list.
@@ -140,6 +148,7 @@ private:
     static const Node &nodeOf(const Iterator &it, int line);
     Iterator at(Nodes::const_iterator pos) const;
     void enterObject(Pos pos);
+    void enterNumber(Pos pos);
     void eraseObject(Pos pos);
     void eraseNumber(Pos pos);
     void eraseId(Pos pos);
@@ -147,7 +156,7 @@ private:
     bool m_changed = false;
     bool m_locked = false;
     Nodes m_nodes;
-    std::unordered_map<IdKey, Pos, IdHash, IdEqual> m_ids; // only looked up
+    IdIndex<Pos, EntryId> m_ids;
     ObjectIndex m_objects;
     ObjectStarts m_objectStarts;
     NumberIndex m_numbers;

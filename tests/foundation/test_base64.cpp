@@ -39,6 +39,22 @@ TEST(Base64, EncodesIntoABufferUpToItsLength)
     }
 }
 
+// In UTF-16 units and without padding: the padded text less its "=", and nothing written after it.
+TEST(Base64, EncodesUnpaddedUnitsUpToTheirLength)
+{
+    const std::string bytes("\xfb\xff\xbf\x00\x01", 5);
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        std::string expected = Base64Encode(bytes.data(), length, true);
+        expected.erase(expected.find_last_not_of('=') + 1);
+        std::u16string units(8, u'#');
+        const char16_t *end = Base64EncodeIn("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
+                                             bytes.data(), length, false, units.data());
+        EXPECT_EQ(size_t(end - units.data()), expected.size()) << length;
+        EXPECT_EQ(units, std::u16string(expected.begin(), expected.end()) + std::u16string(8 - expected.size(), u'#'))
+            << length;
+    }
+}
+
 TEST(Base64, DecodesByTheLenientRules)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "storagetesthelpers.h"
 
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace storagetest;
@@ -204,6 +205,52 @@ TEST_P(StorageTest, NamesOfEveryLengthSurviveReopen)
         EXPECT_EQ(listed, names); // shorter names first, and one name per length
         for (const QString &name : names)
             EXPECT_EQ(ReadStream(storage, name.toUpper()), name.toUtf8()) << name.toStdString();
+    };
+    check(root.get());
+    root.reset();
+    root = reopen();
+    check(root.get());
+}
+
+// Many renames, creations and removals leave many names given up: each element still lists and is
+// found under its latest name, its bytes its own, before and after a reopen.
+TEST_P(StorageTest, NamesStayTheirsThroughManyRenames)
+{
+    auto root = create();
+    constexpr int kElements = 120;
+    QStringList names;
+    for (int i = 0; i < kElements; ++i) {
+        names << QStringLiteral("s%1").arg(i);
+        NewStream(root.get(), names.last(), QByteArray::number(i));
+    }
+    for (int round = 1; round <= 30; ++round)
+        for (int i = 0; i < kElements; ++i) {
+            const QString to = QStringLiteral("r%1-\u00E9l\u00E9ment-%2").arg(round).arg(i);
+            ASSERT_EQ(root->RenameElement(U(names[i]).c_str(), U(to).c_str()), S_OK) << round << " " << i;
+            names[i] = to;
+        }
+    std::map<QString, QByteArray> expected;
+    for (int i = 0; i < kElements; ++i) {
+        if (i % 3 == 0) {
+            ASSERT_EQ(root->DestroyElement(U(names[i]).c_str()), S_OK);
+            const QString added = QStringLiteral("new-%1").arg(i);
+            NewStream(root.get(), added, "new");
+            expected[added] = "new";
+        } else {
+            expected[names[i]] = QByteArray::number(i);
+        }
+    }
+    const auto check = [&](IStorage *storage) {
+        std::map<QString, QByteArray> listed;
+        ComPtr<IEnumSTATSTG> e;
+        ASSERT_EQ(storage->EnumElements(0, nullptr, 0, e.put()), S_OK);
+        STATSTG st;
+        ULONG got = 0;
+        while (e->Next(1, &st, &got) == S_OK) {
+            const QString name(st.pwcsName);
+            listed[name] = ReadStream(storage, name.toUpper());
+        }
+        EXPECT_EQ(listed, expected);
     };
     check(root.get());
     root.reset();

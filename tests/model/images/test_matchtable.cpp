@@ -234,6 +234,60 @@ TEST(MatchTable, ObjectEntriesAfterRandomEditsEqualARecount)
     }
 }
 
+// Random adds, insertions, removals and updates that change ids, against the live entries: an id is
+// found, in any spelling IdLess takes as equal, exactly while an entry bears it. Many ids share a
+// few hash slots, so removals move entries within the index.
+TEST(MatchTable, IdsAfterRandomEditsEqualTheLiveEntries)
+{
+    std::vector<CString> pool{"7", "07", " 7", "8", "4294967296", "", "a", "A", "e\u00E9"};
+    for (int i = 0; i < 200; ++i)
+        pool.push_back(CString(QString("k%1").arg(i)));
+    const auto equal = [](const CString &x, const CString &y) { return !IdLess()(x, y) && !IdLess()(y, x); };
+    std::vector<CString> live; // ids of the entries, no two equal
+    const auto liveOne = [&](const CString &id) {
+        return std::find_if(live.begin(), live.end(), [&](const CString &l) { return equal(l, id); });
+    };
+    std::mt19937 random(82);
+    CMatchTable table;
+    for (int step = 0; step < 4000; ++step) {
+        const CString fresh = pool[random() % pool.size()];
+        const bool freeId = liveOne(fresh) == live.end();
+        const CString chosen = live.empty() ? CString() : live[random() % live.size()];
+        switch (live.empty() ? 0 : random() % 4) {
+        case 0:
+        case 1:
+            if (!freeId)
+                break;
+            if (!live.empty() && step % 2)
+                table.InsertBefore(table.Find(chosen), entry(fresh, step));
+            else
+                table.Add(entry(fresh, step));
+            live.push_back(fresh);
+            break;
+        case 2:
+            table.Remove(chosen);
+            live.erase(std::find(live.begin(), live.end(), chosen));
+            break;
+        default:
+            if (!freeId && !equal(fresh, chosen))
+                break;
+            table.Update(chosen, entry(fresh, step));
+            *std::find(live.begin(), live.end(), chosen) = fresh;
+            break;
+        }
+        ASSERT_EQ(table.GetCount(), int(live.size())) << "step " << step;
+        for (const CString &id : pool) {
+            const auto bearer = liveOne(id);
+            ASSERT_EQ(table.Contains(id), bearer != live.end()) << id.qstring().toStdString() << " step " << step;
+            const CMatchTable::Iterator found = table.Find(id);
+            ASSERT_EQ(found.valid, bearer != live.end()) << id.qstring().toStdString() << " step " << step;
+            if (found.valid) {
+                ASSERT_EQ(table.Current(found), *bearer) << "step " << step;
+            }
+        }
+    }
+}
+
 TEST(MatchTable, ClearUnlocks)
 {
     CMatchTable table;
@@ -246,6 +300,45 @@ TEST(MatchTable, ClearUnlocks)
     EXPECT_FALSE(table.Begin().valid);
     EXPECT_FALSE(table.FindByNumber(11).valid);
     EXPECT_FALSE(table.FindByObject(CMatchTable::ObjectSubject, "S1").valid);
+}
+
+// Entries added in a row index their numbers as entries added one by one do, however the numbers
+// come: the first entered with a number keeps it, entries indexed before included.
+TEST(MatchTable, AddAllIndexesNumbersAsAddingOneByOne)
+{
+    const std::vector<std::vector<LONG>> cases{
+        {},
+        {1, 2, 3, 4},
+        {9, 7, 5, 3, 1},
+        {4, 0, 4, 2, 0, 9, 2, 1},
+        {5, 5, 5},
+        {-3, 8, -3, 2},
+    };
+    for (const std::vector<LONG> &numbers : cases) {
+        std::vector<ENTRY> entries;
+        for (const LONG number : numbers)
+            entries.push_back(entry(CString(QString("n%1").arg(entries.size())), number));
+        CMatchTable one, all;
+        for (CMatchTable *table : {&one, &all}) {
+            table->Add(entry("before4", 4));
+            table->Add(entry("before6", 6));
+        }
+        for (const ENTRY &e : entries)
+            one.Add(e);
+        all.AddAll(entries);
+        const std::string name = QString::number(entries.size()).toStdString() + " entries";
+        EXPECT_EQ(walk(all, all.Begin()), walk(one, one.Begin())) << name;
+        for (LONG number = -4; number <= 10; ++number) {
+            const CMatchTable::Iterator a = all.FindByNumber(number), o = one.FindByNumber(number);
+            ASSERT_EQ(a.valid, o.valid) << name << ", number " << number;
+            if (o.valid) {
+                EXPECT_EQ(walk(all, a), walk(one, o)) << name << ", number " << number;
+                EXPECT_EQ(walk(all, a, false), walk(one, o, false)) << name << ", number " << number;
+            }
+            EXPECT_EQ(walk(all, all.LowerBoundByNumber(number)), walk(one, one.LowerBoundByNumber(number)))
+                << name << ", number " << number;
+        }
+    }
 }
 
 TEST(MatchTable, WriteThenReadEqualsTheOriginal)
