@@ -29,23 +29,23 @@ void PutGuid(uint8_t *p, const GUID &g)
 
 } // namespace
 
-bool DirEntry::decode(const uint8_t *p, bool version3, std::vector<char16_t> &names)
+bool DirEntry::decode(const uint8_t *p, bool version3)
 {
     type = p[66];
     if (type == Unused)
         return true;
     const uint16_t nameBytes = qFromLittleEndian<uint16_t>(p + 64);
-    if (nameBytes > 2 * (kMaxNameUnits + 1) || nameBytes % 2 != 0)
+    if (nameBytes > 64 || nameBytes % 2 != 0)
         return false;
     int units = nameBytes / 2;
     if (units > 0)
         --units; // the terminating null
-    nameUnits = uint8_t(units);
-    nameAt = uint32_t(names.size());
-    names.resize(names.size() + size_t(units));
-    char16_t *const out = names.data() + nameAt;
+    // Made at its size, as resizing the empty name would first work out room to grow; written
+    // through the raw characters, as indexing the string checks for sharing at every character.
+    name = QString(units, Qt::Uninitialized);
+    QChar *const out = name.data();
     for (int i = 0; i < units; ++i)
-        out[i] = qFromLittleEndian<uint16_t>(p + 2 * i);
+        out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
     color = p[67];
     left = Get32(p + 68);
     right = Get32(p + 72);
@@ -61,7 +61,7 @@ bool DirEntry::decode(const uint8_t *p, bool version3, std::vector<char16_t> &na
     return true;
 }
 
-void DirEntry::encode(uint8_t *p, QStringView name) const
+void DirEntry::encode(uint8_t *p) const
 {
     std::memset(p, 0, kEntrySize);
     if (type == Unused) {
@@ -70,7 +70,7 @@ void DirEntry::encode(uint8_t *p, QStringView name) const
         Put32(p + 76, kNoStream);
         return;
     }
-    const int units = std::min(int(name.size()), kMaxNameUnits);
+    const int units = std::min(int(name.size()), 31);
     for (int i = 0; i < units; ++i)
         qToLittleEndian<uint16_t>(name[i].unicode(), p + 2 * i);
     qToLittleEndian<uint16_t>(uint16_t((units + 1) * 2), p + 64);
@@ -102,16 +102,15 @@ char16_t KeyUnit(QChar c)
 
 } // namespace
 
-QString NameKey(QStringView name)
+QString NameKey(const QString &name)
 {
-    QString key(int(name.size()), Qt::Uninitialized);
-    QChar *const out = key.data();
-    for (int i = 0; i < name.size(); ++i)
-        out[i] = QChar(KeyUnit(name[i]));
+    QString key = name;
+    for (QChar &c : key)
+        c = QChar(KeyUnit(c));
     return key;
 }
 
-bool NameKeyBefore(QStringView a, QStringView b)
+bool NameKeyBefore(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return a.size() < b.size();
@@ -129,7 +128,7 @@ HRESULT CheckElementName(const char16_t *name)
         return STG_E_INVALIDPOINTER;
     size_t n = 0;
     for (; name[n]; ++n) {
-        if (n >= size_t(kMaxNameUnits))
+        if (n >= 31)
             return STG_E_INVALIDNAME;
         const char16_t c = name[n];
         if (c == u'/' || c == u'\\' || c == u':' || c == u'!')

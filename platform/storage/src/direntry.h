@@ -5,9 +5,7 @@
 #include "platform/types.h"
 
 #include <QString>
-#include <QStringView>
 #include <cstdint>
-#include <vector>
 
 namespace cfb {
 
@@ -21,17 +19,14 @@ constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kEntrySize = 128;
 constexpr uint32_t kMiniSectorSize = 64;
 constexpr uint64_t kMiniStreamCutoff = 4096;
-constexpr int kMaxNameUnits = 31;
 
 enum EntryType : uint8_t { Unused = 0, Storage = 1, Stream = 2, Root = 5 };
 enum Color : uint8_t { Red = 0, Black = 1 };
 
 struct DirEntry {
+    QString name;
     uint8_t type = Unused;
     uint8_t color = Black;
-    // The name's length and where its units start in the file's block of names (Docfile::nameOf).
-    uint8_t nameUnits = 0;
-    uint32_t nameAt = 0;
     uint32_t left = kNoStream;
     uint32_t right = kNoStream;
     uint32_t child = kNoStream;
@@ -43,15 +38,14 @@ struct DirEntry {
     uint64_t size = 0;
 
     bool isStorage() const { return type == Storage || type == Root; }
-    // Reads an entry, its name's units appended to `names`; a v3 file's sizes keep only their low
-    // 32 bits. False for a malformed name.
-    bool decode(const uint8_t *p, bool version3, std::vector<char16_t> &names);
-    void encode(uint8_t *p, QStringView name) const;
+    // Reads an entry; a v3 file's sizes keep only their low 32 bits. False for a malformed name.
+    bool decode(const uint8_t *p, bool version3);
+    void encode(uint8_t *p) const;
 };
 
 // The key names are looked up and ordered by within a storage: shorter names first, then the
 // upper-case forms unit by unit.
-QString NameKey(QStringView name);
+QString NameKey(const QString &name);
 struct NameKeyLess {
     bool operator()(const QString &a, const QString &b) const
     {
@@ -62,7 +56,7 @@ struct NameKeyLess {
 };
 
 // NameKeyLess of the two names' keys, without making them.
-bool NameKeyBefore(QStringView a, QStringView b);
+bool NameKeyBefore(const QString &a, const QString &b);
 
 // S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
 [[nodiscard]] HRESULT CheckElementName(const char16_t *name);

@@ -97,8 +97,6 @@ void Docfile::resetState()
     m_dirChain = Chain{{}, kDirectoryOwner, false};
     m_miniFatChain = Chain{{}, kMiniFatOwner, false};
     m_nodes.clear();
-    m_names.clear();
-    m_namesPacked = 0;
     m_dirDirty.clear();
     m_freeEntries.clear();
     m_treeDirty.clear();
@@ -113,8 +111,9 @@ HRESULT Docfile::initEmpty(uint16_t majorVersion)
     resetState();
     setSectorSize(majorVersion);
     m_nodes.resize(1);
-    m_nodes[0].e.type = Root;
-    setName(0, u"Root Entry");
+    DirEntry &root = m_nodes[0].e;
+    root.name = QStringLiteral("Root Entry");
+    root.type = Root;
     markEntry(0);
     // A new file holds nothing worth a wait for the disk; its first commit to disk syncs it all.
     return commit(false);
@@ -239,15 +238,12 @@ HRESULT Docfile::loadOnce()
         return STG_E_DOCFILECORRUPT;
     const uint32_t perSector = m_ss / kEntrySize;
     m_nodes.resize(m_dirChain.sectors.size() * perSector);
-    // Room for the longest names: only the units written are touched.
-    m_names.reserve(m_nodes.size() * kMaxNameUnits);
     for (size_t k = 0; k < m_dirChain.sectors.size(); ++k) {
         CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), buf.data(), m_ss));
         for (uint32_t j = 0; j < perSector; ++j)
-            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3, m_names))
+            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3))
                 return STG_E_DOCFILECORRUPT;
     }
-    m_namesPacked = m_names.size();
     m_dirDirty.assign(m_dirChain.sectors.size(), false);
     if (m_nodes[0].e.type != Root)
         return STG_E_DOCFILECORRUPT;
@@ -452,7 +448,7 @@ HRESULT Docfile::flushMetadata()
         if (k >= m_dirDirty.size() || !m_dirDirty[k])
             continue;
         for (uint32_t j = 0; j < perSector; ++j)
-            m_nodes[k * perSector + j].e.encode(buf.data() + j * kEntrySize, nameOf(uint32_t(k * perSector + j)));
+            m_nodes[k * perSector + j].e.encode(buf.data() + j * kEntrySize);
         CFB_TRY(ioBig(m_dirChain, uint64_t(k) << m_shift, buf.data(), m_ss, true));
     }
 

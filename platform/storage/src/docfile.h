@@ -63,12 +63,6 @@ public:
 
     // Directory.
     const DirEntry &entry(uint32_t sid) const { return m_nodes[sid].e; }
-    // The entry's name, as long as no name is given.
-    QStringView nameOf(uint32_t sid) const
-    {
-        const DirEntry &e = m_nodes[sid].e;
-        return QStringView(m_names.data() + e.nameAt, e.nameUnits);
-    }
     [[nodiscard]] HRESULT find(uint32_t storage, const QString &name, uint32_t *sid) const;
     std::vector<uint32_t> children(uint32_t storage) const;
     // True when sid is ancestor or lies below it.
@@ -185,9 +179,6 @@ private:
     [[nodiscard]] HRESULT announceChange();
 
     uint32_t newEntrySlot();
-    // Gives the entry its name (at most kMaxNameUnits units, not a view of this file's names),
-    // written at the end of the block of names.
-    void setName(uint32_t sid, QStringView name);
     struct TreeEdit;
     void insertIntoTree(uint32_t storage, uint32_t sid);
     void removeFromTree(uint32_t storage, uint32_t sid);
@@ -250,10 +241,6 @@ private:
     Chain m_dirChain;
     Chain m_miniFatChain;
     std::vector<Node> m_nodes;
-    // The names of the entries in one block of UTF-16 units, each entry holding where its own start
-    // and its length: a heap block per name cost an allocation per entry at every open.
-    std::vector<char16_t> m_names;
-    size_t m_namesPacked = 0; // units of the block when last loaded or packed
     std::vector<bool> m_dirDirty;
     std::set<uint32_t> m_freeEntries;
     std::set<uint32_t> m_treeDirty;   // storages whose tree is laid out anew at commit

@@ -53,7 +53,7 @@ struct Docfile::TreeEdit {
         replace(depth, x, y);
         return y;
     }
-    bool less(const QString &key, uint32_t s) { return NameKeyLess()(key, NameKey(f.nameOf(s))); }
+    bool less(const QString &key, uint32_t s) { return NameKeyLess()(key, NameKey(e(s).name)); }
 };
 
 // ---- Directory ----
@@ -74,7 +74,7 @@ Docfile::NameMap &Docfile::names(uint32_t storage) const
             path.push_back(x);
         x = path.back();
         path.pop_back();
-        map->emplace_hint(map->end(), NameKey(nameOf(x)), x);
+        map->emplace_hint(map->end(), NameKey(m_nodes[x].e.name), x);
         x = m_nodes[x].e.right;
     }
     return *map;
@@ -87,9 +87,9 @@ HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) cons
     if (!m_nodes[storage].children) {
         for (uint32_t x = m_nodes[storage].e.child; x != kNoStream;) {
             const DirEntry &e = m_nodes[x].e;
-            if (NameKeyBefore(name, nameOf(x))) {
+            if (NameKeyBefore(name, e.name)) {
                 x = e.left;
-            } else if (NameKeyBefore(nameOf(x), name)) {
+            } else if (NameKeyBefore(e.name, name)) {
                 x = e.right;
             } else {
                 *sid = x;
@@ -124,30 +124,6 @@ bool Docfile::within(uint32_t sid, uint32_t ancestor) const
     return false;
 }
 
-void Docfile::setName(uint32_t sid, QStringView name)
-{
-    DirEntry &e = m_nodes[sid].e;
-    e.nameAt = uint32_t(m_names.size());
-    e.nameUnits = uint8_t(std::min<qsizetype>(name.size(), kMaxNameUnits));
-    m_names.insert(m_names.end(), name.utf16(), name.utf16() + e.nameUnits);
-    // Names given again and entries gone leave their units behind: packing once the block has
-    // doubled keeps it within twice the names in use, at a constant cost per unit written.
-    constexpr size_t kFewestUnits = 4096;
-    if (m_names.size() < std::max(2 * m_namesPacked, kFewestUnits))
-        return;
-    std::vector<char16_t> packed;
-    packed.reserve(m_names.size());
-    for (Node &node : m_nodes) {
-        if (node.e.type == Unused)
-            continue;
-        const auto units = m_names.begin() + node.e.nameAt;
-        node.e.nameAt = uint32_t(packed.size());
-        packed.insert(packed.end(), units, units + node.e.nameUnits);
-    }
-    m_names.swap(packed);
-    m_namesPacked = m_names.size();
-}
-
 uint32_t Docfile::newEntrySlot()
 {
     if (!m_freeEntries.empty()) {
@@ -169,8 +145,8 @@ HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType 
     const uint32_t s = newEntrySlot();
     Node &node = m_nodes[s];
     node = Node{};
+    node.e.name = name;
     node.e.type = type;
-    setName(s, name);
     if (type == Storage)
         node.e.ctime = node.e.mtime = FileTimeNow();
     node.parent = storage;
@@ -204,7 +180,7 @@ HRESULT Docfile::destroy(uint32_t sid)
     const uint32_t parent = m_nodes[sid].parent;
     if (editableTree(parent))
         removeFromTree(parent, sid);
-    names(parent).erase(NameKey(nameOf(sid)));
+    names(parent).erase(NameKey(m_nodes[sid].e.name));
     for (const uint32_t s : doomed) {
         m_nodes[s] = Node{};
         markEntry(s);
@@ -221,8 +197,8 @@ HRESULT Docfile::empty(uint32_t sid, const QString &name)
         CFB_TRY(setStreamSize(sid, 0));
     for (const uint32_t child : children(sid))
         CFB_TRY(destroy(child));
-    setName(sid, name);
     DirEntry &e = m_nodes[sid].e;
+    e.name = name;
     e.clsid = CLSID();
     e.stateBits = 0;
     if (e.type == Storage)
@@ -241,9 +217,9 @@ HRESULT Docfile::rename(uint32_t sid, const QString &newName)
     const bool inPlace = editableTree(node.parent);
     if (inPlace)
         removeFromTree(node.parent, sid);
-    siblings.erase(NameKey(nameOf(sid)));
+    siblings.erase(NameKey(node.e.name));
     siblings.emplace(key, sid);
-    setName(sid, newName);
+    node.e.name = newName;
     markEntry(sid);
     if (inPlace)
         insertIntoTree(node.parent, sid);
@@ -280,7 +256,7 @@ void Docfile::setTimes(uint32_t sid, const FILETIME *ctime, const FILETIME *mtim
 void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
 {
     TreeEdit t{*this, storage, {}};
-    const QString key = NameKey(nameOf(sid));
+    const QString key = NameKey(t.e(sid).name);
     for (uint32_t x = t.e(storage).child; x != kNoStream; x = t.child(x, t.less(key, x)))
         t.path.push_back(x);
     DirEntry &e = t.e(sid);
@@ -322,7 +298,7 @@ void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
 void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
 {
     TreeEdit t{*this, storage, {}};
-    const QString key = NameKey(nameOf(sid));
+    const QString key = NameKey(t.e(sid).name);
     for (uint32_t x = t.e(storage).child; x != sid; x = t.child(x, t.less(key, x))) {
         if (x == kNoStream)
             return; // not in the tree: nothing to take out
@@ -420,7 +396,7 @@ bool Docfile::validTree(uint32_t storage, std::vector<TreeFrame> &stack) const
         const DirEntry &e = m_nodes[f.sid].e;
         const bool red = e.color == Red;
         if (f.visited) { // in order
-            if (previous != kNoStream && !NameKeyBefore(nameOf(previous), nameOf(f.sid)))
+            if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name, e.name))
                 return false;
             previous = f.sid;
             continue;

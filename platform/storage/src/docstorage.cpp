@@ -23,7 +23,7 @@ HRESULT CheckElementMode(DWORD grfMode)
     return S_OK;
 }
 
-bool Excluded(SNB snb, QStringView name)
+bool Excluded(SNB snb, const QString &name)
 {
     if (!snb)
         return false;
@@ -125,9 +125,9 @@ HRESULT CopyStorageTree(Docfile &file, uint32_t src, IStorage *dest, SNB exclude
         const uint32_t sid = top.kids[top.next++];
         const ComPtr<IStorage> target = top.dest;
         const DirEntry e = file.entry(sid);
-        if (stack.size() == 1 && Excluded(exclude, file.nameOf(sid)))
+        if (stack.size() == 1 && Excluded(exclude, e.name))
             continue;
-        const std::u16string name(file.nameOf(sid).utf16(), size_t(e.nameUnits));
+        const std::u16string name = e.name.toStdU16String();
         if (e.type == Stream) {
             ComPtr<IStream> out;
             hr = target->CreateStream(name.c_str(), STGM_CREATE | kChildMode, 0, 0, out.put());
@@ -152,7 +152,7 @@ STATSTG StatOf(const Docfile &file, uint32_t sid, DWORD grfStatFlag)
     const DirEntry &e = file.entry(sid);
     STATSTG st;
     if (!(grfStatFlag & STATFLAG_NONAME))
-        st.pwcsName = sid == 0 ? file.name() : file.nameOf(sid).toString();
+        st.pwcsName = sid == 0 ? file.name() : e.name;
     st.type = e.isStorage() ? STGTY_STORAGE : STGTY_STREAM;
     st.cbSize.QuadPart = e.isStorage() ? 0 : e.size;
     st.mtime = e.mtime;
