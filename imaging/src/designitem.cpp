@@ -83,13 +83,9 @@ bool DesignItem::isWithin(const DesignItem *other)
 void DesignItem::changed()
 {
     if (m_containers.empty()) {
-        // Held by no design: only the item itself hears of it, and the walk below is not needed.
-        // With no sink nothing but the item runs while the event does, so it cannot go.
-        if (!listened()) {
-            raiseChanged(0);
-            return;
-        }
-        const ComPtr<IImage> held(image());
+        // Held by no design: only the item itself hears of it, and the walk below is not needed. A
+        // sink may let go of it while the event runs; with none, nothing but the item runs.
+        const ComPtr<IImage> held(listened() ? image() : nullptr);
         raiseChanged(0);
         return;
     }
