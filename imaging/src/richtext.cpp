@@ -52,8 +52,9 @@ int faceLength(const WCHAR (&face)[kFaceUnits])
 void copyFace(WCHAR (&to)[kFaceUnits], const WCHAR (&from)[kFaceUnits])
 {
     const int n = faceLength(from);
-    std::copy(from, from + n, to);
-    std::fill(to + n, to + kFaceUnits, WCHAR(0));
+    // Whole blocks of a known size copy in a few moves, where a loop over n units would not.
+    std::memcpy(to, from, sizeof to);
+    std::memset(to + n, 0, sizeof(WCHAR) * size_t(kFaceUnits - n));
 }
 
 constexpr size_t kNoShift = SIZE_MAX;
@@ -174,12 +175,13 @@ void RichText::insert(int at, QStringView text, const CharFormat96 &format)
     const size_t p = paragraphAt(at);
     for (size_t i = p + 1; i < m_paragraphs.size(); ++i)
         m_paragraphs[i].position += n;
-    std::vector<TextParagraph> added;
-    for (int i = 0; i < n; ++i) {
-        if (text[i].unicode() == kParagraphMark)
-            added.push_back(TextParagraph{at + i + 1, m_paragraphs[p].format});
+    // Most inserts hold no paragraph mark: one search finds that, without a test per unit.
+    if (qsizetype i = text.indexOf(QChar(kParagraphMark)); i >= 0) {
+        std::vector<TextParagraph> added;
+        for (; i >= 0; i = text.indexOf(QChar(kParagraphMark), i + 1))
+            added.push_back(TextParagraph{at + int(i) + 1, m_paragraphs[p].format});
+        m_paragraphs.insert(m_paragraphs.begin() + std::ptrdiff_t(p + 1), added.begin(), added.end());
     }
-    m_paragraphs.insert(m_paragraphs.begin() + std::ptrdiff_t(p + 1), added.begin(), added.end());
 
     // The new text takes the format of the run holding `at` with every field of `format` applied.
     // Where that is the run's own format (typing) the text joins the run.
@@ -233,7 +235,17 @@ void RichText::remove(int start, int end)
     const int n = end - start;
     if (n <= 0)
         return;
-    m_text.remove(start, n);
+    if (m_text.isDetached()) {
+        m_text.remove(start, n);
+    } else {
+        // The first edit of a text shared with its copies: the own copy takes only what stays, with
+        // room for the text to grow back to twice its old length, as a text emptied to be filled
+        // again usually comes back longer.
+        QString kept;
+        kept.reserve(2 * m_text.size());
+        kept.append(m_text.constData(), start).append(m_text.constData() + end, m_text.size() - end);
+        m_text = std::move(kept);
+    }
 
     // Runs starting inside the range collapse onto start, where the last of them goes on.
     settle();

@@ -168,7 +168,8 @@ HRESULT TextItem::GetText(LONG start, LONG count, BSTR *text)
         requirePointer(text);
         *text = nullptr;
         const auto [s, e] = range(start, count);
-        *text = SysAllocString(m_body.text.text().mid(s, e - s));
+        // Straight from the item's units, without an intermediate copy of the range.
+        *text = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(m_body.text.text().constData() + s), UINT(e - s));
         if (!*text)
             fail(E_OUTOFMEMORY, QStringLiteral("The text could not be copied."));
         return S_OK;

@@ -76,6 +76,8 @@ void TextLabels::inserted(int at, int count)
 
 void TextLabels::removed(int start, int end)
 {
+    if (m_spans.empty()) // most texts have no labels
+        return;
     std::vector<LabelSpan> kept;
     for (LabelSpan span : m_spans) {
         const int32_t overlap = std::max(0, std::min(end, endOf(span)) - std::max(start, span.start));
