@@ -671,6 +671,62 @@ TEST_F(TextItem, CloneCopiesTheText)
     EXPECT_EQ(str(runs(text)), "0: 2:B 4:BI 6:I 8:");
 }
 
+// The first edit of a text its copy shares gives the edited item a text of its own: what stays, then
+// whatever is typed, however long, and the copy keeps the whole text.
+TEST_F(TextItem, DeletionsFromASharedTextKeepTheRest)
+{
+    const struct {
+        const char *what;
+        LONG start, count;
+        const char *kept;
+        const char *runs;
+    } cases[] = {
+        {"the start", 0, 3, "defghij\r", "0:B 1:BI 3:I 5:"},
+        {"inside a run", 5, 2, "abcdehij\r", "0: 2:B 4:BI 5:I 6:"},
+        {"all but the final mark", 0, -1, "\r", "0:"},
+    };
+    const QString typed = QStringLiteral("a longer text than the one it replaces, twice over");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ComPtr<ITextItem> item = mixed();
+        ComPtr<IImage> copy;
+        ASSERT_EQ(as<IImage>(item)->Clone(copy.put()), S_OK);
+        ComPtr<ITextItem> text;
+        ASSERT_EQ(copy.query(text), S_OK);
+        ASSERT_EQ(text->DeleteRange(c.start, c.count), S_OK);
+        EXPECT_EQ(str(TextTest::text(text)), c.kept);
+        EXPECT_EQ(str(runs(text)), c.runs);
+        EXPECT_EQ(str(TextTest::text(item)), "abcdefghij\r");
+
+        typeAt(0, typed)(text);
+        EXPECT_EQ(str(TextTest::text(text)), str(typed + QString::fromUtf8(c.kept)));
+        EXPECT_EQ(str(TextTest::text(item)), "abcdefghij\r");
+    }
+}
+
+// Text typed with several paragraph marks adds a paragraph after each, in the split one's format.
+TEST_F(TextItem, TypedParagraphMarksEachStartAParagraph)
+{
+    const ComPtr<ITextItem> item = itemWith("ab\rcd");
+    const ComPtr<IRichTextParagraphs> paragraphs = as<IRichTextParagraphs>(item);
+    ParagraphFormat16 centre;
+    centre.mask = ParagraphFormat16::MaskAlignment;
+    centre.alignment = 1;
+    ASSERT_EQ(paragraphs->SetFormat(0, 1, &centre), S_OK);
+    typeAt(1, QStringLiteral("1\r22\r333"))(item); // "a1", "22", "333b", "cd"
+    ASSERT_EQ(str(text(item)), "a1\r22\r333b\rcd\r");
+    ParagraphFormat16 right = centre;
+    right.alignment = 2;
+    ASSERT_EQ(paragraphs->SetFormat(4, 1, &right), S_OK); // the paragraph "22" alone
+    const LONG alignments[][2] = {{0, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 1}, {10, 1}, {11, 0}, {13, 0}};
+    for (const auto &[position, alignment] : alignments) {
+        ParagraphFormat16 p;
+        p.mask = -1;
+        ASSERT_EQ(paragraphs->GetFormat(position, 1, &p), S_OK);
+        EXPECT_EQ(p.alignment, alignment) << "at " << position;
+    }
+}
+
 TEST_F(TextItem, CopiesTakeFormatsInsideTheirRuns)
 {
     // A copy holds its runs without spare room: a format inside one run adds two at once.
