@@ -154,7 +154,7 @@ TextContent ReadTextContent(IRichText *item)
         whole.mask = uint32_t(kAllFields);
         ComCheck(rich.GetCharFormat(0, content.length, &whole));
         if (whole.mask == kCharFormatAll)
-            content.runs[0] = whole;
+            content.runs.emplace(0, whole);
     }
     ComPtr<IRichTextRunEnum> runs;
     if (content.runs.empty()) {
@@ -179,7 +179,7 @@ TextContent ReadTextContent(IRichText *item)
         ParagraphFormat16 format;
         format.mask = kAllFields;
         ComCheck(paragraphs->GetFormat(position, 1, &format));
-        content.paragraphs[position] = format;
+        content.paragraphs.emplace_hint(content.paragraphs.end(), position, format); // in rising order
     };
     readParagraph(0);
     const int length = content.text.GetLength();
@@ -201,7 +201,7 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     required(item);
     const bool multiple = required(source).IsMultiple();
     // The emptied item's one paragraph is the template's first, format and all.
-    templateText.paragraphWritten = templateText.ParagraphAt(0);
+    templateText.paragraphWritten = templateText.paragraphs.begin()->second;
     templateText.insertionWritten.reset();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
