@@ -60,11 +60,12 @@ private:
 };
 
 thread_local ComPtr<IErrorInfo> t_errorInfo;
+
+} // namespace
+
 // Whether t_errorInfo holds anything. A plain flag is read without the first-use check that a
 // thread_local with a destructor costs, and every guarded method asks as it starts.
 thread_local bool t_holdsErrorInfo = false;
-
-} // namespace
 
 HRESULT CreateErrorInfo(ICreateErrorInfo **created)
 {

@@ -97,13 +97,18 @@ struct ComFailure {
 // that an error box names it. Returns hr.
 HRESULT SetComErrorInfo(HRESULT hr, REFIID iid, const QString &source, const QString &description);
 
+// Whether the thread holds error information (SetErrorInfo). Read in place by ComGuard: every
+// guarded method clears the information as it starts, and there is seldom any to clear.
+extern thread_local bool t_holdsErrorInfo;
+
 // Runs the body of a method of interface `iid` and returns its result. Clears the thread's error
 // information first; turns ComFailure into its HRESULT, std::bad_alloc into E_OUTOFMEMORY and any
 // other exception into E_FAIL, each with error information (SetComErrorInfo).
 template <class Body> HRESULT ComGuard(REFIID iid, const QString &source, Body &&body) noexcept
 {
     try {
-        SetErrorInfo(0, nullptr);
+        if (t_holdsErrorInfo)
+            SetErrorInfo(0, nullptr);
         return body();
     } catch (const ComFailure &failure) {
         return SetComErrorInfo(failure.hr, iid, source, failure.description);

@@ -215,13 +215,13 @@ template <class Barcode> void fillBarcode(Barcode *barcode, CInfoSource *source)
     fillBarcodeData(*barcode, *QueryRequired<IImage>(ComPtr<Barcode>(barcode)), *source);
 }
 
-// Replaces the colour when the property names a field whose value is a style text with a colour.
-bool readColourField(IImage &item, const char16_t *property, CInfoSource &source, COLORREF &colour)
+// The colour of the field the property names when its value is a style text with a colour.
+std::optional<COLORREF> readColourField(IImage &item, const char16_t *property, CInfoSource &source)
 {
     Variant name;
     ComCheck(item.GetProperty(property, &name));
     if (name.vt != VT_BSTR)
-        return false;
+        return std::nullopt;
     // "object:field" (one or more colons); without text after the colons the whole text is the field.
     const QString text = BstrToCString(name.bstrVal).qstring();
     const int colon = text.indexOf(QLatin1Char(':'));
@@ -240,12 +240,11 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     }
     Variant value;
     if (!source.GetValue(qualified ? &object : nullptr, field, 0, &value, 0) || value.isEmpty())
-        return false;
+        return std::nullopt;
     const TextStyle style = ParseTextStyleValue(value);
     if (!style.hasColour)
-        return false;
-    colour = style.colour;
-    return true;
+        return std::nullopt;
+    return style.colour;
 }
 
 // Rounds the frame of the container's entry that key finds and turns it a quarter when its long
@@ -375,13 +374,16 @@ ComPtr<IImage> fillHolder(IHoleItem &holder, IImage &item, CInfoSource &source, 
 // was found: the item then has a new identity made from its old one, or takes none.
 bool fillColour(IFillItem &fill, IImage &item, CInfoSource &source)
 {
-    COLORREF colour1 = 0, colour2 = 0;
-    ComCheck(fill.GetColor1(&colour1));
-    ComCheck(fill.GetColor2(&colour2));
-    const bool changed1 = readColourField(item, u"color1field", source, colour1);
-    const bool changed2 = readColourField(item, u"color2field", source, colour2);
-    if (!changed1 && !changed2)
+    const std::optional<COLORREF> field1 = readColourField(item, u"color1field", source);
+    const std::optional<COLORREF> field2 = readColourField(item, u"color2field", source);
+    if (!field1 && !field2)
         return false;
+    // The item's own colour stands where no field gives one: read only for an item that changes.
+    COLORREF colour1 = field1.value_or(0), colour2 = field2.value_or(0);
+    if (!field1)
+        ComCheck(fill.GetColor1(&colour1));
+    if (!field2)
+        ComCheck(fill.GetColor2(&colour2));
     const auto identity = QueryOptional<IImageIdentity>(ComPtr<IImage>(&item));
     if (!identity)
         return true;
@@ -459,8 +461,11 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
             fillKnownItem(kind, context, nullptr, image, source, finalMode, flags);
         return;
     }
-    const DesignParts parts = partsOf(image);
-    for (const DesignParts::Part &part : parts.parts) {
+    DesignParts parts = partsOf(image);
+    for (DesignParts::Part &part : parts.parts) {
+        // The list's hold on the original ends with its turn: an original its copy replaces goes
+        // then, and its memory serves the next copies instead of all originals outliving the fill.
+        const ComPtr<IImage> original = std::move(part.item);
         const ItemKind partKind = part.kind;
         if (!isFilled(partKind, flags))
             continue;
@@ -469,7 +474,7 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         // holds is raised on each design above it. Only a holder's turn needs its container.
         ComPtr<IImage> shown; // by a holder
         if (flags & kFillOwnCopy) {
-            shown = fillKnownItem(partKind, context, nullptr, part.item, source, finalMode, flags).shown;
+            shown = fillKnownItem(partKind, context, nullptr, original, source, finalMode, flags).shown;
         } else {
             // Clone copies the identity; the copy is given the original's (as keeping it does) only
             // where the fill did not write a new one made from it.
@@ -477,11 +482,11 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
                 ItemFill filled =
                     fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
                 if (!filled.identityWritten)
-                    GiveItemIdentity(*loose, *part.item);
+                    GiveItemIdentity(*loose, *original);
                 shown = std::move(filled.shown);
             };
             // handed over by reference, which the std::function holds without a heap block
-            SetImageItemValues(&container, part.position, part.item.get(), false, std::cref(fill));
+            SetImageItemValues(&container, part.position, original.get(), false, std::cref(fill));
         }
         if (shown && (flags & kFillFitOrientation))
             turnToPicture(container, Variant(int32_t(part.position)), *shown);

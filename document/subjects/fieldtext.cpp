@@ -74,6 +74,9 @@ FieldToken ReadFieldToken(const CString &text, int &position)
 
 CString ExpandFieldText(CInfoSource &source, const CString &text)
 {
+    // A text without a field mark is its own expansion, shared rather than built a unit at a time.
+    if (text.Find(u'@') < 0)
+        return text;
     CString result;
     const int length = text.GetLength();
     int position = 0;

@@ -204,24 +204,29 @@ ComPtr<IImage> CloneMemo::copyOf(IImage *item)
             fail(hr, QStringLiteral("An item of the design cannot be copied."));
         return copy;
     }
+    return copyOf(*design);
+}
+
+ComPtr<IImage> CloneMemo::copyOf(const DesignItem &design)
+{
     if (!m_root) {
-        m_root = design;
-        m_rootCopy = design->copy(*this);
+        m_root = &design;
+        m_rootCopy = design.copy(*this);
         return m_rootCopy;
     }
-    if (design == m_root) {
+    if (&design == m_root) {
         if (!m_rootCopy)
             containsItself();
         return m_rootCopy;
     }
-    const auto [place, isNew] = m_copies.try_emplace(design);
+    const auto [place, isNew] = m_copies.try_emplace(&design);
     if (!isNew) {
         if (!place->second)
             containsItself();
         return place->second;
     }
-    ComPtr<IImage> copy = design->copy(*this);
-    m_copies[design] = copy; // `place` may have moved while the items below were copied
+    ComPtr<IImage> copy = design.copy(*this);
+    m_copies[&design] = copy; // `place` may have moved while the items below were copied
     return copy;
 }
 

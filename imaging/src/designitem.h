@@ -195,6 +195,8 @@ public:
     // The copy of item within this clone: made once per original (foreign items by their own
     // Clone), then shared. Fails with E_UNEXPECTED when item is being copied already (a loop).
     ComPtr<IImage> copyOf(IImage *item);
+    // The same for an item known to be a design item (Clone's own), without finding it first.
+    ComPtr<IImage> copyOf(const DesignItem &design);
 
 private:
     // The item the clone started from, apart from the others: most clones copy one item holding
@@ -253,7 +255,7 @@ public:
             requirePointer(result);
             *result = nullptr;
             CloneMemo memo;
-            *result = memo.copyOf(this).detach();
+            *result = memo.copyOf(static_cast<const DesignItem &>(*this)).detach();
             return S_OK;
         });
     }

@@ -218,7 +218,9 @@ HRESULT ImageDocument::Replace(const VARIANT &key, IImage *item)
         const size_t position = find(key);
         Entry &entry = m_entries[position];
         DesignItem *design = checkNoLoop(item);
-        IUnknown *identity = identityOf(item);
+        // A design item's COM identity is its IImage, the first interface it lists, which is what
+        // QueryInterface for IUnknown answers: no query for an item found to be one.
+        IUnknown *identity = design ? static_cast<IUnknown *>(design->image()) : identityOf(item);
         if (design) // as hold(item) does, with the design item already found
             design->addContainer(this);
         letGo(entry.item.get());
