@@ -40,12 +40,10 @@ bool DirEntry::decode(const uint8_t *p, bool version3)
     int units = nameBytes / 2;
     if (units > 0)
         --units; // the terminating null
-    // Made at its size, as resizing the empty name would first work out room to grow; written
-    // through the raw characters, as indexing the string checks for sharing at every character.
+    // Made at its size, as resizing the empty name would first work out room to grow; the units
+    // are copied in one go (a plain copy on little-endian hosts).
     name = QString(units, Qt::Uninitialized);
-    QChar *const out = name.data();
-    for (int i = 0; i < units; ++i)
-        out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
+    qFromLittleEndian<uint16_t>(p, units, name.data());
     color = p[67];
     left = Get32(p + 68);
     right = Get32(p + 72);
@@ -114,8 +112,13 @@ bool NameKeyBefore(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return a.size() < b.size();
+    // Units that are the same have the same key: only where they differ is a key worked out.
+    const QChar *const x = a.constData();
+    const QChar *const y = b.constData();
     for (int i = 0; i < a.size(); ++i) {
-        const char16_t ka = KeyUnit(a[i]), kb = KeyUnit(b[i]);
+        if (x[i] == y[i])
+            continue;
+        const char16_t ka = KeyUnit(x[i]), kb = KeyUnit(y[i]);
         if (ka != kb)
             return ka < kb;
     }

@@ -302,9 +302,11 @@ HRESULT Docfile::loadOnce()
     CFB_TRY(claimSectors());
 
     if (transacted() && writable()) {
+        // Filled through one iterator: indexing a bit vector works out the word and the mask anew.
         m_pinned.resize(m_fat.size());
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = m_fat[s] != kFreeSect;
+        auto pin = m_pinned.begin();
+        for (const uint32_t next : m_fat)
+            *pin++ = next != kFreeSect;
     }
     return S_OK;
 }
@@ -329,29 +331,52 @@ HRESULT Docfile::claimSectors()
         return STG_E_DOCFILECORRUPT;
     if (onDemand)
         return S_OK;
-    // The root's chain and every stream's are followed here, through one list of sectors; a chain is
-    // kept only from when it is first used (chainOf follows it again then, finding the same sectors,
-    // as nothing changes a chain before it is kept).
-    std::vector<uint32_t> sectors;
+    // The root's chain and every stream's are followed here without being listed; a chain is kept
+    // only from when it is first used (chainOf follows it again then, finding the same sectors, as
+    // nothing changes a chain before it is kept).
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
         if (sid != 0 && m_nodes[sid].e.type != Stream)
             continue;
         bool mini = false;
-        CFB_TRY(followChain(sid, sectors, &mini));
-        if (sectors.empty())
+        uint64_t count = 0;
+        uint32_t last = kEndOfChain;
+        CFB_TRY(claimChain(sid, &mini, &count, &last));
+        if (count == 0)
             continue;
         // A chain cut short by its size may still end in a sector the FAT calls free.
-        if ((mini ? m_miniFat : m_fat)[sectors.back()] == kFreeSect)
-            mini ? setMiniFat(sectors.back(), kEndOfChain) : setFat(sectors.back(), kEndOfChain);
+        if ((mini ? m_miniFat : m_fat)[last] == kFreeSect)
+            mini ? setMiniFat(last, kEndOfChain) : setFat(last, kEndOfChain);
         // Only the bytes up to the size must exist: some writers leave the last sector short.
         if (!mini) {
-            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(sectors.size() - 1) << m_shift);
-            m_lostData |= sectorOffset(sectors.back()) + inLast > m_fileSize;
+            const uint64_t inLast = m_nodes[sid].e.size - ((count - 1) << m_shift);
+            m_lostData |= sectorOffset(last) + inLast > m_fileSize;
         }
     }
     // Chains made from here on are the file's own.
     m_claimed.clear();
     m_miniClaimed.clear();
+    return S_OK;
+}
+
+HRESULT Docfile::claimChain(uint32_t sid, bool *mini, uint64_t *count, uint32_t *last)
+{
+    const DirEntry &e = m_nodes[sid].e;
+    *mini = sid != 0 && e.size < kMiniStreamCutoff;
+    const std::vector<uint32_t> &table = *mini ? m_miniFat : m_fat;
+    std::vector<bool> &owned = *mini ? m_miniClaimed : m_claimed;
+    // The limits walk sets: the mini stream's extent, or the FAT.
+    const uint64_t limit = *mini ? std::min<uint64_t>(m_miniCount, table.size()) : table.size();
+    *count = CeilDiv(e.size, *mini ? kMiniSectorSize : m_ss);
+    if (*count > limit)
+        return STG_E_DOCFILECORRUPT;
+    uint32_t s = e.start;
+    for (uint64_t i = 0; i < *count; ++i) {
+        if (s >= limit || owned[s])
+            return STG_E_DOCFILECORRUPT;
+        owned[s] = true;
+        *last = s;
+        s = table[s];
+    }
     return S_OK;
 }
 

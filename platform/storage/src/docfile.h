@@ -126,6 +126,9 @@ private:
     bool readsOnDemand() const { return !writable() && !watchesCommits(); }
     [[nodiscard]] HRESULT readFat(size_t page);
     [[nodiscard]] HRESULT claimSectors();
+    // At load, with the whole FAT read: follows an element's chain as followChain does and claims its
+    // sectors without listing them; count is its length in sectors and last its last sector.
+    [[nodiscard]] HRESULT claimChain(uint32_t sid, bool *mini, uint64_t *count, uint32_t *last);
     // Marks the sectors as met; false when a chain met one of them before.
     bool claim(const std::vector<uint32_t> &sectors, bool mini);
     [[nodiscard]] HRESULT initEmpty(uint16_t majorVersion);
@@ -189,9 +192,8 @@ private:
     // file at load allocates it once.
     struct TreeFrame {
         uint32_t sid;
-        int blacks; // black entries above it
-        bool redAbove;
-        bool visited;
+        int blacks; // black entries down to it, itself included
+        bool red;
     };
     bool validTree(uint32_t storage, std::vector<TreeFrame> &stack) const;
     bool editableTree(uint32_t storage);
