@@ -238,10 +238,11 @@ HRESULT Docfile::loadOnce()
         return STG_E_DOCFILECORRUPT;
     const uint32_t perSector = m_ss / kEntrySize;
     m_nodes.resize(m_dirChain.sectors.size() * perSector);
+    DirEntry::RecentNames recent;
     for (size_t k = 0; k < m_dirChain.sectors.size(); ++k) {
         CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), buf.data(), m_ss));
         for (uint32_t j = 0; j < perSector; ++j)
-            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3))
+            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3, recent))
                 return STG_E_DOCFILECORRUPT;
     }
     m_dirDirty.assign(m_dirChain.sectors.size(), false);
@@ -395,10 +396,10 @@ HRESULT Docfile::readFat(size_t page)
 {
     if (page >= m_fatUnread.size() || !m_fatUnread[page])
         return S_OK;
-    std::vector<uint8_t> buf(m_ss);
-    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), buf.data(), m_ss));
-    for (uint32_t k = 0; k < m_epc; ++k)
-        m_fat[page * m_epc + k] = Get32(buf.data() + 4 * k);
+    // Read where the entries go and put in host order there (nothing to do on little-endian hosts).
+    uint32_t *const entries = m_fat.data() + page * m_epc;
+    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), entries, m_ss));
+    qFromLittleEndian<uint32_t>(entries, m_epc, entries);
     m_fatUnread[page] = false;
     return S_OK;
 }
