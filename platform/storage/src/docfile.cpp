@@ -249,45 +249,29 @@ HRESULT Docfile::loadOnce()
     if (m_nodes[0].e.type != Root)
         return STG_E_DOCFILECORRUPT;
 
-    // The sibling trees, walked without recursion; an entry reached twice is a cycle.
-    std::vector<uint8_t> reached(m_nodes.size(), 0);  // bytes, not bits: looked up at every entry
-    std::vector<uint32_t> members(m_nodes.size(), 0); // entries in each storage's tree
-    reached[0] = true;
-    std::vector<std::pair<uint32_t, uint32_t>> pending; // entry, its storage
-    if (m_nodes[0].e.child != kNoStream)
-        pending.emplace_back(m_nodes[0].e.child, 0);
-    while (!pending.empty()) {
-        const auto [sid, storage] = pending.back();
-        pending.pop_back();
-        if (sid >= m_nodes.size() || reached[sid])
+    // The sibling trees, each storage's from its top; an entry reached twice is a cycle. A tree in
+    // our order holds each name once; any other is checked through its name map.
+    TreeWalk trees;
+    trees.reached.assign(m_nodes.size(), 0);
+    trees.reached[0] = true;
+    trees.storages.push_back(0);
+    while (!trees.storages.empty()) {
+        const uint32_t storage = trees.storages.back();
+        trees.storages.pop_back();
+        bool ours = true;
+        uint32_t members = 0;
+        CFB_TRY(walkTree(storage, trees, &ours, &members));
+        if (ours)
+            continue;
+        m_treeForeign.insert(storage);
+        if (names(storage).size() != members)
             return STG_E_DOCFILECORRUPT;
-        reached[sid] = true;
-        Node &node = m_nodes[sid];
-        if (node.e.type != Stream && node.e.type != Storage)
-            return STG_E_DOCFILECORRUPT;
-        node.parent = storage;
-        ++members[storage];
-        if (node.e.left != kNoStream)
-            pending.emplace_back(node.e.left, storage);
-        if (node.e.right != kNoStream)
-            pending.emplace_back(node.e.right, storage);
-        if (node.e.type == Storage && node.e.child != kNoStream)
-            pending.emplace_back(node.e.child, sid);
     }
     for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
-        if (!reached[sid]) {
+        if (!trees.reached[sid]) {
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
-    // A tree in our order holds each name once; any other is checked through its name map.
-    std::vector<TreeFrame> frames; // one stack for every storage's check
-    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
-        if (!m_nodes[sid].e.isStorage() || validTree(sid, frames))
-            continue;
-        m_treeForeign.insert(sid);
-        if (names(sid).size() != members[sid])
-            return STG_E_DOCFILECORRUPT;
-    }
 
     // Mini FAT and the mini stream's extent.
     CFB_TRY(walk(false, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));

@@ -375,40 +375,48 @@ void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
     markEntry(sid);
 }
 
-// True when a storage's tree, as loaded, is a red-black tree in our name order (each name after
-// the one before it, so none twice): only then may it be edited in place. Walked in order without
-// recursion (a foreign tree may be a long list): down the left links, checking each entry on the
-// way and each empty link met, then from the entry on top of the stack to its right.
-bool Docfile::validTree(uint32_t storage, std::vector<TreeFrame> &stack) const
+// Down the left links, checking each entry on the way and each empty link met, then from the entry
+// on top of the stack to its right.
+HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t *members)
 {
     uint32_t previous = kNoStream;
     int height = -1;
-    stack.clear();
+    *ours = true;
+    *members = 0;
+    walk.stack.clear();
     uint32_t x = m_nodes[storage].e.child;
     int blacks = 0; // black entries above x
     bool redAbove = false;
     for (;;) {
         for (; x != kNoStream; x = m_nodes[x].e.left) {
-            const DirEntry &e = m_nodes[x].e;
+            if (x >= m_nodes.size() || walk.reached[x])
+                return STG_E_DOCFILECORRUPT;
+            walk.reached[x] = true;
+            Node &node = m_nodes[x];
+            const DirEntry &e = node.e;
+            if (e.type != Stream && e.type != Storage)
+                return STG_E_DOCFILECORRUPT;
+            node.parent = storage;
+            ++*members;
+            if (e.type == Storage && e.child != kNoStream)
+                walk.storages.push_back(x);
             const bool red = e.color == Red;
             if ((red && (redAbove || blacks == 0)) || (e.color != Red && e.color != Black))
-                return false;
+                *ours = false;
             blacks += red ? 0 : 1;
             redAbove = red;
-            stack.push_back({x, blacks, red});
+            walk.stack.push_back({x, blacks, red});
         }
         // An empty link: every path down ends below as many black entries.
         if (height < 0)
             height = blacks;
-        if (blacks != height)
-            return false;
-        if (stack.empty())
-            return true;
-        const TreeFrame f = stack.back();
-        stack.pop_back();
+        *ours = *ours && blacks == height;
+        if (walk.stack.empty())
+            return S_OK;
+        const TreeWalk::Frame f = walk.stack.back();
+        walk.stack.pop_back();
         const DirEntry &e = m_nodes[f.sid].e;
-        if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name, e.name))
-            return false;
+        *ours = *ours && (previous == kNoStream || NameKeyBefore(m_nodes[previous].e.name, e.name));
         previous = f.sid;
         x = e.right;
         blacks = f.blacks;
