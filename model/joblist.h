@@ -500,9 +500,8 @@ private:
             for (Pos pos = m_records.begin(); pos != m_records.end(); ++pos)
                 if (I::takes(*pos))
                     taken.push_back(pos);
-            std::stable_sort(taken.begin(), taken.end(), [](Pos a, Pos b) {
-                return typename I::KeyCompare()(I::keyOf(*a), I::keyOf(*b));
-            });
+            std::stable_sort(taken.begin(), taken.end(),
+                             [](Pos a, Pos b) { return typename I::KeyCompare()(I::keyOf(*a), I::keyOf(*b)); });
             auto &map = indexMap<I>();
             for (const Pos pos : taken)
                 map.emplace_hint(map.end(), I::keyOf(*pos), pos);

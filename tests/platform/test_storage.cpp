@@ -220,7 +220,8 @@ TEST_P(StorageTest, LikeNamesInManyStoragesStayTheirs)
     constexpr int kStorages = 40;
     const QStringList shared{QStringLiteral("@Bitmap-Final"), QStringLiteral("@Bitmap-Draft")};
     const auto ownNames = [&](int i) {
-        return shared + QStringList{QStringLiteral("x%1y").arg(i % 10), QStringLiteral("x%1%2y").arg(i % 10).arg(i / 10)};
+        return shared +
+               QStringList{QStringLiteral("x%1y").arg(i % 10), QStringLiteral("x%1%2y").arg(i % 10).arg(i / 10)};
     };
     const auto listed = [](IStorage *storage) {
         QStringList names;

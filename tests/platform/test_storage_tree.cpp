@@ -199,9 +199,9 @@ TEST(StorageTree, ALoadedTreeIsEditedInPlaceOnlyWhenItIsRedBlackInNameOrder)
     const int depthOf[15] = {3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3};
     const struct {
         const char *what;
-        QString order;      // the names at the places
-        QString red;        // the names coloured red
-        const char *top;    // on top after the change
+        QString order;   // the names at the places
+        QString red;     // the names coloured red
+        const char *top; // on top after the change
     } cases[] = {
         {"all black", names, QString(), "h"},
         {"leaves red", names, QStringLiteral("acegikmo"), "h"},
@@ -247,7 +247,8 @@ TEST(StorageTree, ALoadedTreeIsEditedInPlaceOnlyWhenItIsRedBlackInNameOrder)
         NewStream(sub.get(), QStringLiteral("0"), "0");
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         const std::vector<RawEntry> after = ReadDirectory(bytes->data);
-        const auto subEntry = std::find_if(after.begin(), after.end(), [](const RawEntry &e) { return e.name == "sub"; });
+        const auto subEntry =
+            std::find_if(after.begin(), after.end(), [](const RawEntry &e) { return e.name == "sub"; });
         ASSERT_NE(subEntry, after.end());
         EXPECT_EQ(after[subEntry->child].name.toStdString(), c.top);
         EXPECT_EQ(CheckAllTrees(bytes->data), 17);

@@ -196,7 +196,7 @@ private:
             bool red;
         };
         std::vector<Frame> stack;
-        std::vector<uint8_t> reached; // by entry; bytes, not bits: looked up at every entry
+        std::vector<uint8_t> reached;   // by entry; bytes, not bits: looked up at every entry
         std::vector<uint32_t> storages; // met, not walked yet
     };
     // At load: walks a storage's tree as loaded, in name order and without recursion (a foreign
