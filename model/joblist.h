@@ -86,6 +86,7 @@ struct Index {
     using Key = typename MemberOf<decltype(KeyField)>::Type;
     static constexpr auto Field = ChangeField;
     static constexpr bool IsUnique = Unique;
+    using KeyCompare = Compare;
     static constexpr bool IsHashed = std::is_same_v<Compare, Hashed>;
     static_assert(Unique || !IsHashed, "a hashed index is unique");
     using HashedKey = std::conditional_t<std::is_same_v<Key, std::string>, std::string_view, Key>;
@@ -256,14 +257,7 @@ public:
 
     // Appends the record and enters it in every index that takes it. An id already present keeps
     // the index pointing at the first record with that id; answers whether the id was new.
-    bool Add(Record record)
-    {
-        m_changed = true;
-        const Pos pos = m_records.insert(m_records.end(), std::move(record));
-        const bool added = m_ids.insert(pos->id, pos);
-        (enter<Index>(pos), ...);
-        return added;
-    }
+    bool Add(Record record) { return add(std::move(record), false); }
 
     void Remove(const CString &id)
     {
@@ -405,16 +399,23 @@ public:
         ar.ReadInt32(count);
         reserve(std::clamp<LONG>(count, 0, kReservedAtMost));
         std::vector<CString> equalIds;
-        for (LONG i = 0; i < count; ++i) {
-            const WORD schema = ar.ReadSchema();
-            if (!Traits::KnowsVersion(schema >> 8))
-                throw Archive::BadSchema(Traits::SourceFile, __LINE__);
-            Record record;
-            ReadId(ar, record.id);
-            Traits::ReadFields(ar, record, schema);
-            if (!Add(std::move(record)))
-                equalIds.push_back(m_records.back().id);
+        // The ordered indexes take the records once the read ends, also when it fails.
+        try {
+            for (LONG i = 0; i < count; ++i) {
+                const WORD schema = ar.ReadSchema();
+                if (!Traits::KnowsVersion(schema >> 8))
+                    throw Archive::BadSchema(Traits::SourceFile, __LINE__);
+                Record record;
+                ReadId(ar, record.id);
+                Traits::ReadFields(ar, record, schema);
+                if (!add(std::move(record), true))
+                    equalIds.push_back(m_records.back().id);
+            }
+        } catch (...) {
+            (fillOrdered<Index>(), ...);
+            throw;
         }
+        (fillOrdered<Index>(), ...);
         if (duplicates)
             duplicates->Add(Traits::SourceFile, equalIds);
     }
@@ -472,10 +473,39 @@ private:
             indexMap<I>().reserve(count);
     }
 
+    // Appends the record and enters it in the hashed indexes and, unless a read enters every record
+    // at its end (fillOrdered), in the ordered ones; answers whether the id was new.
+    bool add(Record &&record, bool orderedLater)
+    {
+        m_changed = true;
+        const Pos pos = m_records.insert(m_records.end(), std::move(record));
+        const bool added = m_ids.insert(pos->id, pos);
+        ((Index::IsHashed || !orderedLater ? enter<Index>(pos) : void()), ...);
+        return added;
+    }
+
     template <class I> void enter(Pos pos)
     {
         if (I::takes(*pos))
             indexMap<I>().emplace(I::keyOf(*pos), pos);
+    }
+    // Enters every record an empty ordered index takes, sorted once and each put at the end: a stable
+    // sort of the records in adding order leaves equal keys in adding order, where emplace puts them
+    // in a multimap, and the first of them first, the one a unique map keeps.
+    template <class I> void fillOrdered()
+    {
+        if constexpr (!I::IsHashed) {
+            std::vector<Pos> taken;
+            taken.reserve(m_records.size());
+            for (Pos pos = m_records.begin(); pos != m_records.end(); ++pos)
+                if (I::takes(*pos))
+                    taken.push_back(pos);
+            std::stable_sort(taken.begin(), taken.end(),
+                             [](Pos a, Pos b) { return typename I::KeyCompare()(I::keyOf(*a), I::keyOf(*b)); });
+            auto &map = indexMap<I>();
+            for (const Pos pos : taken)
+                map.emplace_hint(map.end(), I::keyOf(*pos), pos);
+        }
     }
     // Takes out the entry that points at this very record, if there is one.
     template <class I> void erase(Pos pos)

@@ -220,7 +220,9 @@ void CDetailsFields::Merge(const CDetailsFields &other)
 
 void CDetailsFields::Clear()
 {
-    m_data = CDetailsFields().m_data;
+    // Empty data stays: readers clear every record's fields, which are mostly empty already.
+    if (!m_data->fields.empty())
+        m_data = CDetailsFields().m_data;
 }
 
 bool operator==(const CDetailsFields &a, const CDetailsFields &b)

@@ -109,7 +109,9 @@ void CDetailsValues::Remove(const CString &id)
 
 void CDetailsValues::Clear()
 {
-    m_data = emptyData();
+    // Empty data stays: readers clear every record's values, which are mostly empty already.
+    if (!m_data->entries.empty())
+        m_data = emptyData();
 }
 
 void CDetailsValues::Reserve(size_t count)

@@ -222,6 +222,81 @@ TEST(JobList, ShadowingAndRemovalRules)
     }
 }
 
+// A list read from its stored form answers as the list that was written: the cases of records only
+// added, written and read back.
+TEST(JobList, ReadListsKeepTheIndexRules)
+{
+    const struct {
+        const char *what;
+        std::vector<Step> steps;
+        std::vector<Expect> expect;
+    } cases[] = {
+        {"keys differing in case: the first keeps the entry",
+         {Add("1", "", "", "Ab"), Add("2", "", "", "AB"), Add("3", "", "", "ab")},
+         {{Expect::Key, "ab", "1"}, {Expect::Key, "AB", "1"}}},
+        {"equal labels in adding order, without regard to case",
+         {Add("3", "", "x", ""), Add("1", "", "X", ""), Add("2", "", "y", ""), Add("10", "", "x", ""),
+          Add("4", "", "", "")},
+         {{Expect::Label, "x", "3,1,10"}, {Expect::Label, "Y", "2"}, {Expect::Label, "", ""}}},
+        {"names: every record, also empty, case-sensitive, in adding order",
+         {Add("9", "", "", ""), Add("2", "a", "", ""), Add("3", "A", "", ""), Add("1", "", "", ""),
+          Add("5", "a", "", "")},
+         {{Expect::Name, "", "9,1"}, {Expect::Name, "a", "2,5"}, {Expect::Name, "A", "3"}}},
+        {"global ids: the first keeps the entry",
+         {Add("1", "", "", "", "g"), Add("2", "", "", "", "g"), Add("3", "", "", "", "G")},
+         {{Expect::GlobalId, "g", "1"}, {Expect::GlobalId, "G", "3"}}},
+        {"the flag set in id order",
+         {Add("10", "", "", "", "", true), Add("9", "", "", ""), Add("2", "", "", "", "", true),
+          Add("A", "", "", "", "", true)},
+         {{Expect::Flagged, "", "2,10,A"}}},
+        {"equal ids: the first keeps the id entry, the second's key is indexed",
+         {Add("7", "", "", "k7"), Add("07", "", "", "k07")},
+         {{Expect::Ids, "", "7"}, {Expect::Key, "k07", "07"}, {Expect::Key, "k7", "7"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestList written;
+        for (const Step &step : c.steps)
+            Apply(written, step);
+        ArchiveMemory stored(4000);
+        written.Write(stored);
+        stored.Seek(0, STREAM_SEEK_SET);
+        TestList read;
+        read.Add({"old", "", "x", "Ab", "g", true, ""});
+        read.Read(stored);
+        for (const Expect &e : c.expect)
+            EXPECT_EQ(Answer(read, e), e.ids) << "query text \"" << e.text << "\"";
+        // Walking the label order gives the records of each label in adding order.
+        std::vector<CString> walked, expected;
+        for (auto it = read.Begin(2); it.valid; read.Next(it))
+            walked.push_back(read.Current(it));
+        for (auto it = written.Begin(2); it.valid; written.Next(it))
+            expected.push_back(written.Current(it));
+        EXPECT_EQ(Joined(walked), Joined(expected));
+    }
+}
+
+// A read that fails part way leaves the records read before it in every index.
+TEST(JobList, RecordsKeptFromAFailedReadAreIndexed)
+{
+    TestList written;
+    written.Add({"2", "name", "label", "key", "gid", true, ""});
+    written.Add({"1", "other", "label", "", "", false, ""});
+    ArchiveMemory stored(4000);
+    written.Write(stored);
+    const QByteArray whole = Hex(stored).c_str();
+    QByteArray bytes = Bytes(whole.left(whole.size() - 6).constData()); // the last record cut short
+    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+    TestList read;
+    EXPECT_THROW(read.Read(ar), Archive::EndOfFile);
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(Joined(read.FindAll<&Record::label>("LABEL")), "2");
+    EXPECT_EQ(Joined(read.FindAll<&Record::name>("name")), "2");
+    EXPECT_EQ(read.Find<&Record::key>("KEY"), "2");
+    EXPECT_EQ(read.Find<&Record::globalId>("gid"), "2");
+    EXPECT_EQ(Joined(read.IdsIn<&Record::flag>()), "2");
+}
+
 TEST(JobList, AbsentIdsRaiseInvalidArgNamingTheList)
 {
     TestList list;

@@ -212,6 +212,62 @@ TEST_P(StorageTest, NamesOfEveryLengthSurviveReopen)
     check(root.get());
 }
 
+// Elements of like storages bear the same names, and some names differ only inside (same length,
+// same first and last units): after a reopen each storage lists its own names, and renaming an
+// element in one storage leaves the like-named elements of the others as they were.
+TEST_P(StorageTest, LikeNamesInManyStoragesStayTheirs)
+{
+    constexpr int kStorages = 40;
+    const QStringList shared{QStringLiteral("@Bitmap-Final"), QStringLiteral("@Bitmap-Draft")};
+    const auto ownNames = [&](int i) {
+        return shared +
+               QStringList{QStringLiteral("x%1y").arg(i % 10), QStringLiteral("x%1%2y").arg(i % 10).arg(i / 10)};
+    };
+    const auto listed = [](IStorage *storage) {
+        QStringList names;
+        ComPtr<IEnumSTATSTG> e;
+        EXPECT_EQ(storage->EnumElements(0, nullptr, 0, e.put()), S_OK);
+        STATSTG st;
+        ULONG got = 0;
+        while (e && e->Next(1, &st, &got) == S_OK)
+            names << QString(st.pwcsName);
+        names.sort();
+        return names;
+    };
+    {
+        auto root = create();
+        for (int i = 0; i < kStorages; ++i) {
+            auto sub = NewStorage(root.get(), QString::number(i));
+            for (const QString &name : ownNames(i))
+                NewStream(sub.get(), name, (name + QString::number(i)).toUtf8());
+        }
+    }
+    const auto check = [&](IStorage *root, int renamedIn) {
+        for (int i = 0; i < kStorages; ++i) {
+            SCOPED_TRACE(i);
+            auto sub = SubStorage(root, QString::number(i));
+            QStringList expected = ownNames(i);
+            if (i == renamedIn)
+                expected[0] = QStringLiteral("@Bitmap-Other");
+            expected.sort();
+            EXPECT_EQ(listed(sub.get()), expected);
+            for (const QString &name : ownNames(i))
+                if (i != renamedIn || name != shared[0])
+                    EXPECT_EQ(ReadStream(sub.get(), name), (name + QString::number(i)).toUtf8());
+        }
+    };
+    auto root = reopen();
+    check(root.get(), -1);
+    {
+        auto sub = SubStorage(root.get(), QStringLiteral("7"));
+        ASSERT_EQ(sub->RenameElement(u"@Bitmap-Final", u"@Bitmap-Other"), S_OK);
+    }
+    check(root.get(), 7);
+    root.reset();
+    root = reopen();
+    check(root.get(), 7);
+}
+
 // Many renames, creations and removals leave many names given up: each element still lists and is
 // found under its latest name, its bytes its own, before and after a reopen.
 TEST_P(StorageTest, NamesStayTheirsThroughManyRenames)

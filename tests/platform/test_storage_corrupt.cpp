@@ -141,6 +141,11 @@ TEST(StorageCorrupt, DamageIsReported)
         {"absurd stream size", [](Image &m) { m.set64(m.entry("big") + 120, 1ull << 31); }},
         {"two streams share sectors", [](Image &m) { m.set(m.entry("inner") + 116, m.start("big")); }},
         {"mini chain beyond the mini stream", [](Image &m) { m.set(m.entry("small") + 116, 5000); }},
+        {"two streams share mini sectors",
+         [](Image &m) {
+             m.set64(m.entry("inner") + 120, 100);
+             m.set(m.entry("inner") + 116, m.start("small"));
+         }},
         {"directory tree loops", [](Image &m) { m.set(m.entry("inner") + 68, m.sid("sub")); }},
         {"directory child out of range", [](Image &m) { m.set(m.entry("sub") + 76, 100000); }},
         {"two entries of one name", [](Image &m) { m.rename(QStringLiteral("sub"), QStringLiteral("BIG")); }},

@@ -17,6 +17,7 @@ using namespace storagetest;
 namespace {
 
 struct RawEntry {
+    qint64 at = 0; // where the entry lies in the file
     QString name;
     int type = 0;
     int color = 0;
@@ -42,6 +43,7 @@ std::vector<RawEntry> ReadDirectory(const QByteArray &file)
     for (uint32_t s = u32(48); s < 0xFFFFFFF0; s = next(s))
         for (qint64 at = sector(s); at < sector(s) + ss; at += 128) {
             RawEntry e;
+            e.at = at;
             const int units = qFromLittleEndian<uint16_t>(file.constData() + at + 64) / 2 - 1;
             if (units > 0)
                 e.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + at), units);
@@ -184,6 +186,73 @@ TEST(StorageTree, AddingToALargeStorageWritesLittle)
         EXPECT_LT(bytes->written, 16 * 1024) << i;
     }
     EXPECT_EQ(CheckAllTrees(bytes->data), 3011);
+}
+
+// A storage's tree as another writer may leave it: only a red-black tree in name order is edited in
+// place; any other is laid out anew, balanced, when the storage changes. Fifteen streams "a" to "o"
+// are linked as a perfect tree under "h", then "0" is added: an edit in place keeps "h" on top,
+// laying out the sixteen names anew puts "g" there.
+TEST(StorageTree, ALoadedTreeIsEditedInPlaceOnlyWhenItIsRedBlackInNameOrder)
+{
+    const QString names = QStringLiteral("abcdefghijklmno");
+    // The perfect tree's places in order, and the depth of each.
+    const int depthOf[15] = {3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3};
+    const struct {
+        const char *what;
+        QString order;   // the names at the places
+        QString red;     // the names coloured red
+        const char *top; // on top after the change
+    } cases[] = {
+        {"all black", names, QString(), "h"},
+        {"leaves red", names, QStringLiteral("acegikmo"), "h"},
+        {"red on top", names, QStringLiteral("h"), "g"},
+        {"red under red", names, QStringLiteral("bfjnacegikmo"), "g"},
+        {"black heights differ", names, QStringLiteral("m"), "g"},
+        {"names out of order", QStringLiteral("abcdefghijklonm"), QString(), "g"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = MakeCom<MemoryLockBytes>();
+        {
+            ComPtr<IStorage> root;
+            ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreate, 0, root.put()), S_OK);
+            auto sub = NewStorage(root.get(), QStringLiteral("sub"));
+            for (const QChar name : names)
+                NewStream(sub.get(), name, QByteArray(1, name.toLatin1()));
+            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        }
+        const std::vector<RawEntry> dir = ReadDirectory(bytes->data);
+        const auto sidOf = [&](const QString &name) {
+            return uint32_t(std::find_if(dir.begin(), dir.end(), [&](const RawEntry &e) { return e.name == name; }) -
+                            dir.begin());
+        };
+        const auto put32 = [&](qint64 at, uint32_t value) { qToLittleEndian(value, bytes->data.data() + at); };
+        // The entry at place i of the perfect tree: its children are at i - d and i + d.
+        const auto sidAt = [&](int place) { return sidOf(c.order.mid(place, 1)); };
+        for (int place = 0; place < 15; ++place) {
+            const int step = depthOf[place] == 3 ? 0 : 1 << (2 - depthOf[place]);
+            const qint64 at = dir[sidAt(place)].at;
+            put32(at + 68, step ? sidAt(place - step) : 0xFFFFFFFF);
+            put32(at + 72, step ? sidAt(place + step) : 0xFFFFFFFF);
+            bytes->data[int(at + 67)] = char(c.red.contains(c.order[place]) ? 0 : 1);
+        }
+        put32(dir[sidOf(QStringLiteral("sub"))].at + 76, sidAt(7));
+
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()),
+                  S_OK);
+        auto sub = SubStorage(root.get(), QStringLiteral("sub"));
+        for (const QChar name : names)
+            EXPECT_EQ(ReadStream(sub.get(), name), QByteArray(1, name.toLatin1())) << QString(name).toStdString();
+        NewStream(sub.get(), QStringLiteral("0"), "0");
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        const std::vector<RawEntry> after = ReadDirectory(bytes->data);
+        const auto subEntry =
+            std::find_if(after.begin(), after.end(), [](const RawEntry &e) { return e.name == "sub"; });
+        ASSERT_NE(subEntry, after.end());
+        EXPECT_EQ(after[subEntry->child].name.toStdString(), c.top);
+        EXPECT_EQ(CheckAllTrees(bytes->data), 17);
+    }
 }
 
 // Counts the elements olefile (told to raise on any defect) and gsf find in a file.

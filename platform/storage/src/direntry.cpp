@@ -11,6 +11,8 @@ namespace cfb {
 
 namespace {
 
+constexpr int kNameUnits = 32; // the units an entry's name field holds, its terminating null included
+
 void GetGuid(const uint8_t *p, GUID &g)
 {
     g.Data1 = Get32(p);
@@ -29,23 +31,28 @@ void PutGuid(uint8_t *p, const GUID &g)
 
 } // namespace
 
-bool DirEntry::decode(const uint8_t *p, bool version3)
+bool DirEntry::decode(const uint8_t *p, bool version3, RecentNames &recent)
 {
     type = p[66];
     if (type == Unused)
         return true;
     const uint16_t nameBytes = qFromLittleEndian<uint16_t>(p + 64);
-    if (nameBytes > 64 || nameBytes % 2 != 0)
+    if (nameBytes > 2 * kNameUnits || nameBytes % 2 != 0)
         return false;
     int units = nameBytes / 2;
     if (units > 0)
         --units; // the terminating null
-    // Made at its size, as resizing the empty name would first work out room to grow; written
-    // through the raw characters, as indexing the string checks for sharing at every character.
-    name = QString(units, Qt::Uninitialized);
-    QChar *const out = name.data();
-    for (int i = 0; i < units; ++i)
-        out[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
+    // A name a recent entry bore is shared with it; any other is made at its size.
+    char16_t units16[kNameUnits];
+    qFromLittleEndian<uint16_t>(p, units, units16);
+    const size_t hash = units == 0 ? 0 : size_t(units) * 131 + size_t(units16[0]) * 31 + units16[units - 1];
+    QString &seen = recent.names[hash % RecentNames::kSlots];
+    if (seen.size() == units && std::memcmp(seen.constData(), units16, sizeof(char16_t) * size_t(units)) == 0) {
+        name = seen;
+    } else {
+        name = QString(reinterpret_cast<const QChar *>(units16), units);
+        seen = name;
+    }
     color = p[67];
     left = Get32(p + 68);
     right = Get32(p + 72);
@@ -114,8 +121,13 @@ bool NameKeyBefore(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return a.size() < b.size();
+    // Units that are the same have the same key: only where they differ is a key worked out.
+    const QChar *const x = a.constData();
+    const QChar *const y = b.constData();
     for (int i = 0; i < a.size(); ++i) {
-        const char16_t ka = KeyUnit(a[i]), kb = KeyUnit(b[i]);
+        if (x[i] == y[i])
+            continue;
+        const char16_t ka = KeyUnit(x[i]), kb = KeyUnit(y[i]);
         if (ka != kb)
             return ka < kb;
     }

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace cfb {
@@ -38,8 +39,16 @@ struct DirEntry {
     uint64_t size = 0;
 
     bool isStorage() const { return type == Storage || type == Root; }
+
+    // Names decoded lately, by a hash of their length and end units: a name met again shares the
+    // text held here instead of taking a block of its own, as the elements of like storages mostly
+    // bear the same few names.
+    struct RecentNames {
+        static constexpr size_t kSlots = 64;
+        std::array<QString, kSlots> names;
+    };
     // Reads an entry; a v3 file's sizes keep only their low 32 bits. False for a malformed name.
-    bool decode(const uint8_t *p, bool version3);
+    bool decode(const uint8_t *p, bool version3, RecentNames &recent);
     void encode(uint8_t *p) const;
 };
 

@@ -238,55 +238,40 @@ HRESULT Docfile::loadOnce()
         return STG_E_DOCFILECORRUPT;
     const uint32_t perSector = m_ss / kEntrySize;
     m_nodes.resize(m_dirChain.sectors.size() * perSector);
+    DirEntry::RecentNames recent;
     for (size_t k = 0; k < m_dirChain.sectors.size(); ++k) {
         CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), buf.data(), m_ss));
         for (uint32_t j = 0; j < perSector; ++j)
-            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3))
+            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3, recent))
                 return STG_E_DOCFILECORRUPT;
     }
     m_dirDirty.assign(m_dirChain.sectors.size(), false);
     if (m_nodes[0].e.type != Root)
         return STG_E_DOCFILECORRUPT;
 
-    // The sibling trees, walked without recursion; an entry reached twice is a cycle.
-    std::vector<uint8_t> reached(m_nodes.size(), 0);  // bytes, not bits: looked up at every entry
-    std::vector<uint32_t> members(m_nodes.size(), 0); // entries in each storage's tree
-    reached[0] = true;
-    std::vector<std::pair<uint32_t, uint32_t>> pending; // entry, its storage
-    if (m_nodes[0].e.child != kNoStream)
-        pending.emplace_back(m_nodes[0].e.child, 0);
-    while (!pending.empty()) {
-        const auto [sid, storage] = pending.back();
-        pending.pop_back();
-        if (sid >= m_nodes.size() || reached[sid])
+    // The sibling trees, each storage's from its top; an entry reached twice is a cycle. A tree in
+    // our order holds each name once; any other is checked through its name map.
+    TreeWalk trees;
+    trees.reached.assign(m_nodes.size(), 0);
+    trees.reached[0] = true;
+    trees.storages.push_back(0);
+    while (!trees.storages.empty()) {
+        const uint32_t storage = trees.storages.back();
+        trees.storages.pop_back();
+        bool ours = true;
+        uint32_t members = 0;
+        CFB_TRY(walkTree(storage, trees, &ours, &members));
+        if (ours)
+            continue;
+        m_treeForeign.insert(storage);
+        if (names(storage).size() != members)
             return STG_E_DOCFILECORRUPT;
-        reached[sid] = true;
-        Node &node = m_nodes[sid];
-        if (node.e.type != Stream && node.e.type != Storage)
-            return STG_E_DOCFILECORRUPT;
-        node.parent = storage;
-        ++members[storage];
-        if (node.e.left != kNoStream)
-            pending.emplace_back(node.e.left, storage);
-        if (node.e.right != kNoStream)
-            pending.emplace_back(node.e.right, storage);
-        if (node.e.type == Storage && node.e.child != kNoStream)
-            pending.emplace_back(node.e.child, sid);
     }
     for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
-        if (!reached[sid]) {
+        if (!trees.reached[sid]) {
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
-    // A tree in our order holds each name once; any other is checked through its name map.
-    std::vector<TreeFrame> frames; // one stack for every storage's check
-    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
-        if (!m_nodes[sid].e.isStorage() || validTree(sid, frames))
-            continue;
-        m_treeForeign.insert(sid);
-        if (names(sid).size() != members[sid])
-            return STG_E_DOCFILECORRUPT;
-    }
 
     // Mini FAT and the mini stream's extent.
     CFB_TRY(walk(false, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));
@@ -302,9 +287,11 @@ HRESULT Docfile::loadOnce()
     CFB_TRY(claimSectors());
 
     if (transacted() && writable()) {
+        // Filled through one iterator: indexing a bit vector works out the word and the mask anew.
         m_pinned.resize(m_fat.size());
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = m_fat[s] != kFreeSect;
+        auto pin = m_pinned.begin();
+        for (const uint32_t next : m_fat)
+            *pin++ = next != kFreeSect;
     }
     return S_OK;
 }
@@ -329,29 +316,52 @@ HRESULT Docfile::claimSectors()
         return STG_E_DOCFILECORRUPT;
     if (onDemand)
         return S_OK;
-    // The root's chain and every stream's are followed here, through one list of sectors; a chain is
-    // kept only from when it is first used (chainOf follows it again then, finding the same sectors,
-    // as nothing changes a chain before it is kept).
-    std::vector<uint32_t> sectors;
+    // The root's chain and every stream's are followed here without being listed; a chain is kept
+    // only from when it is first used (chainOf follows it again then, finding the same sectors, as
+    // nothing changes a chain before it is kept).
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
         if (sid != 0 && m_nodes[sid].e.type != Stream)
             continue;
         bool mini = false;
-        CFB_TRY(followChain(sid, sectors, &mini));
-        if (sectors.empty())
+        uint64_t count = 0;
+        uint32_t last = kEndOfChain;
+        CFB_TRY(claimChain(sid, &mini, &count, &last));
+        if (count == 0)
             continue;
         // A chain cut short by its size may still end in a sector the FAT calls free.
-        if ((mini ? m_miniFat : m_fat)[sectors.back()] == kFreeSect)
-            mini ? setMiniFat(sectors.back(), kEndOfChain) : setFat(sectors.back(), kEndOfChain);
+        if ((mini ? m_miniFat : m_fat)[last] == kFreeSect)
+            mini ? setMiniFat(last, kEndOfChain) : setFat(last, kEndOfChain);
         // Only the bytes up to the size must exist: some writers leave the last sector short.
         if (!mini) {
-            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(sectors.size() - 1) << m_shift);
-            m_lostData |= sectorOffset(sectors.back()) + inLast > m_fileSize;
+            const uint64_t inLast = m_nodes[sid].e.size - ((count - 1) << m_shift);
+            m_lostData |= sectorOffset(last) + inLast > m_fileSize;
         }
     }
     // Chains made from here on are the file's own.
     m_claimed.clear();
     m_miniClaimed.clear();
+    return S_OK;
+}
+
+HRESULT Docfile::claimChain(uint32_t sid, bool *mini, uint64_t *count, uint32_t *last)
+{
+    const DirEntry &e = m_nodes[sid].e;
+    *mini = sid != 0 && e.size < kMiniStreamCutoff;
+    const std::vector<uint32_t> &table = *mini ? m_miniFat : m_fat;
+    std::vector<bool> &owned = *mini ? m_miniClaimed : m_claimed;
+    // The limits walk sets: the mini stream's extent, or the FAT.
+    const uint64_t limit = *mini ? std::min<uint64_t>(m_miniCount, table.size()) : table.size();
+    *count = CeilDiv(e.size, *mini ? kMiniSectorSize : m_ss);
+    if (*count > limit)
+        return STG_E_DOCFILECORRUPT;
+    uint32_t s = e.start;
+    for (uint64_t i = 0; i < *count; ++i) {
+        if (s >= limit || owned[s])
+            return STG_E_DOCFILECORRUPT;
+        owned[s] = true;
+        *last = s;
+        s = table[s];
+    }
     return S_OK;
 }
 
@@ -370,10 +380,10 @@ HRESULT Docfile::readFat(size_t page)
 {
     if (page >= m_fatUnread.size() || !m_fatUnread[page])
         return S_OK;
-    std::vector<uint8_t> buf(m_ss);
-    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), buf.data(), m_ss));
-    for (uint32_t k = 0; k < m_epc; ++k)
-        m_fat[page * m_epc + k] = Get32(buf.data() + 4 * k);
+    // Read where the entries go and put in host order there (nothing to do on little-endian hosts).
+    uint32_t *const entries = m_fat.data() + page * m_epc;
+    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), entries, m_ss));
+    qFromLittleEndian<uint32_t>(entries, m_epc, entries);
     m_fatUnread[page] = false;
     return S_OK;
 }

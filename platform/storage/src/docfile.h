@@ -126,6 +126,9 @@ private:
     bool readsOnDemand() const { return !writable() && !watchesCommits(); }
     [[nodiscard]] HRESULT readFat(size_t page);
     [[nodiscard]] HRESULT claimSectors();
+    // At load, with the whole FAT read: follows an element's chain as followChain does and claims its
+    // sectors without listing them; count is its length in sectors and last its last sector.
+    [[nodiscard]] HRESULT claimChain(uint32_t sid, bool *mini, uint64_t *count, uint32_t *last);
     // Marks the sectors as met; false when a chain met one of them before.
     bool claim(const std::vector<uint32_t> &sectors, bool mini);
     [[nodiscard]] HRESULT initEmpty(uint16_t majorVersion);
@@ -185,15 +188,23 @@ private:
     // The storage's children by name. A storage's tree stays as loaded until its map is made, as
     // every change to the tree goes through the map.
     NameMap &names(uint32_t storage) const;
-    // A place of validTree's walk; the caller keeps the stack, so that checking every storage of a
-    // file at load allocates it once.
-    struct TreeFrame {
-        uint32_t sid;
-        int blacks; // black entries above it
-        bool redAbove;
-        bool visited;
+    // What the load's walk of the storages' trees keeps from one storage to the next, allocated once.
+    struct TreeWalk {
+        struct Frame {
+            uint32_t sid;
+            int blacks; // black entries down to it, itself included
+            bool red;
+        };
+        std::vector<Frame> stack;
+        std::vector<uint8_t> reached;   // by entry; bytes, not bits: looked up at every entry
+        std::vector<uint32_t> storages; // met, not walked yet
     };
-    bool validTree(uint32_t storage, std::vector<TreeFrame> &stack) const;
+    // At load: walks a storage's tree as loaded, in name order and without recursion (a foreign
+    // tree may be a long list), giving each entry its parent and listing the storages met; corrupt
+    // when an entry is reached twice or is neither stream nor storage. `ours` tells whether the tree
+    // is a red-black tree in our name order (each name after the one before it, so none twice): only
+    // such a tree may be edited in place.
+    [[nodiscard]] HRESULT walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t *members);
     bool editableTree(uint32_t storage);
     void rebuildTree(uint32_t storage);
     bool metadataChanged() const;

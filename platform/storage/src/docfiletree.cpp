@@ -375,40 +375,53 @@ void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
     markEntry(sid);
 }
 
-// True when a storage's tree, as loaded, is a red-black tree in our name order (each name after
-// the one before it, so none twice): only then may it be edited in place. Walked without
-// recursion: a foreign tree may be a long list.
-bool Docfile::validTree(uint32_t storage, std::vector<TreeFrame> &stack) const
+// Down the left links, checking each entry on the way and each empty link met, then from the entry
+// on top of the stack to its right.
+HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t *members)
 {
     uint32_t previous = kNoStream;
     int height = -1;
-    stack.assign(1, {m_nodes[storage].e.child, 0, false, false});
-    while (!stack.empty()) {
-        const TreeFrame f = stack.back();
-        stack.pop_back();
-        if (f.sid == kNoStream) {
-            if (height < 0)
-                height = f.blacks;
-            if (f.blacks != height)
-                return false;
-            continue;
+    *ours = true;
+    *members = 0;
+    walk.stack.clear();
+    uint32_t x = m_nodes[storage].e.child;
+    int blacks = 0; // black entries above x
+    bool redAbove = false;
+    for (;;) {
+        for (; x != kNoStream; x = m_nodes[x].e.left) {
+            if (x >= m_nodes.size() || walk.reached[x])
+                return STG_E_DOCFILECORRUPT;
+            walk.reached[x] = true;
+            Node &node = m_nodes[x];
+            const DirEntry &e = node.e;
+            if (e.type != Stream && e.type != Storage)
+                return STG_E_DOCFILECORRUPT;
+            node.parent = storage;
+            ++*members;
+            if (e.type == Storage && e.child != kNoStream)
+                walk.storages.push_back(x);
+            const bool red = e.color == Red;
+            if ((red && (redAbove || blacks == 0)) || (e.color != Red && e.color != Black))
+                *ours = false;
+            blacks += red ? 0 : 1;
+            redAbove = red;
+            walk.stack.push_back({x, blacks, red});
         }
+        // An empty link: every path down ends below as many black entries.
+        if (height < 0)
+            height = blacks;
+        *ours = *ours && blacks == height;
+        if (walk.stack.empty())
+            return S_OK;
+        const TreeWalk::Frame f = walk.stack.back();
+        walk.stack.pop_back();
         const DirEntry &e = m_nodes[f.sid].e;
-        const bool red = e.color == Red;
-        if (f.visited) { // in order
-            if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name, e.name))
-                return false;
-            previous = f.sid;
-            continue;
-        }
-        if ((red && (f.redAbove || f.blacks == 0)) || (e.color != Red && e.color != Black))
-            return false;
-        const int below = f.blacks + (red ? 0 : 1);
-        stack.push_back({e.right, below, red, false});
-        stack.push_back({f.sid, f.blacks, f.redAbove, true});
-        stack.push_back({e.left, below, red, false});
+        *ours = *ours && (previous == kNoStream || NameKeyBefore(m_nodes[previous].e.name, e.name));
+        previous = f.sid;
+        x = e.right;
+        blacks = f.blacks;
+        redAbove = f.red;
     }
-    return true;
 }
 
 // A change to a storage whose loaded tree is not ours in form has the tree laid out anew at commit.
