@@ -49,6 +49,12 @@ WORD Archive::ReadKnownSchema(int newest, const char *file, int line, int oldest
     return word;
 }
 
+void Archive::readFixedSlow(void *bits, ULONG count)
+{
+    if (Read(bits, count) != count)
+        throw EndOfFile();
+}
+
 int64_t Archive::ReadStringLength()
 {
     // A short length reads as this source's EndOfFile, not the fixed-size readers' short form.

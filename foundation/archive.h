@@ -76,6 +76,10 @@ public:
     template <class T> void WriteDword(T value) { writeFixed<4>(value); }
     template <class T> void WriteQword(T value) { writeFixed<8>(value); }
 
+    // The next `count` bytes where a memory archive holds them, which the position then passes; null
+    // (and nothing read) when the archive is not in memory or holds fewer, for the caller to use Read.
+    const BYTE *ReadInPlace(ULONG count) { return take(count); }
+
     // The 16-bit word that opens a record: high byte the version, low byte extra data.
     WORD ReadSchema();
     void WriteSchema(unsigned word);
@@ -134,6 +138,9 @@ private:
     }
 
     template <size_t N, class T> void readFixed(T &value);
+    // The bytes of a fixed-size value that the block does not hold, through Read; a short read raises
+    // EndOfFile. Out of line, so that the in-memory path of readFixed stays small enough to inline.
+    void readFixedSlow(void *bits, ULONG count);
     template <size_t N, class T> void writeFixed(T value);
     template <size_t N>
     using Bits =
@@ -222,8 +229,8 @@ template <size_t N, class T> void Archive::readFixed(T &value)
     Bits<N> bits;
     if (const BYTE *bytes = take(N))
         std::memcpy(&bits, bytes, N);
-    else if (Read(&bits, N) != N)
-        throw EndOfFile();
+    else
+        readFixedSlow(&bits, N);
     bits = qFromLittleEndian(bits);
     if constexpr (std::is_same_v<T, bool>)
         value = bits != 0;
