@@ -222,7 +222,8 @@ private:
     ULONG m_blockSize = 0;
 };
 
-template <size_t N, class T> void Archive::readFixed(T &value)
+// Inline: a record reads tens of these, and from memory each is a bounds check and a load.
+template <size_t N, class T> inline void Archive::readFixed(T &value)
 {
     static_assert(sizeof(T) == N, "the value does not have the width read");
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "only numbers are read as fixed values");
