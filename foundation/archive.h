@@ -86,7 +86,16 @@ public:
     // Reads the schema word of a record whose reader knows the versions `oldest` to `newest` and
     // answers it. Another version raises BadSchema with the reader's `file` and `line`, marked Newer()
     // when it lies above `newest` and is not 0xFF (the all-ones of overwritten data).
-    WORD ReadKnownSchema(int newest, const char *file, int line, int oldest = 1);
+    // Inline, as every record opens with one: only the failure is out of line.
+    WORD ReadKnownSchema(int newest, const char *file, int line, int oldest = 1)
+    {
+        WORD word;
+        ReadWord(word);
+        const int version = word >> 8;
+        if (version < oldest || version > newest)
+            raiseUnknownSchema(version, newest, file, line);
+        return word;
+    }
 
     // The length prefix of stored strings: 1 byte up to 254, else 0xFF and 16 bits up to 0xFFFD,
     // else 0xFF, 0xFFFF and 32 bits. ReadStringLength answers Utf16Marker for 0xFF 0xFFFE.
@@ -138,6 +147,8 @@ private:
     }
 
     template <size_t N, class T> void readFixed(T &value);
+    // The BadSchema of a record version outside those its reader knows.
+    [[noreturn]] static void raiseUnknownSchema(int version, int newest, const char *file, int line);
     // The bytes of a fixed-size value that the block does not hold, through Read; a short read raises
     // EndOfFile. Out of line, so that the in-memory path of readFixed stays small enough to inline.
     void readFixedSlow(void *bits, ULONG count);
