@@ -4,23 +4,17 @@
 #include "foundation/md5.h"
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 std::string MakeObjectGid(const CString &id)
 {
     if (id.IsEmpty())
         return {};
-    constexpr int kKeyLength = 22;
-    if (id.GetLength() == kKeyLength) {
-        // A key is ASCII, whose code-page bytes are its own characters: copied without a conversion,
-        // in one pass that also tells whether every unit was ASCII.
+    if (id.GetLength() == 22) {
+        // A key is ASCII, whose code-page bytes are its own characters: copied without a conversion.
         const char16_t *units = id.GetString();
-        std::string gid(kKeyLength, '\0');
-        char16_t all = 0;
-        for (int i = 0; i < kKeyLength; ++i) {
-            all |= units[i];
-            gid[size_t(i)] = char(units[i]);
-        }
-        if (all < 0x80)
-            return gid;
+        if (std::all_of(units, units + 22, [](char16_t u) { return u < 0x80; }))
+            return std::string(units, units + 22);
         return QStringToAnsi(id.qstring()).toStdString();
     }
     const QByteArray bytes = QStringToAnsi(id.qstring());
