@@ -39,14 +39,16 @@ void Archive::WriteSchema(unsigned word)
     WriteWord(WORD(word));
 }
 
-WORD Archive::ReadKnownSchema(int newest, const char *file, int line, int oldest)
+void Archive::raiseUnknownSchema(int version, int newest, const char *file, int line)
 {
     constexpr int kOverwritten = 0xFF;
-    const WORD word = ReadSchema();
-    const int version = word >> 8;
-    if (version < oldest || version > newest)
-        throw BadSchema(file, line, version > newest && version != kOverwritten);
-    return word;
+    throw BadSchema(file, line, version > newest && version != kOverwritten);
+}
+
+void Archive::readFixedSlow(void *bits, ULONG count)
+{
+    if (Read(bits, count) != count)
+        throw EndOfFile();
 }
 
 int64_t Archive::ReadStringLength()

@@ -76,13 +76,26 @@ public:
     template <class T> void WriteDword(T value) { writeFixed<4>(value); }
     template <class T> void WriteQword(T value) { writeFixed<8>(value); }
 
+    // The next `count` bytes where a memory archive holds them, which the position then passes; null
+    // (and nothing read) when the archive is not in memory or holds fewer, for the caller to use Read.
+    const BYTE *ReadInPlace(ULONG count) { return take(count); }
+
     // The 16-bit word that opens a record: high byte the version, low byte extra data.
     WORD ReadSchema();
     void WriteSchema(unsigned word);
     // Reads the schema word of a record whose reader knows the versions `oldest` to `newest` and
     // answers it. Another version raises BadSchema with the reader's `file` and `line`, marked Newer()
     // when it lies above `newest` and is not 0xFF (the all-ones of overwritten data).
-    WORD ReadKnownSchema(int newest, const char *file, int line, int oldest = 1);
+    // Inline, as every record opens with one: only the failure is out of line.
+    WORD ReadKnownSchema(int newest, const char *file, int line, int oldest = 1)
+    {
+        WORD word;
+        ReadWord(word);
+        const int version = word >> 8;
+        if (version < oldest || version > newest)
+            raiseUnknownSchema(version, newest, file, line);
+        return word;
+    }
 
     // The length prefix of stored strings: 1 byte up to 254, else 0xFF and 16 bits up to 0xFFFD,
     // else 0xFF, 0xFFFF and 32 bits. ReadStringLength answers Utf16Marker for 0xFF 0xFFFE.
@@ -134,6 +147,11 @@ private:
     }
 
     template <size_t N, class T> void readFixed(T &value);
+    // The BadSchema of a record version outside those its reader knows.
+    [[noreturn]] static void raiseUnknownSchema(int version, int newest, const char *file, int line);
+    // The bytes of a fixed-size value that the block does not hold, through Read; a short read raises
+    // EndOfFile. Out of line, so that the in-memory path of readFixed stays small enough to inline.
+    void readFixedSlow(void *bits, ULONG count);
     template <size_t N, class T> void writeFixed(T value);
     template <size_t N>
     using Bits =
@@ -215,15 +233,16 @@ private:
     ULONG m_blockSize = 0;
 };
 
-template <size_t N, class T> void Archive::readFixed(T &value)
+// Inline: a record reads tens of these, and from memory each is a bounds check and a load.
+template <size_t N, class T> inline void Archive::readFixed(T &value)
 {
     static_assert(sizeof(T) == N, "the value does not have the width read");
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "only numbers are read as fixed values");
     Bits<N> bits;
     if (const BYTE *bytes = take(N))
         std::memcpy(&bits, bytes, N);
-    else if (Read(&bits, N) != N)
-        throw EndOfFile();
+    else
+        readFixedSlow(&bits, N);
     bits = qFromLittleEndian(bits);
     if constexpr (std::is_same_v<T, bool>)
         value = bits != 0;

@@ -18,6 +18,25 @@ bool isAnsi(UINT codePage)
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == CP_WINDOWS_1252;
 }
 
+// Whether any byte lies in 0x80-0x9F, where the code page departs from Latin-1. Eight bytes at a
+// time: a byte's top bit stays set when its bits 7, 6 and 5 are 1, 0 and 0 (the shifts move each
+// byte's lower bits up within the same byte, as only top bits are kept).
+bool hasHighControls(const char *bytes, int length)
+{
+    constexpr uint64_t kTopBits = 0x8080808080808080ull;
+    const auto inWord = [](uint64_t w) { return (w & ~(w << 1) & ~(w << 2) & kTopBits) != 0; };
+    int i = 0;
+    for (; i + int(sizeof(uint64_t)) <= length; i += int(sizeof(uint64_t))) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, sizeof w);
+        if (inWord(w))
+            return true;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, size_t(length - i));
+    return inWord(tail);
+}
+
 bool isHigh(char16_t u)
 {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -189,8 +208,7 @@ QString AnsiToQString(const char *bytes, int length)
     if (length < 0)
         length = int(std::strlen(bytes));
     // Outside 0x80-0x9F the code page is Latin-1, which Qt converts many bytes at a time.
-    const auto *first = reinterpret_cast<const uint8_t *>(bytes);
-    if (std::none_of(first, first + length, [](uint8_t b) { return (b & 0xE0) == 0x80; }))
+    if (!hasHighControls(bytes, length))
         return QString::fromLatin1(bytes, length);
     QString s(length, Qt::Uninitialized);
     QChar *units = s.data();

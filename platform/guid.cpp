@@ -1,6 +1,9 @@
 #include "platform/guid.h"
 
+#include <QRandomGenerator>
 #include <QUuid>
+
+#include <vector>
 
 const GUID GUID_NULL{};
 
@@ -37,4 +40,18 @@ GUID NewGuid()
     g.Data3 = u.data3;
     std::memcpy(g.Data4, u.data4, 8);
     return g;
+}
+
+void NewGuids(GUID *guids, size_t count)
+{
+    constexpr size_t kWordsPerGuid = sizeof(GUID) / sizeof(quint32);
+    std::vector<quint32> words(count * kWordsPerGuid);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    for (size_t i = 0; i < count; ++i) {
+        GUID &guid = guids[i];
+        std::memcpy(&guid, &words[i * kWordsPerGuid], sizeof guid);
+        // The version (random) and variant (DCE) bits, as QUuid::createUuid sets them.
+        guid.Data3 = uint16_t((guid.Data3 & 0x0FFF) | 0x4000);
+        guid.Data4[0] = uint8_t((guid.Data4[0] & 0x3F) | 0x80);
+    }
 }

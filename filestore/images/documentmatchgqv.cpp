@@ -503,8 +503,9 @@ void CTheDocumentGQV::BuildMatchTableFromImages()
     d->m_matches.SetLocked(locked);
     const CImagesList &images = GetImagesList(kIndividualImages);
     std::vector<Entry> entries(size_t(images.GetCount(kImageListGroup)));
+    std::vector<CString> keys = MakeNewKeys(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].id = MakeNewKey();
+        entries[i].id = std::move(keys[i]);
         entries[i].imageNumber = images.GetAt(int(i), kImageListGroup).number;
     }
     d->m_matches.AddAll(std::move(entries));

@@ -45,3 +45,14 @@ CString MakeNewKey()
     const GUID guid = NewGuid();
     return MakeKeyFromGuid(reinterpret_cast<const BYTE *>(&guid));
 }
+
+std::vector<CString> MakeNewKeys(size_t count)
+{
+    std::vector<GUID> guids(count);
+    NewGuids(guids.data(), count);
+    std::vector<CString> keys;
+    keys.reserve(count);
+    for (const GUID &guid : guids)
+        keys.push_back(MakeKeyFromGuid(reinterpret_cast<const BYTE *>(&guid)));
+    return keys;
+}

@@ -7,6 +7,8 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <vector>
+
 // Copies share both members until one of them changes.
 struct CDetails {
     CDetailsFields fields;
@@ -38,3 +40,5 @@ struct DetailLevels {
 CString MakeKeyFromGuid(const BYTE bytes[16]);
 // The key of a new GUID: the id of a new field or object.
 CString MakeNewKey();
+// The keys of `count` new GUIDs, drawn at once: ids for many new objects.
+std::vector<CString> MakeNewKeys(size_t count);

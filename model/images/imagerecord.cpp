@@ -12,13 +12,17 @@ void writeBytes(Archive &ar, const ArchiveMemory &bytes)
         ar.Write(bytes.GetData(), bytes.GetSize());
 }
 
-// Copies the stored bytes a block at a time, so that a damaged length fails at the end of the data
-// instead of sizing a buffer.
+// Copies the stored bytes at once where the archive holds them all in memory, else a block at a time,
+// so that a damaged length fails at the end of the data instead of sizing a buffer.
 void readBytes(Archive &ar, ArchiveMemory &bytes)
 {
     ULONG length = 0;
     ar.ReadDword(length);
     bytes.Seek(0, STREAM_SEEK_SET);
+    if (const BYTE *stored = length != 0 ? ar.ReadInPlace(length) : nullptr) {
+        bytes.Write(stored, length);
+        length = 0;
+    }
     char block[4000];
     while (length != 0) {
         const ULONG count = std::min<ULONG>(length, sizeof block);

@@ -2,6 +2,7 @@
 
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "model/idindex.h"
 #include "model/joblist.h"
 #include "model/objectgid.h"
 
@@ -47,11 +48,12 @@ public:
     // the records a name finds). The name and title keys are set when the lookup indexes are built.
     struct Entry {
         // Takes the record over, then copies the values it is indexed under from it (the record is
-        // the first member, so it is made before them).
-        Entry(IMAGE &&record, uint64_t order)
+        // the first member, so it is made before them). A global id made from the record's id is
+        // not copied: the lookup indexes make it again from the id kept here, should they be built.
+        Entry(IMAGE &&record, uint64_t order, bool gidGiven)
             : image(std::move(record)), group(image.group), number(image.number), id(image.id), file(image.file),
-              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key), gid(image.gid),
-              added(order)
+              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key),
+              gid(gidGiven ? image.gid : std::string()), added(order)
         {
         }
 
@@ -63,8 +65,11 @@ public:
         bool fullPath;
         QString nameKey, titleKey;
         CString key;
-        std::string gid;
+        std::string gid; // given with the record; else made by the lookup indexes
         uint64_t added;
+    };
+    struct EntryId {
+        const CString &operator()(const Entry *entry) const { return entry->id; }
     };
     using Group = std::vector<std::unique_ptr<Entry>>;
     // Every index is only looked up, never walked in order: they are hash tables.
@@ -102,7 +107,7 @@ public:
 
     std::map<LONG, Group> byGroup;
     std::map<LONG, std::unordered_map<LONG, Entry *>> byNumber;
-    std::unordered_map<IdKey, Entry *, IdHash, IdEqual> byId;
+    IdIndex<Entry *, EntryId> byId;
     mutable std::map<LONG, NameMap> byName;
     mutable std::map<LONG, NameMap> byTitle;
     mutable std::unordered_map<CString, Entry *> byKey;
@@ -136,7 +141,11 @@ CImagesList::DATA::DATA(const DATA &other) : added(other.added)
     };
     for (const auto &[group, numbers] : other.byNumber)
         translate(byNumber[group], numbers);
-    translate(byId, other.byId);
+    byId.reserve(other.byId.size());
+    other.byId.forEach([this, &copies](const Entry *entry) {
+        Entry *const copy = copies.at(entry);
+        byId.insert(copy->id, copy);
+    });
     if (!other.m_lookupsBuilt.load(std::memory_order_acquire))
         return;
     const std::lock_guard<std::mutex> hold(other.m_lookupsLock);
@@ -163,6 +172,8 @@ void CImagesList::DATA::indexLookups(Entry &entry) const
     byTitle[entry.group].emplace(entry.titleKey, &entry);
     if (!entry.key.IsEmpty())
         byKey.emplace(entry.key, &entry);
+    if (entry.gid.empty())
+        entry.gid = MakeObjectGid(entry.id);
     if (!entry.gid.empty())
         byGid.emplace(entry.gid, &entry);
 }
@@ -206,8 +217,9 @@ CImagesList::DATA::Entry *CImagesList::DATA::earliestNumbered(Group &records, LO
 bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
+    const bool gidGiven = !image.gid.empty();
     GetObjectGid(image);
-    auto entry = std::make_unique<Entry>(std::move(image), added++);
+    auto entry = std::make_unique<Entry>(std::move(image), added++, gidGiven);
     Entry *const e = entry.get();
 
     Group &records = byGroup[group];
@@ -216,7 +228,7 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
         records.empty() || records.back()->number < e->number ? records.end() : lowerBound(records, e->number);
     records.insert(place, std::move(entry));
     byNumber[group].emplace(e->number, e);
-    const bool newId = byId.emplace(e->id, e).second;
+    const bool newId = byId.insert(e->id, e);
     if (m_lookupsBuilt.load(std::memory_order_acquire))
         indexLookups(*e);
     return newId;
@@ -264,7 +276,8 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
         else
             numbers.erase(numbered);
     }
-    eraseUnique(byId, e->id);
+    if (Entry *const *indexed = byId.find(e->id); indexed && *indexed == e)
+        byId.erase(e->id);
     if (m_lookupsBuilt.load(std::memory_order_acquire)) {
         eraseMulti(byName[e->group], e->nameKey);
         eraseMulti(byTitle[e->group], e->titleKey);
@@ -286,7 +299,10 @@ CImagesList::DATA::Entry &CImagesList::DATA::at(int index, LONG group) const
 
 CImagesList::DATA::Entry &CImagesList::DATA::byIdOrThrow(const CString &id, int line) const
 {
-    return getOrThrow(byId, id, line);
+    Entry *const *entry = byId.find(id);
+    if (!entry)
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
+    return **entry;
 }
 
 CImagesList::CImagesList() : m_data(std::make_shared<DATA>()) {}
@@ -402,13 +418,13 @@ const CImageRecord &CImagesList::GetImage(const CString &id) const
 
 bool CImagesList::Contains(const CString &id) const
 {
-    return m_data->byId.count(id) != 0;
+    return m_data->byId.find(id) != nullptr;
 }
 
 const CImageRecord *CImagesList::Find(const CString &id) const
 {
-    const auto it = m_data->byId.find(id);
-    return it == m_data->byId.end() ? nullptr : &it->second->image;
+    DATA::Entry *const *entry = m_data->byId.find(id);
+    return entry ? &(*entry)->image : nullptr;
 }
 
 int CImagesList::GetCount(LONG group) const

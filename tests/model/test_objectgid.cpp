@@ -24,6 +24,7 @@ TEST(ObjectGid, MadeFromTheId)
         {"ICy5YqxZB1uWSwcVLSNLcA", "ICy5YqxZB1uWSwcVLSNLcA"}, // 22 characters: already a key
         {u"\u00E9Cy5YqxZB1uWSwcVLSNLcA", "\xE9" "Cy5YqxZB1uWSwcVLSNLcA"}, // taken as its ANSI bytes
         {u"\u20ACCy5YqxZB1uWSwcVLSNLcA", "\x80" "Cy5YqxZB1uWSwcVLSNLcA"}, // the euro sign's code-page byte
+        {u"ICy5YqxZB1uWSwcVLSNLc\u20AC", "ICy5YqxZB1uWSwcVLSNLc" "\x80"}, // the last unit counts as well
         {"", ""},
     };
     for (const Case &c : cases)

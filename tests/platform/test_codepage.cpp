@@ -132,3 +132,26 @@ TEST(CodePage, EncodingsRoundTrip)
     EXPECT_EQ(DecodeTextWithBom(QByteArray("\xE9"), TextEncoding::Ansi), QString(QChar(0xE9)));
     EXPECT_EQ(DecodeTextWithBom(QByteArray("\xC3\xA9"), TextEncoding::Utf8), QString(QChar(0xE9)));
 }
+
+// The bytes that depart from Latin-1 are found wherever they stand in a text of any length: at each
+// place of texts up to three words long, one such byte or a neighbouring Latin-1 one.
+TEST(CodePage, AnsiTextFindsTheHighControlsAnywhere)
+{
+    struct Case {
+        char byte;
+        char16_t unit;
+    } cases[] = {{'\x80', u'\u20AC'}, {'\x9F', u'\u0178'}, {'\x7F', u'\u007F'},
+                 {'\xA0', u'\u00A0'}, {'\xC0', u'\u00C0'}, {'\xE9', u'\u00E9'}};
+    for (const Case &c : cases) {
+        for (int length = 1; length <= 24; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QByteArray bytes(length, 'x');
+                bytes[at] = c.byte;
+                QString expected(length, QLatin1Char('x'));
+                expected[at] = QChar(c.unit);
+                EXPECT_EQ(AnsiToQString(bytes.constData(), length), expected)
+                    << int(uint8_t(c.byte)) << " at " << at << " of " << length;
+            }
+        }
+    }
+}

@@ -347,3 +347,33 @@ TEST(ImageRecord, ShortRecordsThrowEndOfFile)
         EXPECT_THROW(ReadImageRecord(ar, read, false), Archive::EndOfFile) << length;
     }
 }
+
+// The adjustment bytes come whole from memory, a block at a time from a stream: either way the record
+// holds exactly the bytes stored, and a stream that ends inside them fails.
+TEST(ImageRecord, AdjustmentBytesReadAlikeFromMemoryAndStream)
+{
+    CImageRecord image;
+    image.id = "1";
+    image.flags = CImageRecord::FlagAdjustments;
+    for (int i = 0; i < 9000; ++i) // more than one block of the stream read
+        image.lut.WriteByte(BYTE(i * 7));
+    image.sharpen.WriteDword(DWORD(0x01020304));
+    const QByteArray bytes = written(image);
+
+    const CImageRecord fromMemory = readFrom(bytes);
+    expectSameRecord(fromMemory, image, false);
+    EXPECT_EQ(fromMemory.lut.GetPosition(), 0u);
+
+    const ComPtr<TestStream> stream = MakeCom<TestStream>();
+    stream->bytes = bytes;
+    ArchiveStream whole(stream.get());
+    CImageRecord fromStream;
+    ReadImageRecord(whole, fromStream, false);
+    expectSameRecord(fromStream, image, false);
+    EXPECT_EQ(fromStream.lut.GetPosition(), 0u);
+
+    stream->bytes = bytes.left(bytes.size() - 4 - 4 - 100); // ends inside the look-up table
+    stream->position = 0;
+    ArchiveStream shortStream(stream.get());
+    EXPECT_THROW(ReadImageRecord(shortStream, fromStream, false), Archive::EndOfFile);
+}

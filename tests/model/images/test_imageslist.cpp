@@ -452,3 +452,27 @@ TEST(ImagesList, ShortListKeepsTheRecordsRead)
     ArchiveMemory bad(bytes.data(), ULONG(bytes.size()));
     EXPECT_THROW(ReadImagesList(bad, read, false, 0), Archive::BadSchema);
 }
+
+// The global-id look-up finds a record under the global id it had when added: the one handed with it,
+// or else the one of the id it was added with, however the record changes in place before the first
+// look-up.
+TEST(ImagesList, GlobalIdsAreThoseOfTheRecordAsAdded)
+{
+    CImagesList list;
+    CImageRecord given = image("1", 1);
+    given.gid = "given";
+    list.Add(given, 0);
+    list.Add(image("2", 2), 0);
+    EXPECT_EQ(list.GetImage("2").gid, MakeObjectGid("2"));
+    for (const CString &id : {CString("1"), CString("2")}) {
+        CImageRecord &held = list.GetImage(id);
+        held.id = "changed" + id.qstring();
+        held.gid = "changed";
+    }
+
+    EXPECT_EQ(list.GetByGid("given").number, 1);
+    EXPECT_FALSE(list.ContainsGid(MakeObjectGid("1")));
+    EXPECT_EQ(list.GetByGid(MakeObjectGid("2")).number, 2);
+    EXPECT_FALSE(list.ContainsGid("changed"));
+    EXPECT_FALSE(list.ContainsGid(MakeObjectGid("changed2")));
+}
