@@ -5,7 +5,8 @@
 
 size_t CObjectLinksManyMany::PairHash::operator()(const Pair &p) const
 {
-    return size_t(qHash(p.first.qstring())) * 31 + qHash(p.second.qstring());
+    // The texts' own hashes, eight bytes a step: Qt's hash reads them unit by unit.
+    return size_t(IdTextHash(p.first.qstring())) * 31 + IdTextHash(p.second.qstring());
 }
 
 CObjectLinksManyMany::CObjectLinksManyMany(const CObjectLinksManyMany &other)
