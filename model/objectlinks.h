@@ -48,10 +48,17 @@ public:
     std::vector<std::pair<CString, CString>> GetLinks() const;
 
 private:
+    friend void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links);
     friend void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links);
+    friend bool ReadMemberLinks(Archive &ar, CObjectLinksManyMany &links,
+                                const std::function<bool(const CString &)> &isMember);
     friend void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links);
 
     using Pair = std::pair<CString, CString>; // exact A and B texts
+    // Makes the table hold `links` (A, B), added in their order, as AddLinkUnchecked would: each
+    // index is sorted once and filled from its end, where adding them in turn searches the tree
+    // for every link whose key is out of order.
+    void assign(const std::vector<Pair> &links);
     struct PairHash {
         size_t operator()(const Pair &p) const;
     };
@@ -158,6 +165,9 @@ template <class Map> void WritePairs(Archive &ar, const Map &index)
         WriteId(ar, second);
     }
 }
+// The positions of `keys` in the order of an index holding them: by IdLess, equal keys in the order
+// of the positions. Keys already in order are not sorted.
+std::vector<size_t> IndexOrder(const std::vector<IdKey> &keys);
 // Reads the schema word; a version other than 1 raises Archive::BadSchema with the caller's file and line.
 void ReadSchema(Archive &ar, const char *file, int line);
 // The pair reader shared by the tables: the schema word (checked as ReadSchema does), the count,

@@ -5,7 +5,8 @@
 
 size_t CObjectLinksManyMany::PairHash::operator()(const Pair &p) const
 {
-    return size_t(qHash(p.first.qstring())) * 31 + qHash(p.second.qstring());
+    // The texts' own hashes, eight bytes a step: Qt's hash reads them unit by unit.
+    return size_t(IdTextHash(p.first.qstring())) * 31 + IdTextHash(p.second.qstring());
 }
 
 CObjectLinksManyMany::CObjectLinksManyMany(const CObjectLinksManyMany &other)
@@ -17,18 +18,19 @@ CObjectLinksManyMany &CObjectLinksManyMany::operator=(const CObjectLinksManyMany
 {
     if (this == &other)
         return *this;
-    // Adding the links again in their order of adding rebuilds both indexes as they were, entries
-    // of equal keys included, with hash entries that point into this table's own indexes.
+    // The links again in their order of adding rebuild both indexes as they were, entries of equal
+    // keys included, with hash entries that point into this table's own indexes.
     std::vector<const Links::value_type *> links;
     links.reserve(other.m_links.size());
     for (const auto &link : other.m_links)
         links.push_back(&link);
     std::sort(links.begin(), links.end(),
               [](const auto *a, const auto *b) { return a->second.serial < b->second.serial; });
-    Clear();
-    m_links.reserve(links.size());
+    std::vector<Pair> pairs;
+    pairs.reserve(links.size());
     for (const auto *link : links)
-        AddLinkUnchecked(link->first.first, link->first.second);
+        pairs.push_back(link->first);
+    assign(pairs);
     return *this;
 }
 
@@ -46,6 +48,28 @@ void CObjectLinksManyMany::AddLinkUnchecked(const CString &a, const CString &b)
     m_startsByB.added(byB);
     const auto byA = m_byA.emplace_hint(m_byA.end(), a, b);
     m_links.emplace(Pair(a, b), Placed{byB, byA, m_serial++});
+}
+
+void CObjectLinksManyMany::assign(const std::vector<Pair> &links)
+{
+    Clear();
+    std::vector<IdKey> keysB, keysA;
+    keysB.reserve(links.size());
+    keysA.reserve(links.size());
+    for (const auto &[a, b] : links) {
+        keysB.emplace_back(b);
+        keysA.emplace_back(a);
+    }
+    std::vector<LinkMultimap::iterator> byB(links.size()), byA(links.size());
+    for (const size_t i : objectlinks::IndexOrder(keysB)) {
+        byB[i] = m_byB.emplace_hint(m_byB.end(), std::move(keysB[i]), links[i].first);
+        m_startsByB.added(byB[i]);
+    }
+    for (const size_t i : objectlinks::IndexOrder(keysA))
+        byA[i] = m_byA.emplace_hint(m_byA.end(), std::move(keysA[i]), links[i].second);
+    m_links.reserve(links.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        m_links.emplace(links[i], Placed{byB[i], byA[i], m_serial++});
 }
 
 bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const
@@ -158,8 +182,16 @@ constexpr int kSchemaLine = 160;
 void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links)
 {
     links.Clear();
-    objectlinks::ReadPairs(ar, kSource, kSchemaLine,
-                           [&](const CString &a, const CString &b) { links.AddLinkUnchecked(a, b); });
+    std::vector<std::pair<CString, CString>> pairs;
+    try {
+        objectlinks::ReadPairs(ar, kSource, kSchemaLine,
+                               [&](const CString &a, const CString &b) { pairs.emplace_back(a, b); });
+    } catch (...) {
+        // What was read stays.
+        links.assign(pairs);
+        throw;
+    }
+    links.assign(pairs);
 }
 
 void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links)
@@ -171,20 +203,23 @@ bool ReadMemberLinks(Archive &ar, CObjectLinksManyMany &links, const std::functi
 {
     links.Clear();
     std::vector<std::pair<CString, CString>> pairs;
+    objectlinks::ReadPairs(ar, kSource, kSchemaLine,
+                           [&](const CString &first, const CString &second) { pairs.emplace_back(first, second); });
+    // Counted until the pairs left cannot change which side wins.
     size_t memberFirst = 0, groupFirst = 0;
-    objectlinks::ReadPairs(ar, kSource, kSchemaLine, [&](const CString &first, const CString &second) {
-        const bool firstIsMember = isMember(first), secondIsMember = isMember(second);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const size_t left = pairs.size() - i;
+        if (memberFirst > groupFirst + left || groupFirst >= memberFirst + left)
+            break;
+        const bool firstIsMember = isMember(pairs[i].first), secondIsMember = isMember(pairs[i].second);
         memberFirst += firstIsMember && !secondIsMember;
         groupFirst += secondIsMember && !firstIsMember;
-        pairs.emplace_back(first, second);
-    });
-    const bool storedMemberFirst = memberFirst > groupFirst;
-    for (const auto &[first, second] : pairs) {
-        if (storedMemberFirst)
-            links.AddLinkUnchecked(second, first);
-        else
-            links.AddLinkUnchecked(first, second);
     }
+    const bool storedMemberFirst = memberFirst > groupFirst;
+    if (storedMemberFirst)
+        for (auto &[first, second] : pairs)
+            std::swap(first, second);
+    links.assign(pairs);
     return !storedMemberFirst && !pairs.empty();
 }
 

@@ -75,11 +75,26 @@ void CObjectLinksOneMany::Clear()
 void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 {
     links.Clear();
-    // The source and line its schema error carries.
-    objectlinks::ReadPairs(ar, "objectlinksonemany.cpp", 167, [&](const CString &many, const CString &one) {
-        links.m_byMany.insert_or_assign(many, one);
-        links.m_byOne.emplace(one, many);
-    });
+    // The reverse index is filled after the read, sorted once: the pairs come by the many side.
+    std::vector<IdKey> ones;
+    std::vector<CString> manys;
+    const auto fillByOne = [&] {
+        for (const size_t i : objectlinks::IndexOrder(ones))
+            links.m_byOne.emplace_hint(links.m_byOne.end(), std::move(ones[i]), manys[i]);
+    };
+    try {
+        // The source and line its schema error carries.
+        objectlinks::ReadPairs(ar, "objectlinksonemany.cpp", 167, [&](const CString &many, const CString &one) {
+            links.m_byMany.insert_or_assign(many, one);
+            ones.emplace_back(one);
+            manys.push_back(many);
+        });
+    } catch (...) {
+        // What was read stays.
+        fillByOne();
+        throw;
+    }
+    fillByOne();
 }
 
 void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links)

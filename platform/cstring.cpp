@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 #include <wctype.h>
 
@@ -105,6 +107,16 @@ int CString::CompareNoCase(const CString &other) const
     const int common = std::min(m_s.size(), other.m_s.size());
     const auto lower = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u; };
     int i = 0;
+    // Texts sorted together share long heads: four units at a time while both are the same ASCII.
+    constexpr int kWordUnits = sizeof(uint64_t) / sizeof(QChar);
+    constexpr uint64_t kNonAscii = 0xFF80FF80FF80FF80ull; // the bits of units from 0x80 up
+    for (; i + kWordUnits <= common; i += kWordUnits) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i, sizeof wa);
+        std::memcpy(&wb, b + i, sizeof wb);
+        if (wa != wb || (wa & kNonAscii) != 0)
+            break;
+    }
     for (; i < common; ++i) {
         const char16_t ua = a[i].unicode(), ub = b[i].unicode();
         if (ua >= 0x80 || ub >= 0x80)

@@ -454,3 +454,93 @@ TEST(ObjectLinks, MemberLinksAreWrittenMemberFirstAndReadInEitherOrder)
     ArchiveMemory shortAr(shortCount.data(), ULONG(shortCount.size()));
     EXPECT_THROW(ReadMemberLinks(shortAr, failing, isMember), Archive::EndOfFile);
 }
+
+// A read table answers as the table its stored pairs make when added in turn: partners in the order
+// of adding under every spelling of equal ids, each removal taking the link it took there. Many
+// pairs out of order, with runs of equal keys, so that an index sorted without keeping the order of
+// equal keys shows.
+TEST(ObjectLinks, ReadTablesAnswerAsAddingTheStoredPairsInTurn)
+{
+    const std::vector<CString> ids{"7", "07", "x", "X", "12", "a", "g10", "g9", ""};
+    std::mt19937 random(82);
+    std::vector<std::pair<CString, CString>> pairs;
+    for (int i = 0; i < 200; ++i)
+        pairs.emplace_back(ids[random() % ids.size()], ids[random() % ids.size()]);
+    const auto storedOf = [](const std::vector<std::pair<CString, CString>> &links) {
+        return Written([&](Archive &ar) {
+            ar.WriteSchema(0x0100);
+            ar.WriteDword(LONG(links.size()));
+            for (const auto &[first, second] : links) {
+                WriteId(ar, first);
+                WriteId(ar, second);
+            }
+        });
+    };
+    const std::string stored = storedOf(pairs);
+    const auto linksOf = [](const CObjectLinksManyMany &t) {
+        std::string text;
+        for (const auto &[a, b] : t.GetLinks())
+            text += a.qstring().toStdString() + ">" + b.qstring().toStdString() + " ";
+        return text;
+    };
+    const auto expectSame = [&](const CObjectLinksManyMany &read, const CObjectLinksManyMany &added) {
+        EXPECT_EQ(linksOf(read), linksOf(added));
+        for (const CString &id : ids) {
+            EXPECT_EQ(Joined(read.GetA(id)), Joined(added.GetA(id))) << "B " << id.qstring().toStdString();
+            EXPECT_EQ(Joined(read.GetB(id)), Joined(added.GetB(id))) << "A " << id.qstring().toStdString();
+        }
+        EXPECT_EQ(Written([&](Archive &ar) { WriteMemberLinks(ar, read); }),
+                  Written([&](Archive &ar) { WriteMemberLinks(ar, added); }));
+    };
+
+    CObjectLinksManyMany added;
+    for (const auto &[a, b] : pairs)
+        added.AddLinkUnchecked(a, b);
+    CObjectLinksManyMany read;
+    ReadFrom(stored, read, ReadObjectLinksManyMany);
+    expectSame(read, added);
+    // Removals in another order than adding: each takes the same entries from both tables.
+    for (size_t i = 0; i < pairs.size(); i += 3) {
+        const auto &[a, b] = pairs[(i * 7) % pairs.size()];
+        read.RemoveLink(a, b);
+        added.RemoveLink(a, b);
+    }
+    expectSame(read, added);
+    read.RemoveA("07");
+    added.RemoveA("07");
+    read.RemoveB("x");
+    added.RemoveB("x");
+    expectSame(read, added);
+
+    // Stored member first (members are the ids not starting with "g"): the table of the swapped pairs.
+    const std::vector<CString> groups{"g10", "g9", "g010"};
+    const std::vector<CString> memberIds(ids.begin(), std::find(ids.begin(), ids.end(), CString("g10")));
+    std::vector<std::pair<CString, CString>> memberPairs;
+    for (int i = 0; i < 200; ++i)
+        memberPairs.emplace_back(memberIds[random() % memberIds.size()], groups[random() % groups.size()]);
+    CObjectLinksManyMany swapped;
+    for (const auto &[member, group] : memberPairs)
+        swapped.AddLinkUnchecked(group, member);
+    CObjectLinksManyMany members;
+    QByteArray bytes = Bytes(storedOf(memberPairs));
+    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+    EXPECT_FALSE(ReadMemberLinks(ar, members, [](const CString &id) { return id.Left(1) != CString("g"); }));
+    expectSame(members, swapped);
+
+    // One-to-many: the last partner of each many-side id; every pair in the reverse index.
+    CObjectLinksOneMany setInTurn;
+    for (const auto &[many, one] : pairs) {
+        setInTurn.Remove(many);
+        setInTurn.Set(many, one);
+    }
+    CObjectLinksOneMany oneMany;
+    ReadFrom(stored, oneMany, ReadObjectLinksOneMany);
+    for (const CString &id : ids) {
+        EXPECT_EQ(oneMany.Get(id), setInTurn.Get(id)) << id.qstring().toStdString();
+        std::vector<CString> everyMany;
+        for (const auto &[many, one] : pairs)
+            if (!IdLess()(one, id) && !IdLess()(id, one))
+                everyMany.push_back(many);
+        EXPECT_EQ(Joined(oneMany.GetMany(id)), Joined(everyMany)) << id.qstring().toStdString();
+    }
+}

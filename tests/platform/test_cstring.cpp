@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <type_traits>
+#include <vector>
 
 // A character or a number never becomes a text unasked: a call that passes one where a text is
 // expected must not compile.
@@ -109,6 +110,26 @@ TEST(CString, CompareNoCaseFollowsQtFolding)
         for (const CString &y : texts) {
             const int qt = x.qstring().compare(y.qstring(), Qt::CaseInsensitive);
             EXPECT_EQ(x.CompareNoCase(y), qt < 0 ? -1 : (qt > 0 ? 1 : 0)) << x.toUtf8() << " / " << y.toUtf8();
+        }
+}
+
+// Long texts, read several units at a time while their heads are the same: a difference, a case
+// change, a non-ASCII unit or a surrogate pair just before, at and after each step of the read
+// (U+10400 and U+10428 are one letter in two cases, whose pairs differ only in the second unit).
+TEST(CString, CompareNoCaseOfLongTextsFollowsQtFolding)
+{
+    const QString head = QStringLiteral("Subject_0123456789");
+    std::vector<QString> texts{head, head.toUpper(), head + "x", head.left(12)};
+    for (int at = 0; at < 12; ++at)
+        for (const QString &unit : {QStringLiteral("Z"), QStringLiteral("z"), QStringLiteral("\u00C4"),
+                                    QStringLiteral("\u00E4"), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"),
+                                    QStringLiteral("\U00010400"), QStringLiteral("\U00010428")})
+            texts.push_back(head.left(at) + unit + head.mid(at));
+    for (const QString &x : texts)
+        for (const QString &y : texts) {
+            const int qt = x.compare(y, Qt::CaseInsensitive);
+            EXPECT_EQ(CString(x).CompareNoCase(CString(y)), qt < 0 ? -1 : (qt > 0 ? 1 : 0))
+                << x.toStdString() << " / " << y.toStdString();
         }
 }
 
