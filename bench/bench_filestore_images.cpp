@@ -96,6 +96,8 @@ LargeJob &TheJob()
         l->made = document->SaveJob();
         l->saveSeconds = Seconds(t);
         document->CloseJob();
+        // The made file written back now, not under the timed opens.
+        ::sync();
         return l;
     }();
     return *large;

@@ -112,6 +112,15 @@ function(tessalin_library name)
   tessalin_batch(${name})
 endfunction()
 
+# tessalin_use_mimalloc(<target>)
+# The executable allocates with mimalloc instead of the C library: an open job is some hundreds of
+# thousands of small blocks, made at open and freed at close, and glibc's allocator took a quarter of
+# an open and half of a close on them. Linked even though nothing names it, so that its malloc and
+# free take the C library's place in the whole process (Qt's blocks included).
+function(tessalin_use_mimalloc target)
+  target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed mimalloc -Wl,--pop-state)
+endfunction()
+
 # tessalin_tests(<name> [DEPS <targets>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
 # test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's

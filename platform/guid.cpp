@@ -3,7 +3,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
-#include <vector>
+#include <cerrno>
+#include <sys/random.h>
 
 const GUID GUID_NULL{};
 
@@ -44,12 +45,23 @@ GUID NewGuid()
 
 void NewGuids(GUID *guids, size_t count)
 {
-    constexpr size_t kWordsPerGuid = sizeof(GUID) / sizeof(quint32);
-    std::vector<quint32> words(count * kWordsPerGuid);
-    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    // Straight from the kernel's generator: QRandomGenerator::system() draws from the CPU's seed
+    // instruction first, which costs about a microsecond a word on virtual machines.
+    auto *bytes = reinterpret_cast<unsigned char *>(guids);
+    size_t left = count * sizeof(GUID);
+    while (left > 0) {
+        const ssize_t got = getrandom(bytes, left, 0);
+        if (got > 0) {
+            bytes += got;
+            left -= size_t(got);
+        } else if (errno != EINTR) {
+            // No getrandom: the system generator for the rest.
+            for (; left > 0; --left)
+                *bytes++ = uint8_t(QRandomGenerator::system()->generate());
+        }
+    }
     for (size_t i = 0; i < count; ++i) {
         GUID &guid = guids[i];
-        std::memcpy(&guid, &words[i * kWordsPerGuid], sizeof guid);
         // The version (random) and variant (DCE) bits, as QUuid::createUuid sets them.
         guid.Data3 = uint16_t((guid.Data3 & 0x0FFF) | 0x4000);
         guid.Data4[0] = uint8_t((guid.Data4[0] & 0x3F) | 0x80);

@@ -30,5 +30,5 @@ bool GuidFromString(const QString &text, GUID &out);
 QString GuidToString(const GUID &guid);
 // A new random (version 4) GUID from the system's random source.
 GUID NewGuid();
-// `count` new random (version 4) GUIDs, all their bytes drawn from the system's random source at once.
+// `count` new random (version 4) GUIDs, all their bytes drawn from the kernel's random source at once.
 void NewGuids(GUID *guids, size_t count);
