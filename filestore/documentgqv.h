@@ -1200,6 +1200,7 @@ public:
     // documentdetailsgqv) when the file has it, else builds the table.
     void ReadMatchTableStream(IStorage *details);
     // One empty entry per individual image in list order, keeping the table lock; marks the table.
+    // The entries are made at the table's first use, from the images the job has now.
     void BuildMatchTableFromImages();
     // Writes "@Details/@Match/@Table" when the table is marked; raises storage failures.
     void WriteMatchTableStream(IStorage *root);
@@ -1208,6 +1209,8 @@ public:
     const CMatchTable &Matches() const;
 
 private:
+    // The table, its entries made first when the read left them to its first use.
+    CMatchTable &MatchTable() const;
     struct MatchTarget {
         LONG type = CMatchTable::ObjectNone;
         CString id;

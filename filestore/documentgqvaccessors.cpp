@@ -189,27 +189,31 @@ const gqv::OrdersHoldings &CTheDocumentGQV::Orders() const
 }
 bool CTheDocumentGQV::IsMatchTableLocked()
 {
-    return d->m_matches.IsLocked();
+    return MatchTable().IsLocked();
 }
 bool CTheDocumentGQV::MatchHasImage(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).HasImage();
+    return MatchTable().GetEntry(entry).HasImage();
 }
 bool CTheDocumentGQV::IsMatchLocked(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).IsLocked();
+    return MatchTable().GetEntry(entry).IsLocked();
 }
 bool CTheDocumentGQV::IsMatchFlagged(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).IsPrimary();
+    return MatchTable().GetEntry(entry).IsPrimary();
 }
 CString CTheDocumentGQV::GetMatchMiscellaneous(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).text;
+    return MatchTable().GetEntry(entry).text;
 }
 const CMatchTable &CTheDocumentGQV::Matches() const
 {
-    return d->m_matches;
+    return MatchTable();
+}
+CMatchTable &CTheDocumentGQV::MatchTable() const
+{
+    return d->m_matches.Table();
 }
 // Handed out to be changed: the next save writes them.
 CObjectLinksOneMany &CTheDocumentGQV::BackgroundLinks()

@@ -2,6 +2,7 @@
 // The state of the job file store: the open file, the job-wide settings and what it holds of each
 // topic while a job is open. Private to the store's parts (filestore/), as CTheDocumentGQV::DATA.
 #include "filestore/documentgqv.h"
+#include "filestore/images/matchholdings.h"
 
 class CTheDocumentGQV::DATA {
 public:
@@ -47,7 +48,7 @@ public:
     std::map<int, CImagesList> m_imageLists;
     gqv::ImageStorage m_imageStorage;
     CImageCache m_pictureCache{32};
-    CMatchTable m_matches;
+    gqv::MatchHoldings m_matches;
     gqv::PictureHoldings m_pictures;
     gqv::PageHoldings m_pages;
     gqv::QueueHoldings m_queues;

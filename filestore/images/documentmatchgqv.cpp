@@ -38,9 +38,9 @@ template <class Target> Entry withTarget(Entry e, const Target &target)
 
 void CTheDocumentGQV::SetMatchTableLocked(bool locked)
 {
-    if (locked == d->m_matches.IsLocked())
+    if (locked == MatchTable().IsLocked())
         return;
-    d->m_matches.SetLocked(locked);
+    MatchTable().SetLocked(locked);
     RaiseEvent(MatchTableLockEvent());
     SetMatchesChanged();
 }
@@ -48,50 +48,50 @@ void CTheDocumentGQV::SetMatchTableLocked(bool locked)
 IdList CTheDocumentGQV::GetMatches()
 {
     IdList ids;
-    for (Iterator it = d->m_matches.Begin(); it.valid; d->m_matches.Next(it))
-        ids.append(d->m_matches.Current(it));
+    for (Iterator it = MatchTable().Begin(); it.valid; MatchTable().Next(it))
+        ids.append(MatchTable().Current(it));
     return ids;
 }
 
 bool CTheDocumentGQV::IsMatched(const CString &entry)
 {
-    return d->m_matches.Contains(entry) && d->m_matches.GetEntry(entry).objectType != CMatchTable::ObjectNone;
+    return MatchTable().Contains(entry) && MatchTable().GetEntry(entry).objectType != CMatchTable::ObjectNone;
 }
 
 bool CTheDocumentGQV::IsMatchedToFolder(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).objectType == CMatchTable::ObjectFolder;
+    return MatchTable().GetEntry(entry).objectType == CMatchTable::ObjectFolder;
 }
 
 bool CTheDocumentGQV::IsMatchedToItem(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).objectType == CMatchTable::ObjectSubject;
+    return MatchTable().GetEntry(entry).objectType == CMatchTable::ObjectSubject;
 }
 
 bool CTheDocumentGQV::IsMatchedToFamily(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).objectType == CMatchTable::ObjectFamily;
+    return MatchTable().GetEntry(entry).objectType == CMatchTable::ObjectFamily;
 }
 
 bool CTheDocumentGQV::IsMatchedToMiscellaneous(const CString &entry)
 {
-    return d->m_matches.GetEntry(entry).objectType == CMatchTable::ObjectText;
+    return MatchTable().GetEntry(entry).objectType == CMatchTable::ObjectText;
 }
 
 int CTheDocumentGQV::GetMatchImageNumber(const CString &entry)
 {
-    const Entry &e = d->m_matches.GetEntry(entry);
+    const Entry &e = MatchTable().GetEntry(entry);
     return e.HasImage() ? int(e.imageNumber) : -1;
 }
 
 CString CTheDocumentGQV::GetMatchImage(const CString &entry)
 {
-    return IndividualImageOf(d->m_matches.GetEntry(entry).imageNumber);
+    return IndividualImageOf(MatchTable().GetEntry(entry).imageNumber);
 }
 
 CString CTheDocumentGQV::GetMatchFolder(const CString &entry)
 {
-    const Entry &e = d->m_matches.GetEntry(entry);
+    const Entry &e = MatchTable().GetEntry(entry);
     if (e.objectType != CMatchTable::ObjectFolder)
         raiseOtherTarget(__LINE__);
     return e.objectId;
@@ -99,7 +99,7 @@ CString CTheDocumentGQV::GetMatchFolder(const CString &entry)
 
 CString CTheDocumentGQV::GetMatchItem(const CString &entry)
 {
-    const Entry &e = d->m_matches.GetEntry(entry);
+    const Entry &e = MatchTable().GetEntry(entry);
     if (e.objectType != CMatchTable::ObjectSubject)
         raiseOtherTarget(__LINE__);
     return e.objectId;
@@ -107,7 +107,7 @@ CString CTheDocumentGQV::GetMatchItem(const CString &entry)
 
 CString CTheDocumentGQV::GetMatchFamily(const CString &entry)
 {
-    const Entry &e = d->m_matches.GetEntry(entry);
+    const Entry &e = MatchTable().GetEntry(entry);
     if (e.objectType != CMatchTable::ObjectFamily)
         raiseOtherTarget(__LINE__);
     return e.objectId;
@@ -115,60 +115,60 @@ CString CTheDocumentGQV::GetMatchFamily(const CString &entry)
 
 void CTheDocumentGQV::SetMatchMiscellaneous(const CString &entry, const CString &text)
 {
-    Entry e = d->m_matches.GetEntry(entry);
+    Entry e = MatchTable().GetEntry(entry);
     e.text = text;
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
 void CTheDocumentGQV::SetMatchLocked(const CString &entry, bool locked)
 {
-    Entry e = d->m_matches.GetEntry(entry);
+    Entry e = MatchTable().GetEntry(entry);
     if (e.IsLocked() == locked)
         return;
     e.flags = locked ? e.flags | CMatchTable::FlagLocked : e.flags & ~DWORD(CMatchTable::FlagLocked);
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
 void CTheDocumentGQV::SetMatchPrimary(const CString &entry, bool primary)
 {
-    Entry e = d->m_matches.GetEntry(entry);
+    Entry e = MatchTable().GetEntry(entry);
     if (primary && e.objectType != CMatchTable::ObjectNone && !e.objectId.IsEmpty()) {
         for (const CString &other : TargetEntries(e.objectType, e.objectId)) {
-            Entry o = d->m_matches.GetEntry(other);
+            Entry o = MatchTable().GetEntry(other);
             if (other == entry || !o.IsPrimary())
                 continue;
             o.flags &= ~DWORD(CMatchTable::FlagPrimary);
-            UpdateMatch(d->m_matches.Find(other), o);
+            UpdateMatch(MatchTable().Find(other), o);
             SetMatchesChanged();
         }
     }
     if (e.IsPrimary() == primary)
         return;
     e.flags = primary ? e.flags | CMatchTable::FlagPrimary : e.flags & ~DWORD(CMatchTable::FlagPrimary);
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
 void CTheDocumentGQV::RemoveMatchImage(const CString &entry)
 {
-    Entry e = d->m_matches.GetEntry(entry);
+    Entry e = MatchTable().GetEntry(entry);
     e.imageId.Empty();
     e.imageNumber = 0;
     e.flags &= ~DWORD(CMatchTable::FlagLocked | CMatchTable::FlagPrimary);
     e.furtherText.Empty();
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
 void CTheDocumentGQV::ClearMatch(const CString &entry)
 {
-    Entry e = withTarget(d->m_matches.GetEntry(entry), MatchTarget());
+    Entry e = withTarget(MatchTable().GetEntry(entry), MatchTarget());
     RaiseEvent(UnmatchingWithEvent(entry));
     e.flags &= ~DWORD(CMatchTable::FlagLocked | CMatchTable::FlagPrimary);
     e.furtherText.Empty();
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
@@ -188,9 +188,9 @@ bool CTheDocumentGQV::RemoveEmptyMatches()
 
 bool CTheDocumentGQV::RemoveMatchIfEmpty(const CString &entry)
 {
-    if (!d->m_matches.GetEntry(entry).IsEmpty())
+    if (!MatchTable().GetEntry(entry).IsEmpty())
         return false;
-    d->m_matches.Remove(entry);
+    MatchTable().Remove(entry);
     RaiseEvent(MatchRemovedEvent(entry));
     SetMatchesChanged();
     return true;
@@ -198,7 +198,7 @@ bool CTheDocumentGQV::RemoveMatchIfEmpty(const CString &entry)
 
 void CTheDocumentGQV::UpdateMatch(const Iterator &at, const Entry &entry)
 {
-    d->m_matches.Update(at, entry);
+    MatchTable().Update(at, entry);
     RaiseEvent(MatchChangedEvent(entry.id));
 }
 
@@ -212,7 +212,7 @@ Entry CTheDocumentGQV::NewMatch(LONG imageNumber, const MatchTarget &target)
 
 void CTheDocumentGQV::AppendMatch(const Entry &entry)
 {
-    d->m_matches.Add(entry);
+    MatchTable().Add(entry);
     RaiseEvent(MatchAddedEvent(entry.id, CString()));
 }
 
@@ -222,17 +222,17 @@ void CTheDocumentGQV::InsertMatchBefore(const Iterator &before, const Entry &ent
         AppendMatch(entry);
         return;
     }
-    const CString next = d->m_matches.Current(before);
-    d->m_matches.InsertBefore(before, entry);
+    const CString next = MatchTable().Current(before);
+    MatchTable().InsertBefore(before, entry);
     RaiseEvent(MatchAddedEvent(entry.id, next));
 }
 
 Iterator CTheDocumentGQV::MatchBefore(const Iterator &place) const
 {
     if (!place.valid)
-        return d->m_matches.Last();
+        return MatchTable().Last();
     Iterator before = place;
-    d->m_matches.Prev(before);
+    MatchTable().Prev(before);
     return before;
 }
 
@@ -265,21 +265,21 @@ void CTheDocumentGQV::MatchImageToMiscellaneous(int imageNumber, const CString &
 
 void CTheDocumentGQV::SetMatchTarget(LONG imageNumber, const MatchTarget &target)
 {
-    Iterator place = d->m_matches.LowerBoundByNumber(imageNumber);
-    if (place.valid && d->m_matches.CurrentEntry(place).imageNumber == imageNumber) {
-        Entry e = withTarget(d->m_matches.CurrentEntry(place), target);
+    Iterator place = MatchTable().LowerBoundByNumber(imageNumber);
+    if (place.valid && MatchTable().CurrentEntry(place).imageNumber == imageNumber) {
+        Entry e = withTarget(MatchTable().CurrentEntry(place), target);
         e.flags &= ~DWORD(CMatchTable::FlagLocked);
         UpdateMatch(place, e);
         SetMatchesChanged();
         return;
     }
     // Empty placeholders just before the number's place are used up first.
-    for (Iterator before = MatchBefore(place); before.valid && d->m_matches.CurrentEntry(before).IsEmpty();
-         d->m_matches.Prev(before))
+    for (Iterator before = MatchBefore(place); before.valid && MatchTable().CurrentEntry(before).IsEmpty();
+         MatchTable().Prev(before))
         place = before;
-    if (place.valid && d->m_matches.CurrentEntry(place).IsEmpty()) {
+    if (place.valid && MatchTable().CurrentEntry(place).IsEmpty()) {
         Entry e = NewMatch(imageNumber, target);
-        e.id = d->m_matches.Current(place);
+        e.id = MatchTable().Current(place);
         UpdateMatch(place, e);
     } else {
         InsertMatchBefore(place, NewMatch(imageNumber, target));
@@ -318,12 +318,12 @@ void CTheDocumentGQV::MatchEntryOrAppend(const CString &entryId, const MatchTarg
         SetMatchesChanged();
         return;
     }
-    const Entry &e = d->m_matches.GetEntry(entryId);
+    const Entry &e = MatchTable().GetEntry(entryId);
     if (GetOptions().InsertOnMatch && e.objectType != CMatchTable::ObjectNone) {
-        ShiftTargetsOn(d->m_matches.Find(entryId), target);
+        ShiftTargetsOn(MatchTable().Find(entryId), target);
         return;
     }
-    UpdateMatch(d->m_matches.Find(entryId), withTarget(e, target));
+    UpdateMatch(MatchTable().Find(entryId), withTarget(e, target));
     RaiseEvent(MatchedWithEvent(entryId));
     SetMatchesChanged();
 }
@@ -354,10 +354,10 @@ void CTheDocumentGQV::ShiftTargetsOn(Iterator from, MatchTarget carried)
 {
     RaiseEvent(MatchMovingEvent());
     Iterator at = from;
-    for (; at.valid && isShifted(d->m_matches.CurrentEntry(at)); d->m_matches.Next(at))
-        UpdateMatch(at, exchanged(d->m_matches.CurrentEntry(at), carried));
-    if (at.valid && d->m_matches.CurrentEntry(at).objectType == CMatchTable::ObjectNone)
-        UpdateMatch(at, exchanged(d->m_matches.CurrentEntry(at), carried));
+    for (; at.valid && isShifted(MatchTable().CurrentEntry(at)); MatchTable().Next(at))
+        UpdateMatch(at, exchanged(MatchTable().CurrentEntry(at), carried));
+    if (at.valid && MatchTable().CurrentEntry(at).objectType == CMatchTable::ObjectNone)
+        UpdateMatch(at, exchanged(MatchTable().CurrentEntry(at), carried));
     else // before the locked entry, or appended
         InsertMatchBefore(at, NewMatch(0, carried));
     RaiseEvent(MatchMovedEvent());
@@ -369,12 +369,12 @@ void CTheDocumentGQV::ShiftTargetsBack(Iterator before, MatchTarget carried)
     RaiseEvent(MatchMovingEvent());
     Iterator at = MatchBefore(before);
     Iterator after = before;
-    for (; at.valid && isShifted(d->m_matches.CurrentEntry(at)); after = at, d->m_matches.Prev(at))
-        UpdateMatch(at, exchanged(d->m_matches.CurrentEntry(at), carried));
-    if (at.valid && d->m_matches.CurrentEntry(at).objectType == CMatchTable::ObjectNone)
-        UpdateMatch(at, exchanged(d->m_matches.CurrentEntry(at), carried));
+    for (; at.valid && isShifted(MatchTable().CurrentEntry(at)); after = at, MatchTable().Prev(at))
+        UpdateMatch(at, exchanged(MatchTable().CurrentEntry(at), carried));
+    if (at.valid && MatchTable().CurrentEntry(at).objectType == CMatchTable::ObjectNone)
+        UpdateMatch(at, exchanged(MatchTable().CurrentEntry(at), carried));
     else // after the locked entry, or at the start
-        InsertMatchBefore(at.valid ? after : d->m_matches.Begin(), NewMatch(0, carried));
+        InsertMatchBefore(at.valid ? after : MatchTable().Begin(), NewMatch(0, carried));
     RaiseEvent(MatchMovedEvent());
     SetMatchesChanged();
 }
@@ -382,15 +382,15 @@ void CTheDocumentGQV::ShiftTargetsBack(Iterator before, MatchTarget carried)
 Iterator CTheDocumentGQV::MatchPlace(const CString &entry) const
 {
     if (entry.IsEmpty())
-        return d->m_matches.End();
-    d->m_matches.GetEntry(entry); // raises for an unknown entry
-    return d->m_matches.Find(entry);
+        return MatchTable().End();
+    MatchTable().GetEntry(entry); // raises for an unknown entry
+    return MatchTable().Find(entry);
 }
 
 std::optional<Iterator> CTheDocumentGQV::MatchesOnStart(const CString &entry) const
 {
     const Iterator start = MatchPlace(entry);
-    if (!start.valid || d->m_matches.CurrentEntry(start).IsLocked())
+    if (!start.valid || MatchTable().CurrentEntry(start).IsLocked())
         return std::nullopt;
     return start;
 }
@@ -398,10 +398,10 @@ std::optional<Iterator> CTheDocumentGQV::MatchesOnStart(const CString &entry) co
 std::optional<Iterator> CTheDocumentGQV::RunOnStart(const CString &entry) const
 {
     Iterator start = MatchPlace(entry);
-    for (Iterator before = MatchBefore(start); before.valid && isShifted(d->m_matches.CurrentEntry(before));
-         d->m_matches.Prev(before))
+    for (Iterator before = MatchBefore(start); before.valid && isShifted(MatchTable().CurrentEntry(before));
+         MatchTable().Prev(before))
         start = before;
-    if (!start.valid || d->m_matches.CurrentEntry(start).IsLocked())
+    if (!start.valid || MatchTable().CurrentEntry(start).IsLocked())
         return std::nullopt;
     return start;
 }
@@ -410,7 +410,7 @@ std::optional<Iterator> CTheDocumentGQV::RunOnStart(const CString &entry) const
 std::optional<Iterator> CTheDocumentGQV::BackPlace(const Iterator &place) const
 {
     const Iterator before = MatchBefore(place);
-    if (!before.valid || d->m_matches.CurrentEntry(before).IsLocked())
+    if (!before.valid || MatchTable().CurrentEntry(before).IsLocked())
         return std::nullopt;
     return place;
 }
@@ -423,8 +423,8 @@ std::optional<Iterator> CTheDocumentGQV::MatchesBackPlace(const CString &entry) 
 std::optional<Iterator> CTheDocumentGQV::RunBackPlace(const CString &entry) const
 {
     Iterator place = MatchPlace(entry);
-    while (place.valid && isShifted(d->m_matches.CurrentEntry(place)))
-        d->m_matches.Next(place);
+    while (place.valid && isShifted(MatchTable().CurrentEntry(place)))
+        MatchTable().Next(place);
     return BackPlace(place);
 }
 
@@ -493,22 +493,17 @@ void CTheDocumentGQV::ReadMatchTableStream(IStorage *details)
     gqv::WholeStream whole(OpenStream(match.get(), kTable, false).get());
     Archive &ar = whole.archive();
     ar.ReadKnownSchema(1, "documentdetailsgqv", __LINE__);
-    ReadMatchTable(ar, d->m_matches);
+    d->m_matches.Clear();
+    ReadMatchTable(ar, MatchTable());
 }
 
 void CTheDocumentGQV::BuildMatchTableFromImages()
 {
-    const bool locked = d->m_matches.IsLocked();
-    d->m_matches.Clear();
-    d->m_matches.SetLocked(locked);
     const CImagesList &images = GetImagesList(kIndividualImages);
-    std::vector<Entry> entries(size_t(images.GetCount(kImageListGroup)));
-    std::vector<CString> keys = MakeNewKeys(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].id = std::move(keys[i]);
-        entries[i].imageNumber = images.GetAt(int(i), kImageListGroup).number;
-    }
-    d->m_matches.AddAll(std::move(entries));
+    std::vector<LONG> numbers(size_t(images.GetCount(kImageListGroup)));
+    for (size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = images.GetAt(int(i), kImageListGroup).number;
+    d->m_matches.NoteEntries(std::move(numbers));
     // Made while reading, as a repair is: the next save keeps it, and the job is not modified.
     d->m_changed.set(size_t(GqvTopic::Match));
 }
@@ -521,7 +516,7 @@ void CTheDocumentGQV::WriteMatchTableStream(IStorage *root)
     const ComPtr<IStorage> match = OpenStorage(details.get(), kMatch, true);
     gqv::RewriteStream(OpenStream(match.get(), kTable, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        WriteMatchTable(ar, d->m_matches);
+        WriteMatchTable(ar, MatchTable());
     });
 }
 

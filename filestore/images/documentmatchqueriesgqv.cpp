@@ -55,8 +55,8 @@ bool isPoseTarget(LONG type)
 std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id) const
 {
     std::vector<CString> entries;
-    for (const CString &entry : d->m_matches.GetObjectEntries(type, id)) {
-        const Entry &e = d->m_matches.GetEntry(entry);
+    for (const CString &entry : MatchTable().GetObjectEntries(type, id)) {
+        const Entry &e = MatchTable().GetEntry(entry);
         if (e.objectType == type && e.objectId == id)
             entries.push_back(entry);
     }
@@ -81,8 +81,8 @@ IdList CTheDocumentGQV::GetFolderMatches(const CString &folderId)
 CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 {
     const LONG number = IndividualNumberOf(imageId);
-    const CMatchTable::Iterator it = d->m_matches.FindByNumber(number);
-    return number != 0 && it.valid ? d->m_matches.Current(it) : CString();
+    const CMatchTable::Iterator it = MatchTable().FindByNumber(number);
+    return number != 0 && it.valid ? MatchTable().Current(it) : CString();
 }
 
 // ---- Images of a target ----
@@ -90,7 +90,7 @@ CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 bool CTheDocumentGQV::TargetHasImage(LONG type, const CString &id) const
 {
     for (const CString &entry : TargetEntries(type, id))
-        if (d->m_matches.GetEntry(entry).HasImage())
+        if (MatchTable().GetEntry(entry).HasImage())
             return true;
     return false;
 }
@@ -100,7 +100,7 @@ ImageSummary CTheDocumentGQV::TargetImageInfo(LONG type, const CString &id) cons
     ImageSummary info;
     const std::vector<CString> entries = TargetEntries(type, id);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const Entry &e = d->m_matches.GetEntry(*it);
+        const Entry &e = MatchTable().GetEntry(*it);
         if (!e.HasImage()) {
             info.missingImage = true;
             continue;
@@ -119,7 +119,7 @@ CString CTheDocumentGQV::TargetImage(LONG type, const CString &id)
     // The entries TargetEntries lists, walked where the index holds them: the first primary one,
     // else the first; the last of either when the primary is not first. Pictures are asked for
     // often: copying the ids and finding each entry again by its id cost more than the walk.
-    const CMatchTable &matches = d->m_matches;
+    const CMatchTable &matches = MatchTable();
     const bool fromFirst = d->m_primaryIsFirst;
     const Entry *chosen = nullptr;
     bool primary = false;
@@ -150,7 +150,7 @@ IdList CTheDocumentGQV::TargetImages(LONG type, const CString &id)
 {
     std::set<LONG> numbers;
     for (const CString &entry : TargetEntries(type, id)) {
-        const Entry &e = d->m_matches.GetEntry(entry);
+        const Entry &e = MatchTable().GetEntry(entry);
         if (e.HasImage())
             numbers.insert(e.imageNumber);
     }
@@ -243,8 +243,8 @@ void CTheDocumentGQV::ClearFolderPrimaryImages(const CString &folderId)
 PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
 {
     PoseSet poses;
-    for (CMatchTable::Iterator it = d->m_matches.Begin(); it.valid; d->m_matches.Next(it)) {
-        const Entry &e = d->m_matches.CurrentEntry(it);
+    for (CMatchTable::Iterator it = MatchTable().Begin(); it.valid; MatchTable().Next(it)) {
+        const Entry &e = MatchTable().CurrentEntry(it);
         if (e.objectType != type)
             continue;
         for (const CString &name : poseNames(e.furtherText))
@@ -271,7 +271,7 @@ PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return {};
-    const std::vector<CString> names = poseNames(d->m_matches.GetEntry(entry).furtherText);
+    const std::vector<CString> names = poseNames(MatchTable().GetEntry(entry).furtherText);
     return PoseSet(names.begin(), names.end());
 }
 
@@ -280,24 +280,24 @@ void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = d->m_matches.GetEntry(own);
+    const Entry target = MatchTable().GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     // The pose leaves the target's other images; the image that holds it already keeps it.
     for (const CString &entry : TargetEntries(target.objectType, target.objectId)) {
-        Entry e = d->m_matches.GetEntry(entry);
+        Entry e = MatchTable().GetEntry(entry);
         const std::optional<CString> cut = withoutPose(e.furtherText, pose);
         if (!cut)
             continue;
         if (e.HasImage() && IndividualImageOf(e.imageNumber) == imageId)
             return;
         e.furtherText = *cut;
-        UpdateMatch(d->m_matches.Find(entry), e);
+        UpdateMatch(MatchTable().Find(entry), e);
         SetMatchesChanged();
     }
-    Entry e = d->m_matches.GetEntry(own);
+    Entry e = MatchTable().GetEntry(own);
     e.furtherText += pose + CString(u"\t");
-    UpdateMatch(d->m_matches.Find(own), e);
+    UpdateMatch(MatchTable().Find(own), e);
     SetMatchesChanged();
 }
 
@@ -306,9 +306,9 @@ void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return;
-    Entry e = d->m_matches.GetEntry(entry);
+    Entry e = MatchTable().GetEntry(entry);
     e.furtherText.Empty();
-    UpdateMatch(d->m_matches.Find(entry), e);
+    UpdateMatch(MatchTable().Find(entry), e);
     SetMatchesChanged();
 }
 
@@ -317,7 +317,7 @@ void CTheDocumentGQV::MakeImagePrimary(const CString &imageId)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = d->m_matches.GetEntry(own);
+    const Entry target = MatchTable().GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     for (const CString &entry : TargetEntries(target.objectType, target.objectId))

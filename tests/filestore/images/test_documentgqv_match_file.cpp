@@ -1,6 +1,7 @@
 // The match table in the job file: a table written by hand (the python encoder) opens as written
 // with its lock flag; a file without one opens with one unmatched entry per individual image, which
-// the next save keeps; matches, poses, primary marks and locks survive save and reopen as the store
+// the next save keeps, made from the images the job had at the open whatever reaches the table first
+// and dropped with a job closed before that; matches, poses, primary marks and locks survive save and reopen as the store
 // and the python decoder read them; a closed job leaves no table behind.
 #include "tests/filestore/gqvtest.h"
 
@@ -8,6 +9,9 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include <QFile>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -110,6 +114,115 @@ TEST_F(MatchFile, WithoutATableEachIndividualImageGetsAnEntryThatTheNextSaveKeep
     EXPECT_EQ(stored[2]["id"].toString(), built[2].qstring());
     reopen(file);
     EXPECT_EQ(store().GetMatches(), built);
+}
+
+// The table a file without one opens with is the same whatever first reaches it, and is made from
+// the images the job had at the open: one entry per image in list order, nothing else set.
+TEST_F(MatchFile, WithoutATableTheEntriesAreThoseOfTheImagesAtTheOpenWhateverUsesThemFirst)
+{
+    const CString file = path("plain.gqv");
+    createWithImages(file);
+    ASSERT_TRUE(store().CloseJob());
+    struct Case {
+        const char *name;
+        std::function<void(CTheDocumentGQV &, const CString &subject)> firstUse;
+        bool locked;
+        int matched; // the entry the use matched to the subject, else -1
+    };
+    const Case cases[] = {
+        {"query", [](CTheDocumentGQV &s, const CString &) { s.GetMatches(); }, false, -1},
+        {"match by number", [](CTheDocumentGQV &s, const CString &subject) { s.MatchImageToItem(3, subject); },
+         false, 2},
+        {"table lock", [](CTheDocumentGQV &s, const CString &) { s.SetMatchTableLocked(true); }, true, -1},
+        {"save", [](CTheDocumentGQV &s, const CString &) { ASSERT_TRUE(s.SaveJob()); }, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString copy = path("plain-copy.gqv");
+        QFile::remove(copy.qstring());
+        ASSERT_TRUE(QFile::copy(file.qstring(), copy.qstring()));
+        ASSERT_TRUE(store().OpenJob(copy, 0));
+        // Images that come and go after the open change nothing of the entries.
+        store().DeleteImage(images[0]);
+        store().InsertImage(kIndividualImages, 0, ImageSource());
+        store().InsertImage(kIndividualImages, -1, ImageSource());
+        c.firstUse(store(), subject);
+
+        const CMatchTable &table = store().Matches();
+        EXPECT_EQ(table.IsLocked(), c.locked);
+        const IdList built = store().GetMatches();
+        ASSERT_EQ(built.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            CMatchTable::ENTRY expected;
+            expected.id = built[i];
+            expected.imageNumber = i + 1;
+            if (i == c.matched) {
+                expected.objectType = CMatchTable::ObjectSubject;
+                expected.objectId = subject;
+            }
+            EXPECT_TRUE(table.GetEntry(built[i]) == expected);
+            EXPECT_EQ(built[i].GetLength(), 22);
+        }
+        EXPECT_EQ(QSet<CString>(built.begin(), built.end()).size(), 3);
+
+        // The next save writes the table as the store holds it.
+        ASSERT_TRUE(store().SaveJob());
+        const QJsonObject stored = storedTable(copy);
+        EXPECT_EQ(stored["locked"].toInt(), c.locked ? 1 : 0);
+        const QJsonArray entries = stored["entries"].toArray();
+        ASSERT_EQ(entries.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(entries[i]["id"].toString(), built[i].qstring());
+            EXPECT_EQ(entries[i]["number"].toInt(), i + 1);
+        }
+        reopen(copy);
+        EXPECT_EQ(store().GetMatches(), built);
+        ASSERT_TRUE(store().CloseJob());
+    }
+}
+
+// A job closed before its table was made leaves nothing of it to the next job, whether that one is
+// new, stores a table of its own or stores none.
+TEST_F(MatchFile, EntriesLeftToBeMadeAreDroppedWithTheirJob)
+{
+    const CString file = path("plain.gqv"), hand = path("hand.gqv"), small = path("small.gqv");
+    createWithImages(file);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(store().CreateJob(small, 0, {}, false));
+    const CString only = store().InsertImage(kIndividualImages, -1, ImageSource());
+    const int onlyNumber = store().GetImageNumber(only);
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    const QJsonObject table{{"locked", 0}, {"entries", QJsonArray{matchEntry("e9", 2, 0, "")}}};
+    RunJobFileTool(
+        {QStringLiteral("rebuild"), hand.qstring(), file.qstring()},
+        QJsonDocument(QJsonObject{{"@Details/@Match/@Table", QJsonArray{V("schema", 0x0100), V("match", table)}}})
+            .toJson());
+
+    struct Case {
+        const char *name;
+        std::function<bool()> next;
+        std::vector<int> numbers; // of the entries the next job has
+    };
+    const Case cases[] = {
+        {"new job", [&] { return store().CreateJob(path("new.gqv"), 0, {}, false); }, {}},
+        {"stored table", [&] { return store().OpenJob(hand, 0); }, {2}},
+        {"no table", [&] { return store().OpenJob(small, 0); }, {onlyNumber}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("new.gqv").qstring());
+        ASSERT_TRUE(store().OpenJob(file, kOpenReadOnly));
+        ASSERT_TRUE(store().CloseJob());
+        ASSERT_TRUE(c.next());
+        std::vector<int> numbers;
+        for (const CString &entry : store().GetMatches())
+            numbers.push_back(store().GetMatchImageNumber(entry));
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_FALSE(store().IsMatchTableLocked());
+        ASSERT_TRUE(store().CloseJob());
+    }
 }
 
 TEST_F(MatchFile, MatchesPosesPrimaryMarksAndLocksSurviveSaveAndReopen)
