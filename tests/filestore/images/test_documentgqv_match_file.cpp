@@ -1,8 +1,8 @@
 // The match table in the job file: a table written by hand (the python encoder) opens as written
 // with its lock flag; a file without one opens with one unmatched entry per individual image, which
 // the next save keeps, made from the images the job had at the open whatever reaches the table first
-// and dropped with a job closed before that; matches, poses, primary marks and locks survive save and reopen as the store
-// and the python decoder read them; a closed job leaves no table behind.
+// and dropped with a job closed before that; matches, poses, primary marks and locks survive save and
+// reopen as the store and the python decoder read them; a closed job leaves no table behind.
 #include "tests/filestore/gqvtest.h"
 
 #include "bench/jobgenerator.h"
