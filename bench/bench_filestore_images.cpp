@@ -2,7 +2,8 @@
 // 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it in under 0.1 s (open_s, with
 // the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
 // (pictures are not read at open); a save after one subject changed writes about what a save
-// of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); close &
+// of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); the
+// match table's entries, left by the open to the table's first use, cost first_use_ms there; close &
 // compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp); a draft picture loads in
 // milliseconds (p50, p99 over 1,000 random images). Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000),
 // BENCH_JOB_THUMB_KB (50); the job is made once in a temporary folder under TMPDIR and deleted afterwards.
@@ -141,6 +142,32 @@ void OpenStudioJob(benchmark::State &state)
     state.counters["rss_added_MB"] = double(added) / 1024;
 }
 BENCHMARK(OpenStudioJob)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The studio job stores no match table: its open notes the individual images and the table's entries
+// are made at its first use, here a listing of the entries right after the open.
+void FirstMatchUseAfterOpen(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    double open = 0, first = 0;
+    for (auto _ : state) {
+        CTheDocument document(kFileStoreKind);
+        auto t = Clock::now();
+        if (!document->OpenJob(large.file, 0)) {
+            state.SkipWithError("not opened");
+            return;
+        }
+        open += Seconds(t);
+        t = Clock::now();
+        const int entries = document->GetMatches().size();
+        first += Seconds(t);
+        if (entries != int(large.job.images.size()))
+            state.SkipWithError("an entry per image missing");
+        document->CloseJob();
+    }
+    state.counters["first_use_ms"] = first / double(state.iterations()) * 1e3;
+    state.counters["first_use_vs_open"] = open > 0 ? first / open : 0;
+}
+BENCHMARK(FirstMatchUseAfterOpen)->Unit(benchmark::kSecond)->Iterations(3);
 
 void SaveAfterOneSubjectChange(benchmark::State &state)
 {
