@@ -2,7 +2,8 @@
 // The match table of the open job. A job whose file stores no table is given one empty entry per
 // individual image, in list order, each under a new key. Most opens never look at the table, and
 // making those entries was a seventh of opening a large job: the read notes the images' numbers and
-// the entries are made at the table's first use, as they would have been at the read.
+// the entries are made at the table's first use, as they would have been at the read. Like the rest
+// of the store it is used from the main thread only, so that first use takes no lock.
 #include "model/images/matchtable.h"
 #include "platform/types.h"
 
