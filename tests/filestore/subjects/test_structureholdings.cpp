@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,61 @@ TEST(StructureHoldings, RepairsDropLinksNamingMissingObjects)
     EXPECT_TRUE(s.familyFolders.GetAllA().empty());
     EXPECT_TRUE(s.familyHomes.IsEmpty());
     EXPECT_FALSE(s.DropLinksOfMissingFolders() || s.DropMissingSubjects() || s.DropMissingFamilies());
+}
+
+// Each table alone naming a missing subject or family is repaired, and ids equal to a present one
+// by IdLess ("07" for "7") count as present.
+TEST(StructureHoldings, EachTableNamingAMissingObjectIsRepairedOnItsOwn)
+{
+    const CString f("f1"), gone("gone"), sameAsPresent("07");
+    struct Case {
+        const char *name;
+        std::function<void(StructureHoldings &, const CString &)> link;
+        std::function<bool(StructureHoldings &)> drop;
+        std::function<bool(const StructureHoldings &)> linked; // the table still links the id
+    };
+    const Case cases[] = {
+        {"subject folders", [&](StructureHoldings &s, const CString &id) { s.itemFolders.AddLink(f, id); },
+         [](StructureHoldings &s) { return s.DropMissingSubjects(); },
+         [&](const StructureHoldings &s) { return !s.itemFolders.GetB(f).empty(); }},
+        {"subject homes", [&](StructureHoldings &s, const CString &id) { s.itemHomes.Set(id, f); },
+         [](StructureHoldings &s) { return s.DropMissingSubjects(); },
+         [](const StructureHoldings &s) { return !s.itemHomes.IsEmpty(); }},
+        {"relationships", [&](StructureHoldings &s, const CString &id) { s.relationships.Set(id, f, CString("t")); },
+         [](StructureHoldings &s) { return s.DropMissingSubjects(); },
+         [](const StructureHoldings &s) { return !s.relationships.GetAllItems().empty(); }},
+        {"family folders", [&](StructureHoldings &s, const CString &id) { s.familyFolders.AddLink(f, id); },
+         [](StructureHoldings &s) { return s.DropMissingFamilies(); },
+         [&](const StructureHoldings &s) { return !s.familyFolders.GetB(f).empty(); }},
+        {"family homes", [&](StructureHoldings &s, const CString &id) { s.familyHomes.Set(id, f); },
+         [](StructureHoldings &s) { return s.DropMissingFamilies(); },
+         [](const StructureHoldings &s) { return !s.familyHomes.IsEmpty(); }},
+        {"family members", [&](StructureHoldings &s, const CString &id) { s.familyMembers.AddLink(id, CString("7")); },
+         [](StructureHoldings &s) { return s.DropMissingFamilies(); },
+         [](const StructureHoldings &s) { return !s.familyMembers.GetAllA().empty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StructureHoldings s;
+        addFolders(s, {"f1"});
+        addItems(s, {"7"});
+        FamilyRecord family;
+        family.id = CString("7");
+        s.families.Add(family);
+
+        c.link(s, sameAsPresent);
+        EXPECT_FALSE(c.drop(s));
+        EXPECT_TRUE(c.linked(s));
+
+        StructureHoldings other;
+        addFolders(other, {"f1"});
+        addItems(other, {"7"});
+        other.families.Add(family);
+        c.link(other, gone);
+        EXPECT_TRUE(c.drop(other));
+        EXPECT_FALSE(c.linked(other));
+        EXPECT_FALSE(c.drop(other));
+    }
 }
 
 TEST(StructureHoldings, RemovingAFolderTakesItOutOfEveryTable)
