@@ -57,43 +57,30 @@ public:
     // A record, the values it was indexed under, and its place in the order of adding (which orders
     // the records a name finds). The name and title keys are set when the lookup indexes are built.
     struct Entry {
-        // Takes the record over under the group.
-        Entry(IMAGE &&record, LONG inGroup, uint64_t order) : image(std::move(record)), added(order) { adopt(inGroup); }
-        // Reads the record where it is kept, rather than into a record moved here afterwards.
-        Entry(Archive &ar, bool extraText, LONG inGroup, uint64_t order)
-            : image(ReadImageRecord(ar, extraText)), added(order)
+        // The record `make` answers, made where it is kept (a read reads it in place), put under the
+        // group and given its global id; then the values it is indexed under, copied from it. A global
+        // id made from the record's id is not copied: the lookup indexes make it again from the id
+        // kept here, should they be built.
+        template <class Make>
+        Entry(Make make, LONG inGroup, uint64_t order)
+            : image(make()), group(inGroup), number(image.number), id(image.id), file(image.file),
+              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key), gid(image.gid), added(order)
         {
-            adopt(inGroup);
+            image.group = inGroup;
+            if (gid.empty())
+                GetObjectGid(image);
         }
 
         IMAGE image;
-        LONG group = 0;
-        LONG number = 0;
+        LONG group;
+        LONG number;
         CString id;
         CString file; // as added: the name and title keys are made of it
-        bool fullPath = false;
+        bool fullPath;
         QString nameKey, titleKey;
         CString key;
         std::string gid; // given with the record; else made by the lookup indexes
         uint64_t added;
-
-    private:
-        // Puts the record under the group, gives it its global id, and copies the values it is
-        // indexed under from it. A global id made from the record's id is not copied: the lookup
-        // indexes make it again from the id kept here, should they be built.
-        void adopt(LONG inGroup)
-        {
-            image.group = group = inGroup;
-            if (!image.gid.empty())
-                gid = image.gid;
-            else
-                GetObjectGid(image);
-            number = image.number;
-            id = image.id;
-            file = image.file;
-            fullPath = (image.flags & CImageRecord::FlagFullPath) != 0;
-            key = image.key;
-        }
     };
     struct EntryId {
         const CString &operator()(const Entry *entry) const { return entry->id; }
@@ -274,13 +261,13 @@ CImagesList::DATA::Entry *CImagesList::DATA::earliestNumbered(Group &records, LO
 
 bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
-    return insert(std::make_unique<Entry>(std::move(image), group, added++));
+    return insert(std::make_unique<Entry>([&image] { return std::move(image); }, group, added++));
 }
 
 bool CImagesList::DATA::read(Archive &ar, bool extraText, LONG group, CString &id)
 {
     // The record's own allocations fail as its read does; the list's are reported as an add's.
-    auto entry = std::make_unique<Entry>(ar, extraText, group, added);
+    auto entry = std::make_unique<Entry>([&] { return ReadImageRecord(ar, extraText); }, group, added);
     ++added;
     id = entry->id;
     return reportingOutOfMemory([&] { return insert(std::move(entry)); });
