@@ -100,8 +100,9 @@ public:
     void ensureNumbers() const;
 
     bool add(IMAGE &&image, LONG group);
-    // Reads a record from the archive and adds it; `id` is set to its id. A failed read adds nothing.
-    bool read(Archive &ar, bool extraText, LONG group, CString &id);
+    // Reads a record from the archive and adds it; answers its id when an equal id was already held,
+    // else null. A failed read adds nothing.
+    const CString *read(Archive &ar, bool extraText, LONG group);
     // Room for `count` records of the group, for a reader that knows how many come.
     void reserve(size_t count, LONG group);
     void removeAt(Group &records, Group::iterator place);
@@ -264,13 +265,13 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
     return insert(std::make_unique<Entry>([&image] { return std::move(image); }, group, added++));
 }
 
-bool CImagesList::DATA::read(Archive &ar, bool extraText, LONG group, CString &id)
+const CString *CImagesList::DATA::read(Archive &ar, bool extraText, LONG group)
 {
     // The record's own allocations fail as its read does; the list's are reported as an add's.
     auto entry = std::make_unique<Entry>([&] { return ReadImageRecord(ar, extraText); }, group, added);
     ++added;
-    id = entry->id;
-    return reportingOutOfMemory([&] { return insert(std::move(entry)); });
+    const Entry &kept = *entry;
+    return reportingOutOfMemory([&] { return insert(std::move(entry)); }) ? nullptr : &kept.id;
 }
 
 bool CImagesList::DATA::insert(std::unique_ptr<Entry> entry)
@@ -594,10 +595,9 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     list.Reserve(std::min<ULONG>(count, kReservedAtMost), group);
     std::vector<CString> equalIds;
     CImagesList::DATA &data = list.own();
-    CString id;
     for (ULONG i = 0; i < count; ++i) {
-        if (!data.read(ar, extraText, group, id))
-            equalIds.push_back(id);
+        if (const CString *equal = data.read(ar, extraText, group))
+            equalIds.push_back(*equal);
     }
     if (duplicates)
         duplicates->Add("imageslist.cpp", equalIds);
