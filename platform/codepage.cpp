@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
@@ -18,23 +22,53 @@ bool isAnsi(UINT codePage)
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == CP_WINDOWS_1252;
 }
 
-// Whether any byte lies in 0x80-0x9F, where the code page departs from Latin-1. Eight bytes at a
-// time: a byte's top bit stays set when its bits 7, 6 and 5 are 1, 0 and 0 (the shifts move each
-// byte's lower bits up within the same byte, as only top bits are kept).
-bool hasHighControls(const char *bytes, int length)
+// Byte 0x80-0x9F: where the code page departs from Latin-1.
+bool isHighControl(uint8_t byte)
 {
-    constexpr uint64_t kTopBits = 0x8080808080808080ull;
-    const auto inWord = [](uint64_t w) { return (w & ~(w << 1) & ~(w << 2) & kTopBits) != 0; };
+    return (byte & 0xE0) == 0x80;
+}
+
+// Widens the bytes as Latin-1 into as many units, and answers whether any of them is a high control.
+// In one pass, sixteen and eight bytes at a time where SSE2 is there: a text is read and converted
+// once, not looked through first.
+bool widenLatin1(const char *bytes, int length, char16_t *units)
+{
     int i = 0;
-    for (; i + int(sizeof(uint64_t)) <= length; i += int(sizeof(uint64_t))) {
-        uint64_t w;
-        std::memcpy(&w, bytes + i, sizeof w);
-        if (inWord(w))
-            return true;
+    bool controls = false;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i topThree = _mm_set1_epi8(char(0xE0));
+    const __m128i control = _mm_set1_epi8(char(0x80));
+    __m128i found = zero;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_and_si128(v, topThree), control));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(units + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(units + i + 8), _mm_unpackhi_epi8(v, zero));
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, bytes + i, size_t(length - i));
-    return inWord(tail);
+    // Eight more, then the last eight again if bytes remain: units widened twice come out the same.
+    const auto widenEight = [&](int at) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + at));
+        // The upper half loads as zeros, which are no controls.
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_and_si128(v, topThree), control));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(units + at), _mm_unpacklo_epi8(v, zero));
+    };
+    if (i + 8 <= length) {
+        widenEight(i);
+        i += 8;
+    }
+    if (i < length && length >= 8) {
+        widenEight(length - 8);
+        i = length;
+    }
+    controls = _mm_movemask_epi8(found) != 0;
+#endif
+    for (; i < length; ++i) {
+        const uint8_t byte = uint8_t(bytes[i]);
+        controls |= isHighControl(byte);
+        units[i] = byte;
+    }
+    return controls;
 }
 
 bool isHigh(char16_t u)
@@ -207,13 +241,14 @@ QString AnsiToQString(const char *bytes, int length)
         return {};
     if (length < 0)
         length = int(std::strlen(bytes));
-    // Outside 0x80-0x9F the code page is Latin-1, which Qt converts many bytes at a time.
-    if (!hasHighControls(bytes, length))
-        return QString::fromLatin1(bytes, length);
     QString s(length, Qt::Uninitialized);
-    QChar *units = s.data();
-    for (int i = 0; i < length; ++i)
-        units[i] = QChar(AnsiToUnicode(uint8_t(bytes[i])));
+    if (length == 0)
+        return s;
+    // Outside 0x80-0x9F the code page is Latin-1: the widened bytes stand unless a control is met.
+    char16_t *units = reinterpret_cast<char16_t *>(s.data());
+    if (widenLatin1(bytes, length, units))
+        for (int i = 0; i < length; ++i)
+            units[i] = AnsiToUnicode(uint8_t(bytes[i]));
     return s;
 }
 

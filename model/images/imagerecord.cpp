@@ -12,14 +12,19 @@ void writeBytes(Archive &ar, const ArchiveMemory &bytes)
         ar.Write(bytes.GetData(), bytes.GetSize());
 }
 
-// Copies the stored bytes at once where the archive holds them all in memory, else a block at a time,
-// so that a damaged length fails at the end of the data instead of sizing a buffer.
+// Copies the stored bytes into the empty archive of a record that holds the defaults: at once where
+// the archive holds them all in memory, else a block at a time, so that a damaged length fails at the
+// end of the data instead of sizing a buffer.
 void readBytes(Archive &ar, ArchiveMemory &bytes)
 {
     ULONG length = 0;
     ar.ReadDword(length);
-    bytes.Seek(0, STREAM_SEEK_SET);
-    if (const BYTE *stored = length != 0 ? ar.ReadInPlace(length) : nullptr) {
+    if (length == 0) {
+        // An empty block all the same: the archive reads as ended, not as never written.
+        bytes.SetSize(0);
+        return;
+    }
+    if (const BYTE *stored = ar.ReadInPlace(length)) {
         bytes.Write(stored, length);
         length = 0;
     }
@@ -31,8 +36,6 @@ void readBytes(Archive &ar, ArchiveMemory &bytes)
         bytes.Write(block, count);
         length -= count;
     }
-    // Cut after the writes rather than emptied before them: the block is sized once, not twice.
-    bytes.Truncate();
     bytes.Seek(0, STREAM_SEEK_SET);
 }
 

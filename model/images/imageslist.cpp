@@ -40,6 +40,16 @@ QString titleKeyOf(const CString &file, bool fullPath)
     return noCaseKey(fullPath ? GetFileTitle(file) : file);
 }
 
+// Answers f(), a failed allocation reported as the list's error for it.
+template <class F> auto reportingOutOfMemory(F f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
+    }
+}
+
 } // namespace
 
 class CImagesList::DATA {
@@ -47,14 +57,18 @@ public:
     // A record, the values it was indexed under, and its place in the order of adding (which orders
     // the records a name finds). The name and title keys are set when the lookup indexes are built.
     struct Entry {
-        // Takes the record over, then copies the values it is indexed under from it (the record is
-        // the first member, so it is made before them). A global id made from the record's id is
-        // not copied: the lookup indexes make it again from the id kept here, should they be built.
-        Entry(IMAGE &&record, uint64_t order, bool gidGiven)
-            : image(std::move(record)), group(image.group), number(image.number), id(image.id), file(image.file),
-              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key),
-              gid(gidGiven ? image.gid : std::string()), added(order)
+        // The record `make` answers, made where it is kept (a read reads it in place), put under the
+        // group and given its global id; then the values it is indexed under, copied from it. A global
+        // id made from the record's id is not copied: the lookup indexes make it again from the id
+        // kept here, should they be built.
+        template <class Make>
+        Entry(Make make, LONG inGroup, uint64_t order)
+            : image(make()), group(inGroup), number(image.number), id(image.id), file(image.file),
+              fullPath((image.flags & CImageRecord::FlagFullPath) != 0), key(image.key), gid(image.gid), added(order)
         {
+            image.group = inGroup;
+            if (gid.empty())
+                GetObjectGid(image);
         }
 
         IMAGE image;
@@ -82,8 +96,13 @@ public:
     // The name, title, key and gid indexes, built at their first look-up: an open reads every
     // record but seldom looks one up by these. Safe from several readers of one shared list.
     void ensureLookups() const;
+    // The number index, likewise built at its first look-up.
+    void ensureNumbers() const;
 
     bool add(IMAGE &&image, LONG group);
+    // Reads a record from the archive and adds it; answers its id when an equal id was already held,
+    // else null. A failed read adds nothing.
+    const CString *read(Archive &ar, bool extraText, LONG group);
     // Room for `count` records of the group, for a reader that knows how many come.
     void reserve(size_t count, LONG group);
     void removeAt(Group &records, Group::iterator place);
@@ -106,7 +125,8 @@ public:
     }
 
     std::map<LONG, Group> byGroup;
-    std::map<LONG, std::unordered_map<LONG, Entry *>> byNumber;
+    // Per group, each number's record that answers for it: the earliest added.
+    mutable std::map<LONG, std::unordered_map<LONG, Entry *>> byNumber;
     IdIndex<Entry *, EntryId> byId;
     mutable std::map<LONG, NameMap> byName;
     mutable std::map<LONG, NameMap> byTitle;
@@ -115,11 +135,15 @@ public:
     uint64_t added = 0;                                          // records added so far
 
 private:
+    bool numbersBuilt() const { return m_numbersBuilt.load(std::memory_order_acquire); }
+    // Stores the entry in its group and the indexes; answers whether its id was new.
+    bool insert(std::unique_ptr<Entry> entry);
     // Puts the entry into the lookup indexes, its name and title keys made from its record now.
     void indexLookups(Entry &entry) const;
 
-    mutable std::mutex m_lookupsLock;
+    mutable std::mutex m_lookupsLock; // also guards building the number index
     mutable std::atomic<bool> m_lookupsBuilt{false};
+    mutable std::atomic<bool> m_numbersBuilt{false};
 };
 
 CImagesList::DATA::DATA(const DATA &other) : added(other.added)
@@ -139,13 +163,16 @@ CImagesList::DATA::DATA(const DATA &other) : added(other.added)
         for (const auto &[key, entry] : from)
             to.emplace(key, copies.at(entry));
     };
-    for (const auto &[group, numbers] : other.byNumber)
-        translate(byNumber[group], numbers);
     byId.reserve(other.byId.size());
     other.byId.forEach([this, &copies](const Entry *entry) {
         Entry *const copy = copies.at(entry);
         byId.insert(copy->id, copy);
     });
+    if (other.m_numbersBuilt.load(std::memory_order_acquire)) {
+        for (const auto &[group, numbers] : other.byNumber)
+            translate(byNumber[group], numbers);
+        m_numbersBuilt.store(true, std::memory_order_release);
+    }
     if (!other.m_lookupsBuilt.load(std::memory_order_acquire))
         return;
     const std::lock_guard<std::mutex> hold(other.m_lookupsLock);
@@ -199,6 +226,25 @@ void CImagesList::DATA::ensureLookups() const
     m_lookupsBuilt.store(true, std::memory_order_release);
 }
 
+void CImagesList::DATA::ensureNumbers() const
+{
+    if (m_numbersBuilt.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> hold(m_lookupsLock);
+    if (m_numbersBuilt.load(std::memory_order_relaxed))
+        return;
+    for (const auto &[group, records] : byGroup) {
+        auto &numbers = byNumber[group];
+        numbers.reserve(records.size());
+        for (const auto &entry : records) {
+            const auto [held, added] = numbers.emplace(entry->number, entry.get());
+            if (!added && entry->added < held->second->added)
+                held->second = entry.get();
+        }
+    }
+    m_numbersBuilt.store(true, std::memory_order_release);
+}
+
 CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records, LONG number)
 {
     return std::lower_bound(records.begin(), records.end(), number,
@@ -216,18 +262,29 @@ CImagesList::DATA::Entry *CImagesList::DATA::earliestNumbered(Group &records, LO
 
 bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
-    image.group = group;
-    const bool gidGiven = !image.gid.empty();
-    GetObjectGid(image);
-    auto entry = std::make_unique<Entry>(std::move(image), added++, gidGiven);
-    Entry *const e = entry.get();
+    return insert(std::make_unique<Entry>([&image] { return std::move(image); }, group, added++));
+}
 
+const CString *CImagesList::DATA::read(Archive &ar, bool extraText, LONG group)
+{
+    // The record's own allocations fail as its read does; the list's are reported as an add's.
+    auto entry = std::make_unique<Entry>([&] { return ReadImageRecord(ar, extraText); }, group, added);
+    ++added;
+    const Entry &kept = *entry;
+    return reportingOutOfMemory([&] { return insert(std::move(entry)); }) ? nullptr : &kept.id;
+}
+
+bool CImagesList::DATA::insert(std::unique_ptr<Entry> entry)
+{
+    Entry *const e = entry.get();
+    const LONG group = e->group;
     Group &records = byGroup[group];
     // Records mostly come in ascending numbers (a read, an import): the end is tried first.
     const auto place =
         records.empty() || records.back()->number < e->number ? records.end() : lowerBound(records, e->number);
     records.insert(place, std::move(entry));
-    byNumber[group].emplace(e->number, e);
+    if (numbersBuilt())
+        byNumber[group].emplace(e->number, e);
     const bool newId = byId.insert(e->id, e);
     if (m_lookupsBuilt.load(std::memory_order_acquire))
         indexLookups(*e);
@@ -237,7 +294,6 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 void CImagesList::DATA::reserve(size_t count, LONG group)
 {
     byGroup[group].reserve(count);
-    byNumber[group].reserve(count);
     byId.reserve(byId.size() + count);
 }
 
@@ -268,13 +324,15 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
             }
         }
     };
-    auto &numbers = byNumber[e->group];
-    if (const auto numbered = numbers.find(e->number); numbered != numbers.end() && numbered->second == e) {
-        // Another record of the number answers for it from now on.
-        if (Entry *const next = earliestNumbered(records, e->number, e))
-            numbered->second = next;
-        else
-            numbers.erase(numbered);
+    if (numbersBuilt()) {
+        auto &numbers = byNumber[e->group];
+        if (const auto numbered = numbers.find(e->number); numbered != numbers.end() && numbered->second == e) {
+            // Another record of the number answers for it from now on.
+            if (Entry *const next = earliestNumbered(records, e->number, e))
+                numbered->second = next;
+            else
+                numbers.erase(numbered);
+        }
     }
     if (Entry *const *indexed = byId.find(e->id); indexed && *indexed == e)
         byId.erase(e->id);
@@ -324,12 +382,7 @@ bool CImagesList::Add(const IMAGE &image, LONG group)
 
 bool CImagesList::Add(IMAGE &&image, LONG group)
 {
-    bool newId = false;
-    try {
-        newId = own().add(std::move(image), group);
-    } catch (const std::bad_alloc &) {
-        throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
-    }
+    const bool newId = reportingOutOfMemory([&] { return own().add(std::move(image), group); });
     m_changed = true;
     return newId;
 }
@@ -375,6 +428,7 @@ void CImagesList::ShiftNumbersFrom(int index, LONG group)
         return;
     DATA &data = own();
     DATA::Group &records = data.byGroup[group];
+    data.ensureNumbers();
     auto &numbers = data.byNumber[group];
     const LONG first = records[size_t(index)]->number;
     // From the last record down, so that each number taken is already free.
@@ -446,6 +500,7 @@ const CImageRecord &CImagesList::GetAt(int index, LONG group) const
 
 bool CImagesList::ContainsNumber(LONG number, LONG group) const
 {
+    m_data->ensureNumbers();
     const auto it = m_data->byNumber.find(group);
     return it != m_data->byNumber.end() && it->second.count(number) != 0;
 }
@@ -454,7 +509,9 @@ CImageRecord &CImagesList::GetByNumber(LONG number, LONG group)
 {
     if (!ContainsNumber(number, group))
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, __LINE__);
-    return own().byNumber[group].at(number)->image;
+    DATA &data = own();
+    data.ensureNumbers();
+    return data.byNumber[group].at(number)->image;
 }
 
 const CImageRecord &CImagesList::GetByNumber(LONG number, LONG group) const
@@ -537,11 +594,10 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     ar.ReadDword(count);
     list.Reserve(std::min<ULONG>(count, kReservedAtMost), group);
     std::vector<CString> equalIds;
+    CImagesList::DATA &data = list.own();
     for (ULONG i = 0; i < count; ++i) {
-        CImageRecord image = ReadImageRecord(ar, extraText);
-        const CString id = image.id;
-        if (!list.Add(std::move(image), group))
-            equalIds.push_back(id);
+        if (const CString *equal = data.read(ar, extraText, group))
+            equalIds.push_back(*equal);
     }
     if (duplicates)
         duplicates->Add("imageslist.cpp", equalIds);

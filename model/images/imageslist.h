@@ -77,6 +77,10 @@ public:
     std::vector<CString> FindByName(const CString &text, LONG group) const;
 
 private:
+    // Reads each record into the place the list keeps it.
+    friend void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group,
+                               DuplicateIdsReport *duplicates);
+
     // The data, made this list's own when another list shares it.
     DATA &own();
 

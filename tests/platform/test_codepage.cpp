@@ -155,3 +155,24 @@ TEST(CodePage, AnsiTextFindsTheHighControlsAnywhere)
         }
     }
 }
+
+// Texts of every length to past four blocks of sixteen, with and without the bytes that depart from
+// Latin-1, convert byte by byte as the code page maps each.
+TEST(CodePage, AnsiTextsOfEveryLengthConvertByteByByte)
+{
+    for (const bool withControls : {true, false}) {
+        for (int length = 0; length <= 70; ++length) {
+            QByteArray bytes(length, '\0');
+            QString expected(length, Qt::Uninitialized);
+            for (int i = 0; i < length; ++i) {
+                uint8_t byte = uint8_t(i * 37 + length * 11 + 1);
+                if (!withControls && byte >= 0x80 && byte <= 0x9F)
+                    byte += 0x20;
+                bytes[i] = char(byte);
+                expected[i] = QChar(AnsiToUnicode(byte));
+            }
+            EXPECT_EQ(AnsiToQString(bytes.constData(), length), expected)
+                << length << (withControls ? " with controls" : " without");
+        }
+    }
+}

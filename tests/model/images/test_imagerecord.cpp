@@ -348,6 +348,30 @@ TEST(ImageRecord, ShortRecordsThrowEndOfFile)
     }
 }
 
+// Adjustment bytes stored empty read as an archive at its end, not as one never written, whether the
+// record read into held bytes before or is made by the read.
+TEST(ImageRecord, EmptyAdjustmentBytesReadAsAnEndedArchive)
+{
+    CImageRecord image;
+    image.id = "1";
+    image.flags = CImageRecord::FlagAdjustments;
+    QByteArray bytes = written(image);
+    CImageRecord held;
+    held.lut.WriteDword(DWORD(7));
+    held.sharpen.WriteDword(DWORD(7));
+    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+    ReadImageRecord(ar, held, false);
+    ar.Seek(0, STREAM_SEEK_SET);
+    CImageRecord made = ReadImageRecord(ar, false);
+    for (CImageRecord *read : {&held, &made}) {
+        for (ArchiveMemory *stored : {&read->lut, &read->sharpen}) {
+            EXPECT_EQ(stored->GetSize(), 0u);
+            BYTE byte = 0;
+            EXPECT_EQ(stored->Read(&byte, 1), 0u);
+        }
+    }
+}
+
 // The adjustment bytes come whole from memory, a block at a time from a stream: either way the record
 // holds exactly the bytes stored, and a stream that ends inside them fails.
 TEST(ImageRecord, AdjustmentBytesReadAlikeFromMemoryAndStream)

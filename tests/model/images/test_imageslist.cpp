@@ -108,6 +108,45 @@ TEST(ImagesList, ANumberSharedByRecordsOutlivesTheOneThatAnsweredForIt)
     }
 }
 
+// The number look-ups answer alike whether they were first made before the changes or only after.
+TEST(ImagesList, NumbersAnswerAlikeLookedUpBeforeOrAfterChanges)
+{
+    const struct {
+        std::vector<const char *> changes; // "-x" removes x, "+u5" adds u as 5, ">3" shifts from index 3
+        const char *answers;               // who answers for 4, 5, 6 and 7, "." for nobody
+    } cases[] = {
+        {{"-x"}, "wyv."}, {{"-x", "+u5"}, "wyv."}, {{"-x", "-y", "-z", "+u5"}, "wuv."},
+        {{">3"}, "wyxv"}, {{"-y", ">1"}, "w.xv"},  {{">0", "+u4"}, "uwxv"},
+    };
+    for (const auto &c : cases) {
+        for (const bool lookFirst : {false, true}) {
+            CImagesList list;
+            list.Add(image("w", 4), 0);
+            for (const char *id : {"x", "y", "z"})
+                list.Add(image(id, 5), 0);
+            list.Add(image("v", 6), 0);
+            if (lookFirst)
+                ASSERT_EQ(list.GetByNumber(5, 0).id, "x");
+            CString trace(lookFirst ? "looked up first:" : "looked up after:");
+            for (const char *change : c.changes) {
+                trace += CString(u" ") + CString(change);
+                const CString id = QString(QLatin1Char(change[1]));
+                if (change[0] == '-')
+                    list.Remove(id);
+                else if (change[0] == '+')
+                    list.Add(image(id, change[2] - '0'), 0);
+                else
+                    list.ShiftNumbersFrom(change[1] - '0', 0);
+            }
+            SCOPED_TRACE(trace.qstring().toStdString());
+            std::string answers;
+            for (LONG number = 4; number <= 7; ++number)
+                answers += list.ContainsNumber(number, 0) ? list.GetByNumber(number, 0).id.toUtf8() : ".";
+            EXPECT_EQ(answers, c.answers);
+        }
+    }
+}
+
 TEST(ImagesList, Failures)
 {
     CImagesList list;
