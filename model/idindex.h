@@ -32,12 +32,17 @@ public:
     // Enters the value under `id`; false, changing nothing, when an equal id is already there.
     bool insert(const CString &id, const Value &value)
     {
-        const Key key = keyOf(id);
-        if (slotOf(key, id) != kNone)
-            return false;
+        // Room first, so that one probe both looks for the id and finds the free slot it ends at.
         if ((m_size + 1) * kLoadDivisor > m_slots.size() * kLoadDividend)
             rehash(std::max(kFewestSlots, m_slots.size() * 2));
-        place(Slot{key.hash, key.numeric ? kNumeric : kText, value});
+        const Key key = keyOf(id);
+        const State state = key.numeric ? kNumeric : kText;
+        const size_t mask = m_slots.size() - 1;
+        size_t at = homeOf(key.hash);
+        for (; m_slots[at].state != kEmpty; at = (at + 1) & mask)
+            if (matches(m_slots[at], key, state, id))
+                return false;
+        m_slots[at] = Slot{key.hash, state, value};
         ++m_size;
         return true;
     }
@@ -130,10 +135,15 @@ private:
             const Slot &slot = m_slots[at];
             if (slot.state == kEmpty)
                 return kNone;
-            // Numeric ids of one hash are one value; texts are compared.
-            if (slot.hash == key.hash && slot.state == state && (key.numeric || IdOf()(slot.value) == id))
+            if (matches(slot, key, state, id))
                 return at;
         }
+    }
+
+    // Numeric ids of one hash are one value; texts are compared.
+    static bool matches(const Slot &slot, const Key &key, State state, const CString &id)
+    {
+        return slot.hash == key.hash && slot.state == state && (key.numeric || IdOf()(slot.value) == id);
     }
 
     void place(const Slot &slot)
