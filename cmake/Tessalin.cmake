@@ -115,10 +115,11 @@ endfunction()
 # tessalin_use_mimalloc(<target>)
 # The executable allocates with mimalloc instead of the C library: an open job is some hundreds of
 # thousands of small blocks, made at open and freed at close, and glibc's allocator took a quarter of
-# an open and half of a close on them. Linked even though nothing names it, so that its malloc and
-# free take the C library's place in the whole process (Qt's blocks included).
+# an open and half of a close on them. Its malloc and free take the C library's place in the whole
+# process (Qt's blocks included); programs/allocatoroptions.cpp sets its options before main.
 function(tessalin_use_mimalloc target)
-  target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed mimalloc -Wl,--pop-state)
+  target_link_libraries(${target} PRIVATE mimalloc)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/programs/allocatoroptions.cpp)
 endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
