@@ -134,6 +134,22 @@ bool NameKeyBefore(const QString &a, const QString &b)
     return false;
 }
 
+uint64_t NamePrefixKey(const QString &name)
+{
+    // Seven bits a unit below the length's five: numbers compare as the length, then unit by unit.
+    constexpr int kUnits = 8, kUnitBits = 7, kLengthShift = kUnits * kUnitBits;
+    const int size = name.size();
+    uint64_t key = uint64_t(size) << kLengthShift;
+    const QChar *const units = name.constData();
+    for (int i = 0; i < std::min(size, kUnits); ++i) {
+        const char16_t unit = units[i].unicode();
+        if (unit >= 0x80)
+            return key | kInexactPrefix;
+        key |= uint64_t(KeyUnit(units[i])) << (kLengthShift - kUnitBits * (i + 1));
+    }
+    return key;
+}
+
 HRESULT CheckElementName(const char16_t *name)
 {
     if (!name)
