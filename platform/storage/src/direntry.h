@@ -48,8 +48,9 @@ struct DirEntry {
         static constexpr size_t kSlots = 64;
         std::array<QString, kSlots> names;
     };
-    // Reads an entry; a v3 file's sizes keep only their low 32 bits. False for a malformed name.
-    bool decode(const uint8_t *p, bool version3, RecentNames &recent);
+    // Reads an entry and the prefix key of its name (NamePrefixKey); a v3 file's sizes keep only
+    // their low 32 bits. False for a malformed name.
+    bool decode(const uint8_t *p, bool version3, RecentNames &recent, uint64_t *prefixKey);
     void encode(uint8_t *p) const;
 };
 
@@ -68,10 +69,11 @@ struct NameKeyLess {
 // NameKeyLess of the two names' keys, without making them.
 bool NameKeyBefore(const QString &a, const QString &b);
 
-// A name's length (at most 31 units, as every name's) and the keys of its first eight units in one number, for ordering names without
-// reading their text: when two such numbers differ and neither is marked inexact (a unit past ASCII
-// among those eight), they order the names as NameKeyLess orders their keys.
-uint64_t NamePrefixKey(const QString &name);
+// A name's length (at most 31 units, as every name's) and the keys of its first eight units in one
+// number, for ordering names without reading their text: when two such numbers differ and neither is
+// marked inexact (a unit past ASCII among those eight), they order the names as NameKeyLess orders
+// their keys. `units` holds at least eight units; those from `size` on are not the name's.
+uint64_t NamePrefixKey(const char16_t *units, int size);
 constexpr uint64_t kInexactPrefix = uint64_t(1) << 63;
 
 // NameKeyBefore, told by the names' prefix keys where they suffice.

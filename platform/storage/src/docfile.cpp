@@ -264,10 +264,10 @@ HRESULT Docfile::loadOnce()
         run.resize(sectors << m_shift);
         CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), run.data(), run.size()));
         for (size_t at = 0; at < run.size(); at += kEntrySize) {
-            DirEntry &e = m_nodes.emplace_back().e;
-            if (!e.decode(run.data() + at, m_major == 3, recent))
+            uint64_t prefixKey = 0;
+            if (!m_nodes.emplace_back().e.decode(run.data() + at, m_major == 3, recent, &prefixKey))
                 return STG_E_DOCFILECORRUPT;
-            trees.prefixKeys.push_back(NamePrefixKey(e.name));
+            trees.prefixKeys.push_back(prefixKey);
         }
         k += sectors;
     }
