@@ -405,6 +405,12 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
             blacks += red ? 0 : 1;
             redAbove = red;
             walk.stack.push_back({x, blacks, red});
+            // The right subtree comes after the left one: its top is fetched meanwhile, as the
+            // entries of a large storage lie in no order in the directory.
+            if (e.right < m_nodes.size()) {
+                __builtin_prefetch(&m_nodes[e.right]);
+                __builtin_prefetch(&walk.prefixKeys[e.right]);
+            }
         }
         // An empty link: every path down ends below as many black entries.
         if (height < 0)
