@@ -242,8 +242,7 @@ QString TopAfterAddingToLoadedTree(const QByteArray &file, const QStringList &na
     auto bytes = MakeCom<MemoryLockBytes>();
     bytes->data = file;
     ComPtr<IStorage> root;
-    EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()),
-              S_OK);
+    EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()), S_OK);
     if (!root)
         return {};
     auto sub = SubStorage(root.get(), QStringLiteral("sub"));
@@ -307,7 +306,8 @@ TEST(StorageTree, LoadedTreesAreCheckedInTheFormatsNameOrder)
         return out;
     };
     // In the order of their upper-case forms.
-    const QString pastAscii = QString::fromUtf16(u"AZ~\u00e0\u00c1\u00e2\u00c3\u00e4\u0101\u0102\u03b1\u0392\u0430\u0411\u0432");
+    const QString pastAscii =
+        QString::fromUtf16(u"AZ~\u00e0\u00c1\u00e2\u00c3\u00e4\u0101\u0102\u03b1\u0392\u0430\u0411\u0432");
     const struct {
         const char *what;
         QStringList names; // in name order
@@ -339,9 +339,9 @@ TEST(StorageTree, LoadedTreesAreCheckedInTheFormatsNameOrder)
             auto bytes = MakeCom<MemoryLockBytes>();
             bytes->data = MakeLaidOutTree({c.names, {}, {{c.names[4], twin}}});
             ComPtr<IStorage> root;
-            EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0,
-                                                 root.put()),
-                      STG_E_DOCFILECORRUPT);
+            EXPECT_EQ(
+                StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()),
+                STG_E_DOCFILECORRUPT);
         }
     }
 }

@@ -11,7 +11,7 @@ namespace cfb {
 
 namespace {
 
-constexpr int kNameUnits = 32; // the units an entry's name field holds, its terminating null included
+constexpr int kNameUnits = 32;  // the units an entry's name field holds, its terminating null included
 constexpr int kPrefixUnits = 8; // the units NamePrefixKey takes
 
 void GetGuid(const uint8_t *p, GUID &g)

@@ -199,8 +199,8 @@ private:
             bool red;
         };
         std::vector<Frame> stack;
-        std::vector<uint8_t> marks;         // by entry; bytes, not bits: looked up at every entry
-        std::vector<uint64_t> prefixKeys;   // by entry: NamePrefixKey of its name
+        std::vector<uint8_t> marks;       // by entry; bytes, not bits: looked up at every entry
+        std::vector<uint64_t> prefixKeys; // by entry: NamePrefixKey of its name
     };
     // At load: walks a storage's tree as loaded, in name order and without recursion (a foreign
     // tree may be a long list), giving each entry its parent and marking the storages met to be

@@ -422,8 +422,8 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
         walk.stack.pop_back();
         const DirEntry &e = m_nodes[f.sid].e;
         const uint64_t prefix = walk.prefixKeys[f.sid];
-        *ours = *ours && (previous == kNoStream ||
-                          NameKeyBefore(m_nodes[previous].e.name, previousPrefix, e.name, prefix));
+        *ours =
+            *ours && (previous == kNoStream || NameKeyBefore(m_nodes[previous].e.name, previousPrefix, e.name, prefix));
         previous = f.sid;
         previousPrefix = prefix;
         x = e.right;
