@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -188,70 +189,160 @@ TEST(StorageTree, AddingToALargeStorageWritesLittle)
     EXPECT_EQ(CheckAllTrees(bytes->data), 3011);
 }
 
+// A storage "sub" holding a stream for each of fifteen names, each stream's bytes its name, laid out
+// in the file as a perfect tree with the names of `order` at its places, in order, coloured red
+// where `red` holds them and black elsewhere. `written` gives, for a name of `order`, the name its
+// entry then bears in the file instead (of the same length).
+struct LaidOutTree {
+    QStringList order;
+    QStringList red;
+    std::map<QString, QString> written;
+};
+
+// The perfect tree's places in order, and the depth of each.
+constexpr int kDepthOf[15] = {3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3};
+
+QByteArray MakeLaidOutTree(const LaidOutTree &tree)
+{
+    auto bytes = MakeCom<MemoryLockBytes>();
+    {
+        ComPtr<IStorage> root;
+        EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreate, 0, root.put()), S_OK);
+        auto sub = NewStorage(root.get(), QStringLiteral("sub"));
+        for (const QString &name : tree.order)
+            NewStream(sub.get(), name, name.toUtf8());
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    const std::vector<RawEntry> dir = ReadDirectory(bytes->data);
+    const auto sidOf = [&](const QString &name) {
+        return uint32_t(std::find_if(dir.begin(), dir.end(), [&](const RawEntry &e) { return e.name == name; }) -
+                        dir.begin());
+    };
+    const auto put32 = [&](qint64 at, uint32_t value) { qToLittleEndian(value, bytes->data.data() + at); };
+    // The entry at place i of the perfect tree: its children are at i - d and i + d.
+    const auto sidAt = [&](int place) { return sidOf(tree.order[place]); };
+    for (int place = 0; place < 15; ++place) {
+        const int step = kDepthOf[place] == 3 ? 0 : 1 << (2 - kDepthOf[place]);
+        const qint64 at = dir[sidAt(place)].at;
+        put32(at + 68, step ? sidAt(place - step) : 0xFFFFFFFF);
+        put32(at + 72, step ? sidAt(place + step) : 0xFFFFFFFF);
+        bytes->data[int(at + 67)] = char(tree.red.contains(tree.order[place]) ? 0 : 1);
+    }
+    put32(dir[sidOf(QStringLiteral("sub"))].at + 76, sidAt(7));
+    for (const auto &[name, written] : tree.written)
+        std::copy_n(reinterpret_cast<const char *>(written.utf16()), 2 * written.size(),
+                    bytes->data.data() + dir[sidOf(name)].at);
+    return bytes->data;
+}
+
+// Opens a file made by MakeLaidOutTree, reads its streams back, adds a stream "0" to sub (first in
+// name order) and commits: gives the name then on top of sub's tree.
+QString TopAfterAddingToLoadedTree(const QByteArray &file, const QStringList &names)
+{
+    auto bytes = MakeCom<MemoryLockBytes>();
+    bytes->data = file;
+    ComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()), S_OK);
+    if (!root)
+        return {};
+    auto sub = SubStorage(root.get(), QStringLiteral("sub"));
+    for (const QString &name : names)
+        EXPECT_EQ(ReadStream(sub.get(), name), name.toUtf8()) << name.toStdString();
+    NewStream(sub.get(), QStringLiteral("0"), "0");
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    const std::vector<RawEntry> after = ReadDirectory(bytes->data);
+    const auto subEntry = std::find_if(after.begin(), after.end(), [](const RawEntry &e) { return e.name == "sub"; });
+    EXPECT_NE(subEntry, after.end());
+    EXPECT_EQ(CheckAllTrees(bytes->data), 17);
+    return subEntry == after.end() ? QString() : after[subEntry->child].name;
+}
+
+QStringList Units(const QString &names)
+{
+    QStringList out;
+    for (const QChar name : names)
+        out.append(QString(name));
+    return out;
+}
+
 // A storage's tree as another writer may leave it: only a red-black tree in name order is edited in
 // place; any other is laid out anew, balanced, when the storage changes. Fifteen streams "a" to "o"
 // are linked as a perfect tree under "h", then "0" is added: an edit in place keeps "h" on top,
 // laying out the sixteen names anew puts "g" there.
 TEST(StorageTree, ALoadedTreeIsEditedInPlaceOnlyWhenItIsRedBlackInNameOrder)
 {
-    const QString names = QStringLiteral("abcdefghijklmno");
-    // The perfect tree's places in order, and the depth of each.
-    const int depthOf[15] = {3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3};
+    const QStringList names = Units(QStringLiteral("abcdefghijklmno"));
     const struct {
         const char *what;
-        QString order;   // the names at the places
-        QString red;     // the names coloured red
-        const char *top; // on top after the change
+        QStringList order; // the names at the places
+        QStringList red;   // the names coloured red
+        const char *top;   // on top after the change
     } cases[] = {
-        {"all black", names, QString(), "h"},
-        {"leaves red", names, QStringLiteral("acegikmo"), "h"},
-        {"red on top", names, QStringLiteral("h"), "g"},
-        {"red under red", names, QStringLiteral("bfjnacegikmo"), "g"},
-        {"black heights differ", names, QStringLiteral("m"), "g"},
-        {"names out of order", QStringLiteral("abcdefghijklonm"), QString(), "g"},
+        {"all black", names, {}, "h"},
+        {"leaves red", names, Units(QStringLiteral("acegikmo")), "h"},
+        {"red on top", names, Units(QStringLiteral("h")), "g"},
+        {"red under red", names, Units(QStringLiteral("bfjnacegikmo")), "g"},
+        {"black heights differ", names, Units(QStringLiteral("m")), "g"},
+        {"names out of order", Units(QStringLiteral("abcdefghijklonm")), {}, "g"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        auto bytes = MakeCom<MemoryLockBytes>();
-        {
-            ComPtr<IStorage> root;
-            ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreate, 0, root.put()), S_OK);
-            auto sub = NewStorage(root.get(), QStringLiteral("sub"));
-            for (const QChar name : names)
-                NewStream(sub.get(), name, QByteArray(1, name.toLatin1()));
-            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        }
-        const std::vector<RawEntry> dir = ReadDirectory(bytes->data);
-        const auto sidOf = [&](const QString &name) {
-            return uint32_t(std::find_if(dir.begin(), dir.end(), [&](const RawEntry &e) { return e.name == name; }) -
-                            dir.begin());
-        };
-        const auto put32 = [&](qint64 at, uint32_t value) { qToLittleEndian(value, bytes->data.data() + at); };
-        // The entry at place i of the perfect tree: its children are at i - d and i + d.
-        const auto sidAt = [&](int place) { return sidOf(c.order.mid(place, 1)); };
-        for (int place = 0; place < 15; ++place) {
-            const int step = depthOf[place] == 3 ? 0 : 1 << (2 - depthOf[place]);
-            const qint64 at = dir[sidAt(place)].at;
-            put32(at + 68, step ? sidAt(place - step) : 0xFFFFFFFF);
-            put32(at + 72, step ? sidAt(place + step) : 0xFFFFFFFF);
-            bytes->data[int(at + 67)] = char(c.red.contains(c.order[place]) ? 0 : 1);
-        }
-        put32(dir[sidOf(QStringLiteral("sub"))].at + 76, sidAt(7));
+        const QByteArray file = MakeLaidOutTree({c.order, c.red, {}});
+        EXPECT_EQ(TopAfterAddingToLoadedTree(file, names).toStdString(), c.top);
+    }
+}
 
-        ComPtr<IStorage> root;
-        ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()),
-                  S_OK);
-        auto sub = SubStorage(root.get(), QStringLiteral("sub"));
-        for (const QChar name : names)
-            EXPECT_EQ(ReadStream(sub.get(), name), QByteArray(1, name.toLatin1())) << QString(name).toStdString();
-        NewStream(sub.get(), QStringLiteral("0"), "0");
-        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        const std::vector<RawEntry> after = ReadDirectory(bytes->data);
-        const auto subEntry =
-            std::find_if(after.begin(), after.end(), [](const RawEntry &e) { return e.name == "sub"; });
-        ASSERT_NE(subEntry, after.end());
-        EXPECT_EQ(after[subEntry->child].name.toStdString(), c.top);
-        EXPECT_EQ(CheckAllTrees(bytes->data), 17);
+// The name order a loaded tree is checked against, for names alike in their first units, in
+// length, or only in case, and for names past ASCII: fifteen names in that order laid out as a
+// perfect black tree are edited in place (the eighth stays on top as "0" is added), the same with
+// two of them swapped are laid out anew (the seventh goes on top), and two names that differ only
+// in case make the file damaged.
+TEST(StorageTree, LoadedTreesAreCheckedInTheFormatsNameOrder)
+{
+    const auto numbered = [](const QString &head, const QString &tails) {
+        QStringList out;
+        for (const QChar tail : tails)
+            out.append(head + tail);
+        return out;
+    };
+    // In the order of their upper-case forms.
+    const QString pastAscii =
+        QString::fromUtf16(u"AZ~\u00e0\u00c1\u00e2\u00c3\u00e4\u0101\u0102\u03b1\u0392\u0430\u0411\u0432");
+    const struct {
+        const char *what;
+        QStringList names; // in name order
+    } cases[] = {
+        {"alike in eight units", numbered(QStringLiteral("abcdefgh"), QStringLiteral("12345ABCDEFGHIJ"))},
+        {"alike in twenty units", numbered(QStringLiteral("ImagesOfTheStudioJob"), QStringLiteral("0123456789ABCDE"))},
+        {"upper-cased before ordering", numbered(QStringLiteral("x"), QStringLiteral("@aBcDeFgHiJ[]^_"))},
+        {"shorter names first",
+         {"z", "aa", "zz", "aaa", "ZZZ", "aaaa", "aaaaa", "aaaaaa", "aaaaaaa", "aaaaaaaa", "aaaaaaaaa", "aaaaaaaaaa",
+          "aaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaz", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"}},
+        {"past ASCII in the first units", numbered(QStringLiteral("ab"), pastAscii)},
+        {"past ASCII after eight units", numbered(QStringLiteral("abcdefghij"), pastAscii)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.names.size(), 15);
+        for (int i = 1; i < 15; ++i)
+            ASSERT_TRUE(NameLess(c.names[i - 1], c.names[i])) << c.names[i].toStdString();
+        EXPECT_EQ(TopAfterAddingToLoadedTree(MakeLaidOutTree({c.names, {}, {}}), c.names), c.names[7]);
+        for (const int swapped : {2, 12}) {
+            QStringList order = c.names;
+            order.swapItemsAt(swapped, swapped + 1);
+            EXPECT_EQ(TopAfterAddingToLoadedTree(MakeLaidOutTree({order, {}, {}}), c.names), c.names[6])
+                << "with " << c.names[swapped].toStdString() << " after " << c.names[swapped + 1].toStdString();
+        }
+        // The entry of the fifth name bears the fourth's name in other case: the same name twice.
+        const QString twin = c.names[3].toLower() == c.names[3] ? c.names[3].toUpper() : c.names[3].toLower();
+        if (twin != c.names[3] && twin.size() == c.names[3].size()) {
+            auto bytes = MakeCom<MemoryLockBytes>();
+            bytes->data = MakeLaidOutTree({c.names, {}, {{c.names[4], twin}}});
+            ComPtr<IStorage> root;
+            EXPECT_EQ(
+                StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, root.put()),
+                STG_E_DOCFILECORRUPT);
+        }
     }
 }
 

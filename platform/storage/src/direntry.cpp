@@ -11,7 +11,8 @@ namespace cfb {
 
 namespace {
 
-constexpr int kNameUnits = 32; // the units an entry's name field holds, its terminating null included
+constexpr int kNameUnits = 32;  // the units an entry's name field holds, its terminating null included
+constexpr int kPrefixUnits = 8; // the units NamePrefixKey takes
 
 void GetGuid(const uint8_t *p, GUID &g)
 {
@@ -31,8 +32,9 @@ void PutGuid(uint8_t *p, const GUID &g)
 
 } // namespace
 
-bool DirEntry::decode(const uint8_t *p, bool version3, RecentNames &recent)
+bool DirEntry::decode(const uint8_t *p, bool version3, RecentNames &recent, uint64_t *prefixKey)
 {
+    *prefixKey = 0; // an empty name's
     type = p[66];
     if (type == Unused)
         return true;
@@ -44,7 +46,8 @@ bool DirEntry::decode(const uint8_t *p, bool version3, RecentNames &recent)
         --units; // the terminating null
     // A name a recent entry bore is shared with it; any other is made at its size.
     char16_t units16[kNameUnits];
-    qFromLittleEndian<uint16_t>(p, units, units16);
+    qFromLittleEndian<uint16_t>(p, std::max(units, kPrefixUnits), units16);
+    *prefixKey = NamePrefixKey(units16, units);
     const size_t hash = units == 0 ? 0 : size_t(units) * 131 + size_t(units16[0]) * 31 + units16[units - 1];
     QString &seen = recent.names[hash % RecentNames::kSlots];
     if (seen.size() == units && std::memcmp(seen.constData(), units16, sizeof(char16_t) * size_t(units)) == 0) {
@@ -132,6 +135,33 @@ bool NameKeyBefore(const QString &a, const QString &b)
             return ka < kb;
     }
     return false;
+}
+
+uint64_t NamePrefixKey(const char16_t *units, int size)
+{
+    // Four units a word, each in a 16-bit lane (the first unit in the lowest): the lanes past the
+    // name are cleared, lower-case ASCII letters upper-cased in every lane at once, and the low seven
+    // bits of each lane packed below the length's five, so that numbers compare as the length, then
+    // unit by unit. Lanes past ASCII, where the arithmetic spills, only mark the number inexact.
+    constexpr int kLaneBits = 16, kUnitBits = 7, kLengthShift = kPrefixUnits * kUnitBits;
+    constexpr uint64_t kLanes = 0x0001000100010001u; // 1 in each lane
+    const auto word = [&](int first, int lanes) {
+        const uint64_t all = uint64_t(units[first]) | uint64_t(units[first + 1]) << 16 |
+                             uint64_t(units[first + 2]) << 32 | uint64_t(units[first + 3]) << 48;
+        return lanes >= 4 ? all : all & ((uint64_t(1) << (kLaneBits * std::max(lanes, 0))) - 1);
+    };
+    const uint64_t head = word(0, size), tail = word(4, size - 4);
+    const uint64_t key = uint64_t(size) << kLengthShift;
+    if (((head | tail) & (0xFF80 * kLanes)) != 0)
+        return key | kInexactPrefix;
+    // Bit 7 of a lane is set where its unit is 'a' to 'z': at or past 'a' and not past 'z'.
+    const auto packUpper = [](uint64_t u) {
+        const uint64_t lower = (u + (0x80 - u'a') * kLanes) & ~(u + (0x80 - u'z' - 1) * kLanes) & (0x80 * kLanes);
+        u -= lower >> 2;
+        return (u & 0x7F) << (3 * kUnitBits) | (u >> kLaneBits & 0x7F) << (2 * kUnitBits) |
+               (u >> (2 * kLaneBits) & 0x7F) << kUnitBits | (u >> (3 * kLaneBits) & 0x7F);
+    };
+    return key | packUpper(head) << (4 * kUnitBits) | packUpper(tail);
 }
 
 HRESULT CheckElementName(const char16_t *name)

@@ -25,12 +25,13 @@ enum EntryType : uint8_t { Unused = 0, Storage = 1, Stream = 2, Root = 5 };
 enum Color : uint8_t { Red = 0, Black = 1 };
 
 struct DirEntry {
-    QString name;
+    // The fields a walk of the trees reads come first, so that they share a cache line.
     uint8_t type = Unused;
     uint8_t color = Black;
     uint32_t left = kNoStream;
     uint32_t right = kNoStream;
     uint32_t child = kNoStream;
+    QString name;
     CLSID clsid;
     uint32_t stateBits = 0;
     FILETIME ctime;
@@ -47,8 +48,9 @@ struct DirEntry {
         static constexpr size_t kSlots = 64;
         std::array<QString, kSlots> names;
     };
-    // Reads an entry; a v3 file's sizes keep only their low 32 bits. False for a malformed name.
-    bool decode(const uint8_t *p, bool version3, RecentNames &recent);
+    // Reads an entry and the prefix key of its name (NamePrefixKey); a v3 file's sizes keep only
+    // their low 32 bits. False for a malformed name.
+    bool decode(const uint8_t *p, bool version3, RecentNames &recent, uint64_t *prefixKey);
     void encode(uint8_t *p) const;
 };
 
@@ -66,6 +68,21 @@ struct NameKeyLess {
 
 // NameKeyLess of the two names' keys, without making them.
 bool NameKeyBefore(const QString &a, const QString &b);
+
+// A name's length (at most 31 units, as every name's) and the keys of its first eight units in one
+// number, for ordering names without reading their text: when two such numbers differ and neither is
+// marked inexact (a unit past ASCII among those eight), they order the names as NameKeyLess orders
+// their keys. `units` holds at least eight units; those from `size` on are not the name's.
+uint64_t NamePrefixKey(const char16_t *units, int size);
+constexpr uint64_t kInexactPrefix = uint64_t(1) << 63;
+
+// NameKeyBefore, told by the names' prefix keys where they suffice.
+inline bool NameKeyBefore(const QString &a, uint64_t prefixA, const QString &b, uint64_t prefixB)
+{
+    if (prefixA != prefixB && ((prefixA | prefixB) & kInexactPrefix) == 0)
+        return prefixA < prefixB;
+    return NameKeyBefore(a, b);
+}
 
 // S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
 [[nodiscard]] HRESULT CheckElementName(const char16_t *name);

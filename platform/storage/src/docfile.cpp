@@ -20,6 +20,18 @@ constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
 // Loads that see a commit of another opener under way start again this often before giving up.
 constexpr int kLoadAttempts = 8;
 constexpr uint64_t kKeptFreeTail = 1 << 20;
+// The most directory sectors one read at load takes: a few hundred KB, which stay in the cache
+// while their entries are decoded.
+constexpr size_t kDirectoryRunSectors = 64;
+
+// How many sectors from sectors[from] on, at most max, follow each other in the file.
+size_t RunLength(const std::vector<uint32_t> &sectors, size_t from, size_t max)
+{
+    size_t n = 1;
+    while (n < max && from + n < sectors.size() && sectors[from + n] == sectors[from + n - 1] + 1)
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -221,54 +233,72 @@ HRESULT Docfile::loadOnce()
     // reading one small stream of a large file reads little more than that stream.
     m_fat.resize(size_t(numFat) * m_epc);
     m_fatUnread.assign(m_fatSectors.size(), true);
-    for (size_t i = 0; i < m_fatSectors.size(); ++i) {
-        if (m_fatSectors[i] >= m_sectorCount || sectorOffset(m_fatSectors[i]) + m_ss > fileSize)
+    for (const uint32_t sector : m_fatSectors)
+        if (sector >= m_sectorCount || sectorOffset(sector) + m_ss > fileSize)
             return STG_E_DOCFILECORRUPT;
-        if (!readsOnDemand())
-            CFB_TRY(readFat(i));
-    }
+    if (!readsOnDemand())
+        for (size_t i = 0; i < m_fatSectors.size();) {
+            const size_t pages = RunLength(m_fatSectors, i, m_fatSectors.size());
+            CFB_TRY(readFatPages(i, pages));
+            i += pages;
+        }
     if (m_fat.size() < m_sectorCount)
         m_fat.resize(m_sectorCount, kFreeSect);
     m_fatDirty.assign(m_fatSectors.size(), false);
     m_difatDirty.assign(m_difatSectors.size(), false);
 
-    // Directory.
+    // Directory, read a run of adjacent sectors at a time. Each entry's prefix key is taken while
+    // its name is at hand, for the walk of the trees below.
     CFB_TRY(walk(false, dirStart, 0, m_sectorCount, true, m_dirChain.sectors));
     if (m_dirChain.sectors.empty())
         return STG_E_DOCFILECORRUPT;
     const uint32_t perSector = m_ss / kEntrySize;
-    m_nodes.resize(m_dirChain.sectors.size() * perSector);
+    const size_t entries = m_dirChain.sectors.size() * perSector;
+    m_nodes.reserve(entries);
+    TreeWalk trees;
+    trees.prefixKeys.reserve(entries);
     DirEntry::RecentNames recent;
-    for (size_t k = 0; k < m_dirChain.sectors.size(); ++k) {
-        CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), buf.data(), m_ss));
-        for (uint32_t j = 0; j < perSector; ++j)
-            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3, recent))
+    std::vector<uint8_t> run;
+    for (size_t k = 0; k < m_dirChain.sectors.size();) {
+        const size_t sectors = RunLength(m_dirChain.sectors, k, kDirectoryRunSectors);
+        run.resize(sectors << m_shift);
+        CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), run.data(), run.size()));
+        for (size_t at = 0; at < run.size(); at += kEntrySize) {
+            uint64_t prefixKey = 0;
+            if (!m_nodes.emplace_back().e.decode(run.data() + at, m_major == 3, recent, &prefixKey))
                 return STG_E_DOCFILECORRUPT;
+            trees.prefixKeys.push_back(prefixKey);
+        }
+        k += sectors;
     }
     m_dirDirty.assign(m_dirChain.sectors.size(), false);
     if (m_nodes[0].e.type != Root)
         return STG_E_DOCFILECORRUPT;
 
     // The sibling trees, each storage's from its top; an entry reached twice is a cycle. A tree in
-    // our order holds each name once; any other is checked through its name map.
-    TreeWalk trees;
-    trees.reached.assign(m_nodes.size(), 0);
-    trees.reached[0] = true;
-    trees.storages.push_back(0);
-    while (!trees.storages.empty()) {
-        const uint32_t storage = trees.storages.back();
-        trees.storages.pop_back();
-        bool ours = true;
-        uint32_t members = 0;
-        CFB_TRY(walkTree(storage, trees, &ours, &members));
-        if (ours)
-            continue;
-        m_treeForeign.insert(storage);
-        if (names(storage).size() != members)
-            return STG_E_DOCFILECORRUPT;
+    // our order holds each name once; any other is checked through its name map. The storages met
+    // are walked in entry order, a pass over the marks for each level of storages.
+    trees.marks.assign(m_nodes.size(), TreeWalk::Unreached);
+    trees.marks[0] = TreeWalk::StorageToWalk;
+    for (bool more = true; more;) {
+        more = false;
+        for (uint32_t storage = 0; storage < m_nodes.size(); ++storage) {
+            if (trees.marks[storage] != TreeWalk::StorageToWalk)
+                continue;
+            trees.marks[storage] = TreeWalk::Reached;
+            more = true;
+            bool ours = true;
+            uint32_t members = 0;
+            CFB_TRY(walkTree(storage, trees, &ours, &members));
+            if (ours)
+                continue;
+            m_treeForeign.insert(storage);
+            if (names(storage).size() != members)
+                return STG_E_DOCFILECORRUPT;
+        }
     }
     for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
-        if (!trees.reached[sid]) {
+        if (trees.marks[sid] == TreeWalk::Unreached) {
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
@@ -380,11 +410,17 @@ HRESULT Docfile::readFat(size_t page)
 {
     if (page >= m_fatUnread.size() || !m_fatUnread[page])
         return S_OK;
+    return readFatPages(page, 1);
+}
+
+HRESULT Docfile::readFatPages(size_t first, size_t count)
+{
     // Read where the entries go and put in host order there (nothing to do on little-endian hosts).
-    uint32_t *const entries = m_fat.data() + page * m_epc;
-    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), entries, m_ss));
-    qFromLittleEndian<uint32_t>(entries, m_epc, entries);
-    m_fatUnread[page] = false;
+    uint32_t *const entries = m_fat.data() + first * m_epc;
+    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[first]), entries, count << m_shift));
+    qFromLittleEndian<uint32_t>(entries, count * m_epc, entries);
+    for (size_t page = first; page < first + count; ++page)
+        m_fatUnread[page] = false;
     return S_OK;
 }
 

@@ -108,8 +108,8 @@ private:
     };
     using NameMap = std::map<QString, uint32_t, NameKeyLess>; // by NameKey
     struct Node {
+        uint32_t parent = kNoStream; // beside the links, which a load's walk reads as it sets this
         DirEntry e;
-        uint32_t parent = kNoStream;
         // A storage's children, made from its tree when first listed or changed (see names), or
         // at load for a tree not of ours, and kept up to date from then on: an open reads every
         // entry but lists or changes few storages.
@@ -125,6 +125,8 @@ private:
     // check the chains of streams for shared sectors as they are first followed.
     bool readsOnDemand() const { return !writable() && !watchesCommits(); }
     [[nodiscard]] HRESULT readFat(size_t page);
+    // Reads count unread FAT pages from first on, whose sectors follow each other in the file.
+    [[nodiscard]] HRESULT readFatPages(size_t first, size_t count);
     [[nodiscard]] HRESULT claimSectors();
     // At load, with the whole FAT read: follows an element's chain as followChain does and claims its
     // sectors without listing them; count is its length in sectors and last its last sector.
@@ -190,17 +192,19 @@ private:
     NameMap &names(uint32_t storage) const;
     // What the load's walk of the storages' trees keeps from one storage to the next, allocated once.
     struct TreeWalk {
+        enum Mark : uint8_t { Unreached, Reached, StorageToWalk };
         struct Frame {
             uint32_t sid;
             int blacks; // black entries down to it, itself included
             bool red;
         };
         std::vector<Frame> stack;
-        std::vector<uint8_t> reached;   // by entry; bytes, not bits: looked up at every entry
-        std::vector<uint32_t> storages; // met, not walked yet
+        std::vector<uint8_t> marks;       // by entry; bytes, not bits: looked up at every entry
+        std::vector<uint64_t> prefixKeys; // by entry: NamePrefixKey of its name
     };
     // At load: walks a storage's tree as loaded, in name order and without recursion (a foreign
-    // tree may be a long list), giving each entry its parent and listing the storages met; corrupt
+    // tree may be a long list), giving each entry its parent and marking the storages met to be
+    // walked (then walked in entry order, where their entries mostly lie near each other); corrupt
     // when an entry is reached twice or is neither stream nor storage. `ours` tells whether the tree
     // is a red-black tree in our name order (each name after the one before it, so none twice): only
     // such a tree may be edited in place.

@@ -380,6 +380,7 @@ void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
 HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t *members)
 {
     uint32_t previous = kNoStream;
+    uint64_t previousPrefix = 0;
     int height = -1;
     *ours = true;
     *members = 0;
@@ -389,23 +390,27 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
     bool redAbove = false;
     for (;;) {
         for (; x != kNoStream; x = m_nodes[x].e.left) {
-            if (x >= m_nodes.size() || walk.reached[x])
+            if (x >= m_nodes.size() || walk.marks[x] != TreeWalk::Unreached)
                 return STG_E_DOCFILECORRUPT;
-            walk.reached[x] = true;
             Node &node = m_nodes[x];
             const DirEntry &e = node.e;
             if (e.type != Stream && e.type != Storage)
                 return STG_E_DOCFILECORRUPT;
+            walk.marks[x] = e.type == Storage && e.child != kNoStream ? TreeWalk::StorageToWalk : TreeWalk::Reached;
             node.parent = storage;
             ++*members;
-            if (e.type == Storage && e.child != kNoStream)
-                walk.storages.push_back(x);
             const bool red = e.color == Red;
             if ((red && (redAbove || blacks == 0)) || (e.color != Red && e.color != Black))
                 *ours = false;
             blacks += red ? 0 : 1;
             redAbove = red;
             walk.stack.push_back({x, blacks, red});
+            // The right subtree comes after the left one: its top is fetched meanwhile, as the
+            // entries of a large storage lie in no order in the directory.
+            if (e.right < m_nodes.size()) {
+                __builtin_prefetch(&m_nodes[e.right]);
+                __builtin_prefetch(&walk.prefixKeys[e.right]);
+            }
         }
         // An empty link: every path down ends below as many black entries.
         if (height < 0)
@@ -416,8 +421,11 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
         const TreeWalk::Frame f = walk.stack.back();
         walk.stack.pop_back();
         const DirEntry &e = m_nodes[f.sid].e;
-        *ours = *ours && (previous == kNoStream || NameKeyBefore(m_nodes[previous].e.name, e.name));
+        const uint64_t prefix = walk.prefixKeys[f.sid];
+        *ours =
+            *ours && (previous == kNoStream || NameKeyBefore(m_nodes[previous].e.name, previousPrefix, e.name, prefix));
         previous = f.sid;
+        previousPrefix = prefix;
         x = e.right;
         blacks = f.blacks;
         redAbove = f.red;
