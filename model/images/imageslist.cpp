@@ -140,6 +140,8 @@ private:
     bool insert(std::unique_ptr<Entry> entry);
     // Puts the entry into the lookup indexes, its name and title keys made from its record now.
     void indexLookups(Entry &entry) const;
+    // Runs `build` once, under the lock, unless `built` is already set; then sets it.
+    template <class Build> void buildOnce(std::atomic<bool> &built, Build build) const;
 
     mutable std::mutex m_lookupsLock; // also guards building the number index
     mutable std::atomic<bool> m_lookupsBuilt{false};
@@ -205,44 +207,47 @@ void CImagesList::DATA::indexLookups(Entry &entry) const
         byGid.emplace(entry.gid, &entry);
 }
 
-void CImagesList::DATA::ensureLookups() const
+template <class Build> void CImagesList::DATA::buildOnce(std::atomic<bool> &built, Build build) const
 {
-    if (m_lookupsBuilt.load(std::memory_order_acquire))
+    if (built.load(std::memory_order_acquire))
         return;
     const std::lock_guard<std::mutex> hold(m_lookupsLock);
-    if (m_lookupsBuilt.load(std::memory_order_relaxed))
+    if (built.load(std::memory_order_relaxed))
         return;
-    size_t count = 0;
-    for (const auto &[group, records] : byGroup) {
-        byName[group].reserve(records.size());
-        byTitle[group].reserve(records.size());
-        count += records.size();
-    }
-    byKey.reserve(count);
-    byGid.reserve(count);
-    for (const auto &[group, records] : byGroup)
-        for (const auto &entry : records)
-            indexLookups(*entry);
-    m_lookupsBuilt.store(true, std::memory_order_release);
+    build();
+    built.store(true, std::memory_order_release);
+}
+
+void CImagesList::DATA::ensureLookups() const
+{
+    buildOnce(m_lookupsBuilt, [this] {
+        size_t count = 0;
+        for (const auto &[group, records] : byGroup) {
+            byName[group].reserve(records.size());
+            byTitle[group].reserve(records.size());
+            count += records.size();
+        }
+        byKey.reserve(count);
+        byGid.reserve(count);
+        for (const auto &[group, records] : byGroup)
+            for (const auto &entry : records)
+                indexLookups(*entry);
+    });
 }
 
 void CImagesList::DATA::ensureNumbers() const
 {
-    if (m_numbersBuilt.load(std::memory_order_acquire))
-        return;
-    const std::lock_guard<std::mutex> hold(m_lookupsLock);
-    if (m_numbersBuilt.load(std::memory_order_relaxed))
-        return;
-    for (const auto &[group, records] : byGroup) {
-        auto &numbers = byNumber[group];
-        numbers.reserve(records.size());
-        for (const auto &entry : records) {
-            const auto [held, added] = numbers.emplace(entry->number, entry.get());
-            if (!added && entry->added < held->second->added)
-                held->second = entry.get();
+    buildOnce(m_numbersBuilt, [this] {
+        for (const auto &[group, records] : byGroup) {
+            auto &numbers = byNumber[group];
+            numbers.reserve(records.size());
+            for (const auto &entry : records) {
+                const auto [held, added] = numbers.emplace(entry->number, entry.get());
+                if (!added && entry->added < held->second->added)
+                    held->second = entry.get();
+            }
         }
-    }
-    m_numbersBuilt.store(true, std::memory_order_release);
+    });
 }
 
 CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records, LONG number)
