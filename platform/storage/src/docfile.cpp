@@ -277,28 +277,24 @@ HRESULT Docfile::loadOnce()
 
     // The sibling trees, each storage's from its top; an entry reached twice is a cycle. A tree in
     // our order holds each name once; any other is checked through its name map. The storages met
-    // are walked in entry order, a pass over the marks for each level of storages.
-    trees.marks.assign(m_nodes.size(), TreeWalk::Unreached);
-    trees.marks[0] = TreeWalk::StorageToWalk;
-    for (bool more = true; more;) {
-        more = false;
-        for (uint32_t storage = 0; storage < m_nodes.size(); ++storage) {
-            if (trees.marks[storage] != TreeWalk::StorageToWalk)
-                continue;
-            trees.marks[storage] = TreeWalk::Reached;
-            more = true;
-            bool ours = true;
-            uint32_t members = 0;
-            CFB_TRY(walkTree(storage, trees, &ours, &members));
-            if (ours)
-                continue;
-            m_treeForeign.insert(storage);
-            if (names(storage).size() != members)
-                return STG_E_DOCFILECORRUPT;
-        }
+    // are walked lowest entry first: each in one step, however deep they nest.
+    trees.reached.assign(m_nodes.size(), 0);
+    trees.reached[0] = true;
+    trees.storages.push(0);
+    while (!trees.storages.empty()) {
+        const uint32_t storage = trees.storages.top();
+        trees.storages.pop();
+        bool ours = true;
+        uint32_t members = 0;
+        CFB_TRY(walkTree(storage, trees, &ours, &members));
+        if (ours)
+            continue;
+        m_treeForeign.insert(storage);
+        if (names(storage).size() != members)
+            return STG_E_DOCFILECORRUPT;
     }
     for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
-        if (trees.marks[sid] == TreeWalk::Unreached) {
+        if (!trees.reached[sid]) {
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }

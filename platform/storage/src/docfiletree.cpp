@@ -390,13 +390,15 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
     bool redAbove = false;
     for (;;) {
         for (; x != kNoStream; x = m_nodes[x].e.left) {
-            if (x >= m_nodes.size() || walk.marks[x] != TreeWalk::Unreached)
+            if (x >= m_nodes.size() || walk.reached[x])
                 return STG_E_DOCFILECORRUPT;
+            walk.reached[x] = true;
             Node &node = m_nodes[x];
             const DirEntry &e = node.e;
             if (e.type != Stream && e.type != Storage)
                 return STG_E_DOCFILECORRUPT;
-            walk.marks[x] = e.type == Storage && e.child != kNoStream ? TreeWalk::StorageToWalk : TreeWalk::Reached;
+            if (e.type == Storage && e.child != kNoStream)
+                walk.storages.push(x);
             node.parent = storage;
             ++*members;
             const bool red = e.color == Red;
