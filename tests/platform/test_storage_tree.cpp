@@ -367,6 +367,47 @@ int GsfCount(const QString &file)
 
 // Creating, renaming and destroying one entry among n siblings writes O(log n) directory entries
 // (and the table sectors that point at them), however large n is.
+// Storages nested each at an entry below its parent's (entries freed and taken again) load whole:
+// every storage of the chain is walked, down to the stream at its bottom.
+TEST(StorageTree, StoragesNestedAtLowerEntriesThanTheirParentsLoad)
+{
+    constexpr int kDepth = 6;
+    auto bytes = MakeCom<MemoryLockBytes>();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
+    for (int i = 0; i < kDepth; ++i)
+        NewStorage(root.get(), QStringLiteral("t%1").arg(i));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    // Each level takes the entry its placeholder frees, lower than the one before it.
+    std::vector<ComPtr<IStorage>> chain{root};
+    for (int i = kDepth - 1; i >= 0; --i) {
+        ASSERT_EQ(root->DestroyElement(U(QStringLiteral("t%1").arg(i)).c_str()), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        chain.push_back(NewStorage(chain.back().get(), QStringLiteral("c%1").arg(i)));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    NewStream(chain.back().get(), QStringLiteral("deep"), "bottom");
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        ASSERT_EQ((*it)->Commit(STGC_DEFAULT), S_OK);
+    chain.clear();
+    root.reset();
+
+    const std::vector<RawEntry> dir = ReadDirectory(bytes->data);
+    const auto entryOf = [&](const QString &name) {
+        return std::find_if(dir.begin(), dir.end(), [&](const RawEntry &e) { return e.name == name; }) - dir.begin();
+    };
+    for (int i = kDepth - 1; i > 0; --i)
+        ASSERT_LT(entryOf(QStringLiteral("c%1").arg(i - 1)), entryOf(QStringLiteral("c%1").arg(i))) << i;
+
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.put()),
+              S_OK);
+    ComPtr<IStorage> at = root;
+    for (int i = kDepth - 1; i >= 0 && at; --i)
+        at = SubStorage(at.get(), QStringLiteral("c%1").arg(i), STGM_READ);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(ReadStream(at.get(), QStringLiteral("deep")), QByteArray("bottom"));
+}
+
 TEST(StorageTree, OneEntryChangeWritesLogarithmicallyMany)
 {
     for (const int n : {1000, 20000, 100000}) {

@@ -277,24 +277,32 @@ HRESULT Docfile::loadOnce()
 
     // The sibling trees, each storage's from its top; an entry reached twice is a cycle. A tree in
     // our order holds each name once; any other is checked through its name map. The storages met
-    // are walked lowest entry first: each in one step, however deep they nest.
-    trees.reached.assign(m_nodes.size(), 0);
-    trees.reached[0] = true;
-    trees.storages.push(0);
-    while (!trees.storages.empty()) {
-        const uint32_t storage = trees.storages.top();
-        trees.storages.pop();
+    // are walked in one pass in entry order; one met behind the pass is walked as soon as it is met.
+    const auto walkStorage = [&](uint32_t storage) -> HRESULT {
         bool ours = true;
         uint32_t members = 0;
         CFB_TRY(walkTree(storage, trees, &ours, &members));
         if (ours)
-            continue;
+            return S_OK;
         m_treeForeign.insert(storage);
-        if (names(storage).size() != members)
-            return STG_E_DOCFILECORRUPT;
+        return names(storage).size() == members ? S_OK : STG_E_DOCFILECORRUPT;
+    };
+    trees.marks.assign(m_nodes.size(), TreeWalk::Unreached);
+    trees.marks[0] = TreeWalk::StorageToWalk;
+    for (uint32_t storage = 0; storage < m_nodes.size(); ++storage) {
+        if (trees.marks[storage] != TreeWalk::StorageToWalk)
+            continue;
+        trees.marks[storage] = TreeWalk::Reached;
+        trees.passAt = storage;
+        CFB_TRY(walkStorage(storage));
+        while (!trees.behind.empty()) {
+            const uint32_t met = trees.behind.back();
+            trees.behind.pop_back();
+            CFB_TRY(walkStorage(met));
+        }
     }
     for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
-        if (!trees.reached[sid]) {
+        if (trees.marks[sid] == TreeWalk::Unreached) {
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }

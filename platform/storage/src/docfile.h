@@ -12,11 +12,9 @@
 #include "platform/storage/src/direntry.h"
 #include "platform/storage/src/medium.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -199,15 +197,18 @@ private:
             int blacks; // black entries down to it, itself included
             bool red;
         };
+        enum Mark : uint8_t { Unreached, Reached, StorageToWalk };
         std::vector<Frame> stack;
-        std::vector<uint8_t> reached;     // by entry; bytes, not bits: looked up at every entry
+        std::vector<uint8_t> marks;       // by entry; bytes, not bits: looked up at every entry
         std::vector<uint64_t> prefixKeys; // by entry: NamePrefixKey of its name
-        // The storages met and not walked yet, lowest entry first.
-        std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> storages;
+        // The pass over the entries walks the storages marked ahead of where it stands; those met
+        // at or behind it wait here instead, so that each is walked once however deep they nest.
+        uint32_t passAt = 0;
+        std::vector<uint32_t> behind;
     };
     // At load: walks a storage's tree as loaded, in name order and without recursion (a foreign
-    // tree may be a long list), giving each entry its parent and putting the storages met on the
-    // list to walk (walked lowest entry first, where their entries mostly lie near each other); corrupt
+    // tree may be a long list), giving each entry its parent and marking the storages met to be
+    // walked (then walked in entry order, where their entries mostly lie near each other); corrupt
     // when an entry is reached twice or is neither stream nor storage. `ours` tells whether the tree
     // is a red-black tree in our name order (each name after the one before it, so none twice): only
     // such a tree may be edited in place.

@@ -390,15 +390,16 @@ HRESULT Docfile::walkTree(uint32_t storage, TreeWalk &walk, bool *ours, uint32_t
     bool redAbove = false;
     for (;;) {
         for (; x != kNoStream; x = m_nodes[x].e.left) {
-            if (x >= m_nodes.size() || walk.reached[x])
+            if (x >= m_nodes.size() || walk.marks[x] != TreeWalk::Unreached)
                 return STG_E_DOCFILECORRUPT;
-            walk.reached[x] = true;
             Node &node = m_nodes[x];
             const DirEntry &e = node.e;
             if (e.type != Stream && e.type != Storage)
                 return STG_E_DOCFILECORRUPT;
-            if (e.type == Storage && e.child != kNoStream)
-                walk.storages.push(x);
+            const bool toWalk = e.type == Storage && e.child != kNoStream;
+            walk.marks[x] = toWalk && x > walk.passAt ? TreeWalk::StorageToWalk : TreeWalk::Reached;
+            if (toWalk && x <= walk.passAt)
+                walk.behind.push_back(x);
             node.parent = storage;
             ++*members;
             const bool red = e.color == Red;
