@@ -25,6 +25,7 @@
 #include "platform/ui/winapp.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -711,9 +712,11 @@ bool CTheDocumentGQV::CloseAndCompactJob()
         hr = copyStorageTo(source.get(), compact.Path());
     if (SUCCEEDED(hr))
         hr = savefile::HResultFromErrno(compact.Commit());
-    source.reset();
     if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
+    // The replaced file goes with its last handle. Freeing a large file's blocks (which some file
+    // systems also trim) can take as long as writing it out did: nobody waits for it.
+    QThreadPool::globalInstance()->start([replaced = source.detach()] { replaced->Release(); });
     removeLeftoversOf(path);
     return true;
 }

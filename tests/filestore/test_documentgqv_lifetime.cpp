@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -24,6 +25,14 @@ protected:
     }
     // The start events name the selected queue: the job's first.
     std::string selectedQueue() { return "QueuesSelected:" + store().GetSelectedQueue().toUtf8(); }
+    // Handles this process holds on files whose name is gone, that end with `name`.
+    static int deletedFilesHeld(const QString &name)
+    {
+        int held = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            held += fd.symLinkTarget().endsWith(name + QStringLiteral(" (deleted)"));
+        return held;
+    }
     mode_t modeOf(const CString &file) const
     {
         struct stat st {};
@@ -165,6 +174,9 @@ TEST_F(Lifetime, CloseAndCompactRewritesTheFileKeepingItsModeAndLeavesNoCopy)
     ::chmod(QFile::encodeName(file.qstring()).constData(), 0640);
     const qint64 before = QFileInfo(file.qstring()).size();
     ASSERT_TRUE(store().CloseAndCompactJob());
+    // The replaced file is let go in the background.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(deletedFilesHeld(QStringLiteral("big.gqv")), 0);
     EXPECT_FALSE(store().IsOpen());
     EXPECT_EQ(leftovers(), QStringList{"big.gqv"});
     EXPECT_EQ(modeOf(file), mode_t(0640));

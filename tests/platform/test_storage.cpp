@@ -4,7 +4,10 @@
 #include "storagetesthelpers.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace storagetest;
@@ -449,6 +452,65 @@ TEST_P(StorageTest, CopyToAnotherFileIsDeepAndCompact)
     EXPECT_EQ(st.clsid.Data1, 0x12345678u);
     EXPECT_EQ(ReadStream(a.get(), QStringLiteral("big")), big);
     EXPECT_EQ(ReadStream(dest.get(), QStringLiteral("small")), Pattern(50, 1));
+}
+
+// Streams are copied whatever their sizes and however their sectors lie (written a piece of each
+// in turn, so that their sectors interleave), between files of either sector size, to and from
+// memory, and to another file system, where the kernel cannot copy file to file.
+TEST_P(StorageTest, CopyToKeepsEveryStreamWhateverItsSectorsAndMedium)
+{
+    const std::vector<int> sizes{0, 1, 511, 4095, 4096, 4097, 8192, 3 * 4096 + 5, 200000};
+    const auto name = [](size_t i) { return QStringLiteral("s%1").arg(i); };
+    const auto fill = [&](IStorage *root) {
+        std::vector<ComPtr<IStream>> streams;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            streams.push_back(NewStream(root, name(i), {}));
+        constexpr int kPiece = 1000;
+        for (int at = 0; at < *std::max_element(sizes.begin(), sizes.end()); at += kPiece)
+            for (size_t i = 0; i < sizes.size(); ++i)
+                if (at < sizes[i]) {
+                    const QByteArray piece = Pattern(sizes[i], int(i)).mid(at, kPiece);
+                    ASSERT_EQ(streams[i]->Write(piece.constData(), ULONG(piece.size()), nullptr), S_OK);
+                }
+    };
+    const auto expectCopied = [&](IStorage *root) {
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_EQ(ReadStream(root, name(i)), Pattern(sizes[i], int(i))) << "size " << sizes[i];
+    };
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/cfbXXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    auto memory = MakeCom<MemoryLockBytes>();
+    const auto inMemory = [&] {
+        ComPtr<IStorage> root;
+        EXPECT_EQ(StgCreateDocfileOnILockBytes(memory.get(), kCreate, 0, root.put()), S_OK);
+        return root;
+    };
+    const auto inFile = [&](const QString &file, ULONG sectorSize) {
+        return [&, file, sectorSize] { return CreateFileStorage(file, kCreate, sectorSize); };
+    };
+    const struct {
+        const char *what;
+        std::function<ComPtr<IStorage>()> source, dest;
+    } cases[] = {
+        {"file to a file of 512-byte sectors", inFile(path(QStringLiteral("a.cfb")), GetParam()),
+         inFile(path(QStringLiteral("b.cfb")), 512)},
+        {"file to a file of 4096-byte sectors", inFile(path(QStringLiteral("a.cfb")), GetParam()),
+         inFile(path(QStringLiteral("b.cfb")), 4096)},
+        {"file to memory", inFile(path(QStringLiteral("a.cfb")), GetParam()), inMemory},
+        {"memory to a file", inMemory, inFile(path(QStringLiteral("b.cfb")), GetParam())},
+        {"file to another file system", inFile(path(QStringLiteral("a.cfb")), GetParam()),
+         inFile(elsewhere.filePath(QStringLiteral("b.cfb")), GetParam())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory->data.clear();
+        auto source = c.source();
+        fill(source.get());
+        auto dest = c.dest();
+        ASSERT_EQ(source->CopyTo(0, nullptr, nullptr, dest.get()), S_OK);
+        ASSERT_EQ(dest->Commit(STGC_DEFAULT), S_OK);
+        expectCopied(dest.get());
+    }
 }
 
 TEST_P(StorageTest, EnumerationIsASnapshotInNameOrder)

@@ -120,6 +120,21 @@ TEST_P(FullMediumTest, AFailedStreamChangeChangesNothing)
     }
 }
 
+TEST_P(FullMediumTest, AFailedCopyFromAnotherFileLeavesTheStreamItMadeEmpty)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other.gqv"));
+    auto source = CreateFileStorage(other, kCreate, 4096);
+    NewStream(source.get(), QStringLiteral("big"), Pattern(1 << 20, 5));
+    {
+        FileSizeLimit limit(fileSize());
+        EXPECT_EQ(source->MoveElementTo(u"big", m_root.get(), u"copied", STGMOVE_COPY), STG_E_MEDIUMFULL);
+    }
+    Tree expected = m_committed;
+    expected.insert(QStringLiteral("copied"), QByteArray("", 0)); // empty, not a storage
+    EXPECT_EQ(Listing(), expected);
+    ExpectFileHolds(expected);
+}
+
 TEST_P(FullMediumTest, AFailedCommitKeepsTheFileAndThePendingChanges)
 {
     // Enough new entries to need more directory sectors than the file has spare, and data after them.

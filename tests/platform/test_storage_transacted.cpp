@@ -536,6 +536,10 @@ TEST_P(SharedReaderTest, AForeignCommitEndsReadsOfTheOldState)
     EXPECT_EQ(got, 0u);
     open.reset();
     EXPECT_EQ(ReadInPieces(reader.get(), data), STG_E_NOTCURRENT);
+    // A copy is refused too, and what it copied of the stream is taken back.
+    auto copy = CreateFileStorage(m_dir.filePath(QStringLiteral("copy.gqv")), kCreate);
+    EXPECT_EQ(reader->CopyTo(0, nullptr, nullptr, copy.get()), STG_E_NOTCURRENT);
+    EXPECT_EQ(ReadStream(copy.get(), QStringLiteral("data")), QByteArray());
     EXPECT_EQ(Finish(writer), 0);
     if (GetParam() & STGM_TRANSACTED) {
         ASSERT_EQ(reader->Revert(), S_OK);

@@ -82,6 +82,9 @@ public:
     [[nodiscard]] HRESULT readStream(uint32_t sid, uint64_t offset, void *buffer, size_t n, size_t *got);
     [[nodiscard]] HRESULT writeStream(uint32_t sid, uint64_t offset, const void *buffer, size_t n);
     [[nodiscard]] HRESULT setStreamSize(uint32_t sid, uint64_t size);
+    // Makes stream sid hold what stream fromSid of `from` holds (whose mutex the caller holds too),
+    // copied file to file where the media can, without passing through memory.
+    [[nodiscard]] HRESULT copyStream(Docfile &from, uint32_t fromSid, uint32_t sid);
 
     // Open handles: a second handle on one element is refused with STG_E_ACCESSDENIED.
     [[nodiscard]] HRESULT attach(Element *handle);

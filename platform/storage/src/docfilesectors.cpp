@@ -8,6 +8,11 @@
 
 namespace cfb {
 
+namespace {
+// Bytes a copy through memory moves at a time.
+constexpr size_t kCopyChunk = size_t(1) << 20;
+} // namespace
+
 // What one stream change alters, to put back when it fails: the allocation table entries it set,
 // the chain edits it made, the two directory entries it can touch (the stream's and the root's,
 // which holds the mini stream) and the allocator's counters. Sectors freed during the change are
@@ -487,6 +492,49 @@ HRESULT Docfile::writeStream(uint32_t sid, uint64_t offset, const void *buffer, 
         Chain *c = nullptr;
         CFB_TRY(chainOf(sid, &c));
         return io(*c, offset, static_cast<uint8_t *>(const_cast<void *>(buffer)), n, true);
+    });
+}
+
+HRESULT Docfile::copyStream(Docfile &from, uint32_t fromSid, uint32_t sid)
+{
+    const uint64_t size = from.m_nodes[fromSid].e.size;
+    Chain *source = nullptr;
+    CFB_TRY(from.chainOf(fromSid, &source));
+    const auto copy = [&]() -> HRESULT {
+        CFB_TRY(resizeStream(sid, size, 0));
+        Chain *c = nullptr;
+        CFB_TRY(chainOf(sid, &c));
+        if (c->mini || source->mini || &from == this) {
+            // Small streams, and copies within one file, go through memory.
+            std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyChunk)));
+            for (uint64_t at = 0; at < size;) {
+                const size_t len = size_t(std::min<uint64_t>(size - at, buffer.size()));
+                CFB_TRY(from.io(*source, at, buffer.data(), len, false));
+                CFB_TRY(io(*c, at, buffer.data(), len, true));
+                at += len;
+            }
+            return S_OK;
+        }
+        CFB_TRY(prepareWrite(*c, 0, size_t(size)));
+        // Each run of consecutive sectors here takes its bytes from the runs of the source's.
+        uint64_t pos = 0;
+        return ForRuns(c->sectors, m_ss, 0, size_t(size), [&](uint64_t at, size_t len) {
+            uint64_t to = at + m_ss;
+            const HRESULT done = ForRuns(source->sectors, from.m_ss, pos, len, [&](uint64_t fromAt, size_t piece) {
+                const HRESULT copied = m_medium->copyFrom(*from.m_medium, fromAt + from.m_ss, to, piece);
+                to += piece;
+                return copied;
+            });
+            pos += len;
+            return done;
+        });
+    };
+    return undoable(sid, [&]() -> HRESULT {
+        const HRESULT hr = copy();
+        // As after a read: until another opener commits, the sectors of the state read stay.
+        if (from.watchesCommits())
+            CFB_TRY(from.checkCurrent());
+        return hr;
     });
 }
 

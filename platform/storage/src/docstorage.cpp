@@ -78,6 +78,8 @@ private:
 
 HRESULT CopyStreamData(Docfile &file, uint32_t sid, IStream *dest)
 {
+    if (auto *ours = dynamic_cast<DocStream *>(dest))
+        return ours->copyFrom(file, sid);
     const uint64_t size = file.entry(sid).size;
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
     for (uint64_t at = 0; at < size;) {

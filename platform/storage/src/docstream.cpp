@@ -48,6 +48,17 @@ HRESULT DocStream::Write(const void *pv, ULONG cb, ULONG *pcbWritten)
     return S_OK;
 }
 
+HRESULT DocStream::copyFrom(Docfile &from, uint32_t sid)
+{
+    Lock lock(m_file->mutex());
+    HRESULT hr = canWrite();
+    if (SUCCEEDED(hr))
+        hr = m_file->copyStream(from, sid, m_sid);
+    if (SUCCEEDED(hr))
+        m_position = m_file->entry(m_sid).size;
+    return hr;
+}
+
 HRESULT DocStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER *plibNewPosition)
 {
     Lock lock(m_file->mutex());

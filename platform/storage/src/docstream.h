@@ -20,6 +20,10 @@ public:
     HRESULT Stat(STATSTG *pstatstg, DWORD grfStatFlag) override;
     HRESULT Clone(IStream **ppstm) override;
 
+    // Makes the stream hold what stream sid of `from` holds (the caller holds from's mutex), with
+    // the position at its end, as writing it all would.
+    [[nodiscard]] HRESULT copyFrom(Docfile &from, uint32_t sid);
+
 private:
     uint64_t m_position = 0;
 };

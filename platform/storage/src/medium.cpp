@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,13 @@ HRESULT TakeShareLocks(int fd, DWORD grfMode)
     return hr;
 }
 
+// Errors of copy_file_range that say the kernel cannot copy between these two files (other file
+// systems, a kernel without it), not that the bytes cannot be copied.
+bool KernelCannotCopy(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ETXTBSY;
+}
+
 class FileMedium : public Medium {
 public:
     FileMedium(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
@@ -128,8 +136,34 @@ public:
             p += put;
             n -= size_t(put);
             offset += uint64_t(put);
+            wrote(size_t(put));
         }
         return S_OK;
+    }
+    HRESULT copyFrom(Medium &source, uint64_t from, uint64_t to, size_t n) override
+    {
+        // In the kernel, file to file: one copy of the bytes instead of two, through no buffer of ours.
+        auto *file = dynamic_cast<FileMedium *>(&source);
+        while (file && m_kernelCopies && n > 0) {
+            auto in = off_t(from), out = off_t(to);
+            const ssize_t moved = ::copy_file_range(file->m_fd, &in, m_fd, &out, n, 0);
+            if (moved < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (KernelCannotCopy(errno)) {
+                    m_kernelCopies = false;
+                    break;
+                }
+                return FromErrno(errno, STG_E_WRITEFAULT);
+            }
+            if (moved == 0)
+                return STG_E_DOCFILECORRUPT; // past the source's end, as read says
+            from += uint64_t(moved);
+            to += uint64_t(moved);
+            n -= size_t(moved);
+            wrote(size_t(moved));
+        }
+        return Medium::copyFrom(source, from, to, n);
     }
     HRESULT size(uint64_t *size) override
     {
@@ -158,7 +192,11 @@ public:
         (void)!ftruncate(m_fd, off_t(now));
         return FromErrno(error, STG_E_WRITEFAULT);
     }
-    HRESULT sync() override { return fdatasync(m_fd) == 0 ? S_OK : FromErrno(errno, STG_E_WRITEFAULT); }
+    HRESULT sync() override
+    {
+        m_unkicked = 0;
+        return fdatasync(m_fd) == 0 ? S_OK : FromErrno(errno, STG_E_WRITEFAULT);
+    }
     QString name() const override { return m_path; }
     bool roomy(uint64_t size) override
     {
@@ -174,11 +212,24 @@ public:
     }
 
 private:
+    // Long writes start the disk on what they wrote as they go, so that the sync ending them waits
+    // for little: the disk writes while the next bytes are made.
+    void wrote(size_t n)
+    {
+        m_unkicked += n;
+        if (m_unkicked < kKickBytes)
+            return;
+        m_unkicked = 0;
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    static constexpr size_t kKickBytes = size_t(16) << 20;
     // A reserve takes at most this part of the free space.
     static constexpr uint64_t kFreeShare = 8;
 
     int m_fd;
     QString m_path;
+    bool m_kernelCopies = true; // until the kernel says it cannot copy here
+    size_t m_unkicked = 0;      // bytes written since the disk was last started on them
 };
 
 class LockBytesMedium : public Medium {
@@ -250,6 +301,24 @@ private:
 };
 
 } // namespace
+
+HRESULT Medium::copyFrom(Medium &source, uint64_t from, uint64_t to, size_t n)
+{
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::vector<uint8_t> buffer(std::min(n, kChunk));
+    while (n > 0) {
+        const size_t len = std::min(n, buffer.size());
+        HRESULT hr = source.read(from, buffer.data(), len);
+        if (SUCCEEDED(hr))
+            hr = write(to, buffer.data(), len);
+        if (FAILED(hr))
+            return hr;
+        from += len;
+        to += len;
+        n -= len;
+    }
+    return S_OK;
+}
 
 HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate, std::unique_ptr<Medium> &out)
 {

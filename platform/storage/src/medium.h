@@ -15,6 +15,9 @@ public:
     // made-up data as the file's.
     [[nodiscard]] virtual HRESULT read(uint64_t offset, void *buffer, size_t n) = 0;
     [[nodiscard]] virtual HRESULT write(uint64_t offset, const void *buffer, size_t n) = 0;
+    // Writes n bytes read from `source` at `from` here at `to`, as read and write would one after
+    // the other. Through memory here; files let the kernel copy between them.
+    [[nodiscard]] virtual HRESULT copyFrom(Medium &source, uint64_t from, uint64_t to, size_t n);
     [[nodiscard]] virtual HRESULT size(uint64_t *size) = 0;
     [[nodiscard]] virtual HRESULT setSize(uint64_t size) = 0;
     // Grows the medium to at least size bytes with the space allocated, so that writes below size
