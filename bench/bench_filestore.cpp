@@ -1,9 +1,10 @@
 // The job file store's lifetime costs. Goals: create, save, open and close of an empty job stay
 // small beside the compound-file work they do (measured as they are, no peer: an empty job is a few
-// hundred bytes); close & compact of a large job costs about what copying its file with cp costs
-// (compact_vs_cp, the copy and the rename included).
+// hundred bytes); close & compact of a large job costs about what copying its file with cp and
+// syncing the copy costs (compact_vs_cp, the compaction's copy, sync and rename included).
 // Sizes: BENCH_FILESTORE_MB, the bytes of the large job (default 1024, a studio job); files go to a
 // temporary folder under TMPDIR and are deleted afterwards.
+#include "bench/benchcompact.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "app/controls/options.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/winapp.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -104,24 +104,7 @@ void CloseAndCompactLargeJob(benchmark::State &state)
         return;
     }
     CTheDocument document(2);
-    double compact = 0, copy = 0;
-    for (auto _ : state) {
-        if (!document->OpenJob(file, 0)) {
-            state.SkipWithError("not opened");
-            return;
-        }
-        auto t = Clock::now();
-        if (!document->CloseAndCompactJob())
-            state.SkipWithError("not compacted");
-        compact += Seconds(t);
-        t = Clock::now();
-        if (QProcess::execute("cp", {file.qstring(), dir.filePath("copy.gqv")}) != 0)
-            state.SkipWithError("cp failed");
-        copy += Seconds(t);
-    }
-    state.counters["compact_s"] = compact / double(state.iterations());
-    state.counters["cp_s"] = copy / double(state.iterations());
-    state.counters["compact_vs_cp"] = copy > 0 ? compact / copy : 0;
+    bench::CompactAgainstCopy(state, document, file, dir.filePath("copy.gqv"));
     state.counters["file_MB"] = double(QFileInfo(file.qstring()).size()) / (1 << 20);
 }
 BENCHMARK(CloseAndCompactLargeJob)->Unit(benchmark::kSecond)->Iterations(2);

@@ -4,10 +4,11 @@
 // (pictures are not read at open); a save after one subject changed writes about what a save
 // of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); the
 // match table's entries, left by the open to the table's first use, cost first_use_ms there; close &
-// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp; release_s: the
-// replaced file's freeing, left to the background); a draft picture loads in
+// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp, see
+// benchcompact.h); a draft picture loads in
 // milliseconds (p50, p99 over 1,000 random images). Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000),
 // BENCH_JOB_THUMB_KB (50); the job is made once in a temporary folder under TMPDIR and deleted afterwards.
+#include "bench/benchcompact.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "app/controls/options.h"
@@ -19,9 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,13 +52,6 @@ qint64 ProcessCounter(const char *file, const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
     return -1;
 }
-// Flushes a file to the disk, as compacting does with its result.
-bool SyncFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-}
-
 qint64 WrittenBytes()
 {
     return ProcessCounter("/proc/self/io", "write_bytes:");
@@ -242,31 +234,7 @@ void CloseAndCompactStudioJob(benchmark::State &state)
 {
     LargeJob &large = TheJob();
     CTheDocument document(2);
-    double compact = 0, release = 0, copy = 0;
-    for (auto _ : state) {
-        if (!document->OpenJob(large.file, 0)) {
-            state.SkipWithError("not opened");
-            return;
-        }
-        auto t = Clock::now();
-        if (!document->CloseAndCompactJob())
-            state.SkipWithError("not compacted");
-        compact += Seconds(t);
-        // The replaced file is freed in the background; the peer does not share the disk with it.
-        t = Clock::now();
-        QThreadPool::globalInstance()->waitForDone();
-        release += Seconds(t);
-        const QString copyPath = large.dir.filePath("copy.gqv");
-        t = Clock::now();
-        if (QProcess::execute("cp", {large.file.qstring(), copyPath}) != 0 || !SyncFile(copyPath))
-            state.SkipWithError("cp failed");
-        copy += Seconds(t);
-        QFile::remove(copyPath);
-    }
-    state.counters["compact_s"] = compact / double(state.iterations());
-    state.counters["release_s"] = release / double(state.iterations());
-    state.counters["cp_s"] = copy / double(state.iterations());
-    state.counters["compact_vs_cp"] = copy > 0 ? compact / copy : 0;
+    bench::CompactAgainstCopy(state, document, large.file, large.dir.filePath("copy.gqv"));
 }
 BENCHMARK(CloseAndCompactStudioJob)->Unit(benchmark::kSecond)->Iterations(1);
 
