@@ -53,7 +53,8 @@ struct Docfile::TreeEdit {
         replace(depth, x, y);
         return y;
     }
-    bool less(const QString &key, uint32_t s) { return NameKeyLess()(key, NameKey(e(s).name)); }
+    // Whether `name` goes before entry s's name (keys compared without being made).
+    bool less(const QString &name, uint32_t s) { return NameKeyBefore(name, e(s).name); }
 };
 
 // ---- Directory ----
@@ -256,8 +257,8 @@ void Docfile::setTimes(uint32_t sid, const FILETIME *ctime, const FILETIME *mtim
 void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
 {
     TreeEdit t{*this, storage, {}};
-    const QString key = NameKey(t.e(sid).name);
-    for (uint32_t x = t.e(storage).child; x != kNoStream; x = t.child(x, t.less(key, x)))
+    const QString name = t.e(sid).name;
+    for (uint32_t x = t.e(storage).child; x != kNoStream; x = t.child(x, t.less(name, x)))
         t.path.push_back(x);
     DirEntry &e = t.e(sid);
     e.left = e.right = kNoStream;
@@ -266,7 +267,7 @@ void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
     if (t.path.empty())
         t.replace(0, kNoStream, sid);
     else
-        t.setChild(t.path.back(), t.less(key, t.path.back()), sid);
+        t.setChild(t.path.back(), t.less(name, t.path.back()), sid);
     uint32_t z = sid;
     while (t.path.size() >= 2 && t.red(t.path.back())) {
         uint32_t p = t.path[t.path.size() - 1];
@@ -298,8 +299,8 @@ void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
 void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
 {
     TreeEdit t{*this, storage, {}};
-    const QString key = NameKey(t.e(sid).name);
-    for (uint32_t x = t.e(storage).child; x != sid; x = t.child(x, t.less(key, x))) {
+    const QString name = t.e(sid).name;
+    for (uint32_t x = t.e(storage).child; x != sid; x = t.child(x, t.less(name, x))) {
         if (x == kNoStream)
             return; // not in the tree: nothing to take out
         t.path.push_back(x);
