@@ -111,6 +111,8 @@ ComPtr<IStorage> holdTarget(const CString &path)
 }
 
 // Writes a compound file at `path` (made empty) holding a copy of `source`, committed and closed.
+// Nothing waits for the disk: the copy is a SaveFile's, whose commit syncs it before it takes the
+// job's name.
 HRESULT copyStorageTo(IStorage *source, const CString &path)
 {
     ComPtr<IStorage> copy;
@@ -118,7 +120,7 @@ HRESULT copyStorageTo(IStorage *source, const CString &path)
     if (SUCCEEDED(hr))
         hr = source ? source->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
     if (SUCCEEDED(hr))
-        hr = copy->Commit(STGC_DEFAULT);
+        hr = copy->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE);
     return hr;
 }
 
