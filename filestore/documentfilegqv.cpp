@@ -717,7 +717,7 @@ bool CTheDocumentGQV::CloseAndCompactJob()
     if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
     // The replaced file goes with its last handle. Freeing a large file's blocks (which some file
-    // systems also trim) can take as long as writing it out did: nobody waits for it.
+    // systems also trim) takes about a second a gigabyte: nobody waits for it.
     QThreadPool::globalInstance()->start([replaced = source.detach()] { replaced->Release(); });
     removeLeftoversOf(path);
     return true;

@@ -485,8 +485,8 @@ TEST_P(StorageTest, CopyToKeepsEveryStreamWhateverItsSectorsAndMedium)
         EXPECT_EQ(StgCreateDocfileOnILockBytes(memory.get(), kCreate, 0, root.put()), S_OK);
         return root;
     };
-    const auto inFile = [&](const QString &file, ULONG sectorSize) {
-        return [&, file, sectorSize] { return CreateFileStorage(file, kCreate, sectorSize); };
+    const auto inFile = [](const QString &file, ULONG sectorSize) {
+        return [file, sectorSize] { return CreateFileStorage(file, kCreate, sectorSize); };
     };
     const struct {
         const char *what;
