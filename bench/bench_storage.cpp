@@ -72,26 +72,37 @@ void WriteStream(IStorage *parent, const QString &name, const QByteArray &data)
         std::abort();
 }
 
+// Where the plain file puts its chunks: each from a page's start, as a compound file puts each
+// stream from a sector's start. How a read's buffer lies against the file's pages sets the speed of
+// the kernel's copy (on some processors five times slower for some offsets), so the peer reads at
+// the offsets the compound file does.
+qint64 ChunkStart(int i, int chunkSize)
+{
+    constexpr qint64 kPage = 4096;
+    return i * ((chunkSize + kPage - 1) / kPage * kPage);
+}
+
 // Plain writes of n chunks to one file, ended by an fsync; gives the seconds.
 double PlainWrite(const QString &path, const QByteArray &chunk, int n)
 {
     const auto start = Clock::now();
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
     for (int i = 0; i < n; ++i)
-        if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+        if (::pwrite(fd, chunk.constData(), size_t(chunk.size()), ChunkStart(i, chunk.size())) != chunk.size())
             std::abort();
     ::fsync(fd);
     ::close(fd);
     return Seconds(start);
 }
 
-double PlainRead(const QString &path, int chunkSize)
+double PlainRead(const QString &path, int chunkSize, int n)
 {
     const auto start = Clock::now();
     QByteArray buf(chunkSize, Qt::Uninitialized);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    while (::read(fd, buf.data(), size_t(chunkSize)) > 0) {
-    }
+    for (int i = 0; i < n; ++i)
+        if (::pread(fd, buf.data(), size_t(chunkSize), ChunkStart(i, chunkSize)) != chunkSize)
+            std::abort();
     ::close(fd);
     return Seconds(start);
 }
@@ -132,7 +143,7 @@ void BM_WriteReadStreams(benchmark::State &state)
         }
         const double cfbRead = Seconds(start);
         const double plainWrite = PlainWrite(plain, chunk, kStreams);
-        const double plainRead = PlainRead(plain, chunk.size());
+        const double plainRead = PlainRead(plain, chunk.size(), kStreams);
         state.SetIterationTime(cfbWrite + cfbRead);
         writeRatio = cfbWrite / plainWrite;
         readRatio = cfbRead / plainRead;
