@@ -1,15 +1,15 @@
 // The job file store with a studio's images, where users wait. Goals: creating and saving a job of
 // 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it in under 0.1 s (open_s, with
 // the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
-// (pictures are not read at open); a steady save after one subject's label changed (to one as
-// long) writes no image list or picture and of the subject list only the sectors that differ, beside
-// the list's two copies that every save makes anew (about 360 KB each at 5,000 subjects): save_KB,
-// and save_vs_empty_bytes against a save of an empty job; the
-// match table's entries, left by the open to the table's first use, cost first_use_ms there; close &
-// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp, see
-// benchcompact.h); a draft picture loads in
-// milliseconds (p50, p99 over 1,000 random images). Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000),
-// BENCH_JOB_THUMB_KB (50); the job is made once in a temporary folder under TMPDIR and deleted afterwards.
+// (pictures are not read at open); the match table's entries, left by the open to the table's first
+// use, cost first_use_ms there; a steady save after one subject's label changed (to one as long)
+// writes no image list or picture and of the subject list only the sectors that differ, beside the
+// list's two copies that every save makes anew (about 360 KB each at 5,000 subjects): save_KB, and
+// save_vs_empty_bytes against a save of an empty job; a draft picture loads in milliseconds (p50, p99
+// over 1,000 random images); close & compact costs about a cp of the file followed by an fsync of the
+// copy (compact_vs_cp, see benchcompact.h).
+// Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is made
+// once in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchcompact.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"

@@ -365,8 +365,6 @@ int GsfCount(const QString &file)
     return Run(QStringLiteral("gsf"), {QStringLiteral("list"), file}).count('\n') - 2;
 }
 
-// Creating, renaming and destroying one entry among n siblings writes O(log n) directory entries
-// (and the table sectors that point at them), however large n is.
 // Storages nested each at an entry below its parent's (entries freed and taken again) load whole:
 // every storage of the chain is walked, down to the stream at its bottom.
 TEST(StorageTree, StoragesNestedAtLowerEntriesThanTheirParentsLoad)
@@ -408,6 +406,8 @@ TEST(StorageTree, StoragesNestedAtLowerEntriesThanTheirParentsLoad)
     EXPECT_EQ(ReadStream(at.get(), QStringLiteral("deep")), QByteArray("bottom"));
 }
 
+// Creating, renaming and destroying one entry among n siblings writes O(log n) directory entries
+// (and the table sectors that point at them), however large n is.
 TEST(StorageTree, OneEntryChangeWritesLogarithmicallyMany)
 {
     for (const int n : {1000, 20000, 100000}) {

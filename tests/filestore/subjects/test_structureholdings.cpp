@@ -155,23 +155,24 @@ TEST(StructureHoldings, EachTableNamingAMissingObjectIsRepairedOnItsOwn)
          [](StructureHoldings &s) { return s.DropMissingFamilies(); },
          [](const StructureHoldings &s) { return !s.familyMembers.GetAllA().empty(); }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        StructureHoldings s;
+    // Folder f1, subject 7 and family 7.
+    const auto present = [](StructureHoldings &s) {
         addFolders(s, {"f1"});
         addItems(s, {"7"});
         FamilyRecord family;
         family.id = CString("7");
         s.families.Add(family);
-
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StructureHoldings s;
+        present(s);
         c.link(s, sameAsPresent);
         EXPECT_FALSE(c.drop(s));
         EXPECT_TRUE(c.linked(s));
 
         StructureHoldings other;
-        addFolders(other, {"f1"});
-        addItems(other, {"7"});
-        other.families.Add(family);
+        present(other);
         c.link(other, gone);
         EXPECT_TRUE(c.drop(other));
         EXPECT_FALSE(c.linked(other));
