@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
@@ -44,6 +45,17 @@ protected:
     void screenshot(const QString &window, const char *name)
     {
         run("import", {"-window", window, folder + "/" + name});
+    }
+    // Where the X server shows a window: Qt's own idea of it can lag behind a window manager that
+    // places a top-level window again after it was hidden.
+    static QRect screenGeometry(const QWidget &window)
+    {
+        const QString shell = QString::fromUtf8(
+            run("xdotool", {"getwindowgeometry", "--shell", QString::number(window.winId())}));
+        QMap<QString, int> values;
+        for (const QString &line : shell.split('\n', Qt::SkipEmptyParts))
+            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
     }
 
     QString folder;
@@ -160,7 +172,7 @@ TEST_F(Xvfb, ScreenshotsOfTheMainThreadBox)
         screenshot("root", r.file);
         // The box shows on the screen with its message.
         const QImage shot = uitest::ExpectShotFile(folder + "/" + r.file, QSize(1280, 1024));
-        uitest::ExpectAreaShows(shot, box->frameGeometry());
+        uitest::ExpectAreaShows(shot, screenGeometry(*box));
         uitest::ExpectShowsText(*box, "Merging file ... please wait.");
     }
     uitest::App().SetMainWnd(nullptr);
