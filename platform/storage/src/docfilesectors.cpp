@@ -8,11 +8,6 @@
 
 namespace cfb {
 
-namespace {
-// Bytes a copy through memory moves at a time.
-constexpr size_t kCopyChunk = size_t(1) << 20;
-} // namespace
-
 // What one stream change alters, to put back when it fails: the allocation table entries it set,
 // the chain edits it made, the two directory entries it can touch (the stream's and the root's,
 // which holds the mini stream) and the allocator's counters. Sectors freed during the change are
@@ -506,14 +501,10 @@ HRESULT Docfile::copyStream(Docfile &from, uint32_t fromSid, uint32_t sid)
         CFB_TRY(chainOf(sid, &c));
         if (c->mini || source->mini || &from == this) {
             // Small streams, and copies within one file, go through memory.
-            std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyChunk)));
-            for (uint64_t at = 0; at < size;) {
-                const size_t len = size_t(std::min<uint64_t>(size - at, buffer.size()));
-                CFB_TRY(from.io(*source, at, buffer.data(), len, false));
-                CFB_TRY(io(*c, at, buffer.data(), len, true));
-                at += len;
-            }
-            return S_OK;
+            return CopyThroughMemory(
+                size,
+                [&](uint64_t at, uint8_t *buffer, size_t len) { return from.io(*source, at, buffer, len, false); },
+                [&](uint64_t at, uint8_t *buffer, size_t len) { return io(*c, at, buffer, len, true); });
         }
         CFB_TRY(prepareWrite(*c, 0, size_t(size)));
         // Each run of consecutive sectors here takes its bytes from the runs of the source's.

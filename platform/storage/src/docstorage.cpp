@@ -81,7 +81,7 @@ HRESULT CopyStreamData(Docfile &file, uint32_t sid, IStream *dest)
     if (auto *ours = dynamic_cast<DocStream *>(dest))
         return ours->copyFrom(file, sid);
     const uint64_t size = file.entry(sid).size;
-    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyChunk)));
     for (uint64_t at = 0; at < size;) {
         size_t got = 0;
         HRESULT hr =

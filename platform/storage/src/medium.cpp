@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -304,20 +303,9 @@ private:
 
 HRESULT Medium::copyFrom(Medium &source, uint64_t from, uint64_t to, size_t n)
 {
-    constexpr size_t kChunk = size_t(1) << 20;
-    std::vector<uint8_t> buffer(std::min(n, kChunk));
-    while (n > 0) {
-        const size_t len = std::min(n, buffer.size());
-        HRESULT hr = source.read(from, buffer.data(), len);
-        if (SUCCEEDED(hr))
-            hr = write(to, buffer.data(), len);
-        if (FAILED(hr))
-            return hr;
-        from += len;
-        to += len;
-        n -= len;
-    }
-    return S_OK;
+    return CopyThroughMemory(
+        n, [&](uint64_t at, uint8_t *buffer, size_t len) { return source.read(from + at, buffer, len); },
+        [&](uint64_t at, const uint8_t *buffer, size_t len) { return write(to + at, buffer, len); });
 }
 
 HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate, std::unique_ptr<Medium> &out)

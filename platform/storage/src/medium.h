@@ -3,9 +3,31 @@
 #include "platform/storageinterfaces.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// Bytes a copy through memory moves at a time.
+constexpr size_t kCopyChunk = size_t(1) << 20;
+
+// Copies n bytes through one buffer a chunk at a time: read(at, buffer, len) then
+// write(at, buffer, len), `at` counted from the first byte. Stops at the first failure.
+template <class Read, class Write> HRESULT CopyThroughMemory(uint64_t n, Read read, Write write)
+{
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(n, kCopyChunk)));
+    for (uint64_t at = 0; at < n;) {
+        const size_t len = size_t(std::min<uint64_t>(n - at, buffer.size()));
+        HRESULT hr = read(at, buffer.data(), len);
+        if (SUCCEEDED(hr))
+            hr = write(at, buffer.data(), len);
+        if (FAILED(hr))
+            return hr;
+        at += len;
+    }
+    return S_OK;
+}
 
 class Medium {
 public:
