@@ -1,7 +1,7 @@
 #include "app/childframe.h"
 
 #include "app/appmenus.h"
-#include "app/controls/alphatoolbar.h"
+#include "controls/alphatoolbar.h"
 #include "document/document.h"
 #include "platform/profile.h"
 #include "platform/ui/cmdrouter.h"

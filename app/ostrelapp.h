@@ -4,7 +4,7 @@
 // barcode capture before input is delivered, keeps the recent-job list and, at the end, releases
 // what it owns and saves the settings (ExitInstance). It is the application channel: the event
 // source of idle, exiting and command-line events and of the events other parts raise program-wide.
-#include "app/controls/barcodecapture.h"
+#include "controls/barcodecapture.h"
 #include "app/myrecentfilelist.h"
 #include "app/settingspass.h"
 #include "foundation/eventsource.h"

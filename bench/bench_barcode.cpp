@@ -1,7 +1,7 @@
 // The barcode capture's inter-character timer in real time.
 // Goal: a "/" typed alone reaches the focus field, re-typed, 150 +/- 20 ms after its key, in each of
 // 200 runs. Counters: mean_ms, earliest_ms, latest_ms; the run fails when an arrival is outside.
-#include "app/controls/barcodecapture.h"
+#include "controls/barcodecapture.h"
 #include "bench/benchsupport.h"
 #include "platform/ui/winapp.h"
 

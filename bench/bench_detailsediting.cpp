@@ -7,10 +7,10 @@
 //   value, and each value ends with the event loop's pending work (goal <= 1.3x);
 // - drop: 1,000 and 5,000 subjects dropped on a folder of the folders tree, the block written as
 //   the page writes it, against the same AddItemToFolder calls (goal <= 1.3x).
-#include "app/controls/gridctrl.h"
-#include "app/controls/inplaceedit.h"
-#include "app/controls/mytreectrl.h"
-#include "app/controls/options.h"
+#include "controls/gridctrl.h"
+#include "controls/inplaceedit.h"
+#include "controls/mytreectrl.h"
+#include "controls/options.h"
 #include "app/mainframe.h"
 #include "bench/benchdetails.h"
 #include "bench/benchsupport.h"

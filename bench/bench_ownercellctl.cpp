@@ -3,9 +3,9 @@
 // setcells_vs_vector); painting a 6 x 5 page < 5 ms; 1,000 deferred cells completed at idle time
 // with a cheap draw < 2 s; an open cell count pop-up at rest uses < 1 % CPU (counter cpu_percent,
 // from getrusage over 1 s with no input, after 300 ms to settle).
-#include "app/controls/appchannel.h"
-#include "app/controls/cellsizectl.h"
-#include "app/controls/ownercellctl.h"
+#include "controls/appchannel.h"
+#include "controls/cellsizectl.h"
+#include "controls/ownercellctl.h"
 #include "bench/benchsupport.h"
 #include "foundation/events.h"
 #include "platform/dc.h"

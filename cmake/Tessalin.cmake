@@ -13,7 +13,7 @@ find_program(PYTHON3 python3 REQUIRED)
 # tessalin_stage_root(<root> <own folder> <whole>)
 # Makes <root>: a link per folder up to <own folder>, each whole except that a folder with an include/
 # folder shows only that, unless it is the own folder and <whole> is set. A sub-folder listed on its
-# own (app/controls) is linked inside a real parent folder unless that parent is linked whole.
+# own (print/pdf) is linked inside a real parent folder unless that parent is linked whole.
 function(tessalin_stage_root root own whole)
   set(linked)
   foreach(folder IN LISTS TESSALIN_FOLDERS)
@@ -70,7 +70,7 @@ endfunction()
 
 # tessalin_own_sources(<var> <patterns>...)
 # The files below the current folder matching the patterns, leaving out nested folders that have a
-# CMakeLists.txt of their own (app/controls is its own library inside app/).
+# CMakeLists.txt of their own (print/pdf is its own library inside print/).
 function(tessalin_own_sources var)
   set(globs)
   foreach(pattern IN LISTS ARGN)

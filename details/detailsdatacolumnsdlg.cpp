@@ -1,7 +1,7 @@
 #include "details/detailsdatacolumnsdlg.h"
 
-#include "app/controls/options.h"
-#include "app/controls/qtimagehelpers.h"
+#include "controls/options.h"
+#include "controls/qtimagehelpers.h"
 #include "foundation/constants.h"
 #include "platform/ui/dialog.h"
 

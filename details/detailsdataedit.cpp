@@ -3,7 +3,7 @@
 // dialog.
 #include "details/detailsdatapage.h"
 
-#include "app/controls/inplaceedit.h"
+#include "controls/inplaceedit.h"
 #include "details/detailstext.h"
 #include "details/otherdetailsview.h"
 #include "document/document.h"

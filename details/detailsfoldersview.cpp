@@ -1,7 +1,7 @@
 #include "details/detailsfoldersview.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/mytreectrl.h"
+#include "controls/appchannel.h"
+#include "controls/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events.h"

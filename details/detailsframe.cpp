@@ -1,8 +1,8 @@
 #include "details/detailsframe.h"
 
 #include "app/appmenus.h"
-#include "app/controls/appchannel.h"
-#include "app/controls/mysplitterwnd.h"
+#include "controls/appchannel.h"
+#include "controls/mysplitterwnd.h"
 #include "details/detailsdataview.h"
 #include "details/detailsstrings.h"
 #include "details/detailsunits.h"

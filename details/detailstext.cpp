@@ -1,6 +1,6 @@
 #include "details/detailstext.h"
 
-#include "app/controls/gridcell.h"
+#include "controls/gridcell.h"
 #include "foundation/datetext.h"
 #include "platform/olecurrency.h"
 #include "platform/ui/messagebox.h"

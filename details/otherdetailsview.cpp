@@ -1,8 +1,8 @@
 #include "details/otherdetailsview.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/gridctrl.h"
-#include "app/controls/gridredrawoff.h"
+#include "controls/appchannel.h"
+#include "controls/gridctrl.h"
+#include "controls/gridredrawoff.h"
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"

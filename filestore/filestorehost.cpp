@@ -1,6 +1,6 @@
 #include "filestore/filestore.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 
 #include <utility>
 

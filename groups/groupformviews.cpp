@@ -1,6 +1,6 @@
 #include "groups/groupformviews.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/memdc.h"

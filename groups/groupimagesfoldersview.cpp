@@ -1,6 +1,6 @@
 #include "groups/groupimagesfoldersview.h"
 
-#include "app/controls/mytreectrl.h"
+#include "controls/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"

@@ -1,7 +1,7 @@
 #include "groups/groupnamesviews.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/gridctrl.h"
+#include "controls/appchannel.h"
+#include "controls/gridctrl.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "groups/groupnamesframe.h"

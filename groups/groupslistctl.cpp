@@ -1,6 +1,6 @@
 #include "groups/groupslistctl.h"
 
-#include "app/controls/ownerctl.h"
+#include "controls/ownerctl.h"
 #include "document/document.h"
 #include "platform/ui/dialogtemplate.h"
 

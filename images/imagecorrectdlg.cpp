@@ -1,9 +1,9 @@
 #include "images/imagecorrectdlg.h"
 
-#include "app/controls/flatbutton.h"
-#include "app/controls/menulist.h"
-#include "app/controls/options.h"
-#include "app/controls/sliderbutton.h"
+#include "controls/flatbutton.h"
+#include "controls/menulist.h"
+#include "controls/options.h"
+#include "controls/sliderbutton.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"

@@ -1,6 +1,6 @@
 #include "images/imagepreviewdlg.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 
 #include <QListWidget>
 

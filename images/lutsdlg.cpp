@@ -1,6 +1,6 @@
 #include "images/lutsdlg.h"
 
-#include "app/controls/gridlist.h"
+#include "controls/gridlist.h"
 #include "foundation/texthelpers.h"
 #include "model/details/details.h"
 #include "platform/comclasses.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A slider button that shows its number followed by "%".
-#include "app/controls/sliderbutton.h"
+#include "controls/sliderbutton.h"
 
 class PercentSliderButton : public wcSliderButton {
 public:

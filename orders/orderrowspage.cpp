@@ -1,8 +1,8 @@
 #include "orders/orderrowspage.h"
 
-#include "app/controls/gridredrawoff.h"
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/gridredrawoff.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "orders/layoutunits.h"

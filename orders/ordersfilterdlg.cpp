@@ -1,7 +1,7 @@
 #include "orders/ordersfilterdlg.h"
 
-#include "app/controls/menulist.h"
-#include "app/controls/options.h"
+#include "controls/menulist.h"
+#include "controls/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 

@@ -1,6 +1,6 @@
 #include "orders/ordersframe.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "foundation/events.h"
 #include "orders/ordersstrings.h"
 #include "orders/orderstoolsdlg.h"

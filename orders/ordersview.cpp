@@ -1,6 +1,6 @@
 #include "orders/ordersview.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "document/document.h"
 #include "orders/layoutunits.h"
 #include "orders/ordersfilterdlg.h"

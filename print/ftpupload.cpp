@@ -1,6 +1,6 @@
 #include "print/ftpupload.h"
 
-#include "app/controls/busyindicator.h"
+#include "controls/busyindicator.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/messagebox.h"

@@ -3,7 +3,7 @@
 // management on or off, soft proofing, rendering intent), the Bitmaps page (the open job's bitmap
 // colour space) and the Printer page (the current print output's profile). Each page is made when
 // first shown; the sheet applies once, from the last page made.
-#include "app/controls/propertiesdlg.h"
+#include "controls/propertiesdlg.h"
 #include "platform/ui/propertysheet.h"
 
 class CColorManagementBitmapsPpg;

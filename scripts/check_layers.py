@@ -4,7 +4,7 @@ folder's private part.
 
 Usage: check_layers.py [--only <folder>] <source root> <folder> [<folder> ...]
 The folders come lowest layer first (TESSALIN_FOLDERS in the top CMakeLists.txt). A file belongs
-to the longest listed folder its path starts with ("app/controls/x.h" to app/controls, not app).
+to the longest listed folder its path starts with ("print/pdf/x.h" to print/pdf, not print).
 An include names a file by its path from the root ("model/x.h" or <model/x.h>) or, in quotes, by a
 path from the including file's folder ("../model/x.h", "x.h"): the compiler tries the latter first.
 An include path with a "src" component is private to the folder that holds that src/. Tests,

@@ -1,6 +1,6 @@
 #include "templates/designfiledialogs.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"

@@ -2,7 +2,7 @@
 // indicator, with the windows let through between lines; the command that chooses the file.
 #include "document/document.h"
 
-#include "app/controls/busyindicator.h"
+#include "controls/busyindicator.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/groupnamesimportsetupdlg.h"
 #include "document/documentstrings.h"

@@ -1,9 +1,9 @@
 // CImageKeyerDlg: the chroma-key bar of the images view.
 #include "images/chromakey/imagekeyerdlg.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/flatbutton.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/flatbutton.h"
+#include "controls/options.h"
 #include "document/document.h"
 #include "foundation/exactevent.h"
 #include "images/chromakey/keyerbitmaps.h"

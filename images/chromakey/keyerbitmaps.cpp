@@ -1,6 +1,6 @@
 #include "images/chromakey/keyerbitmaps.h"
 
-#include "app/controls/flatbutton.h"
+#include "controls/flatbutton.h"
 #include "platform/dc.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The chroma-key bar's pages: auto compute, fine tune and the spill colour.
 #include "images/chromakey/keyerpages.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "foundation/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"

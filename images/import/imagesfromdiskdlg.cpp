@@ -1,6 +1,6 @@
 #include "images/import/imagesfromdiskdlg.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "document/document.h"
 #include "document/documentruntime.h"
 #include "filestore/filestore.h"

@@ -4,8 +4,8 @@
 // copied and pasted between images and edits undone through the document's chroma-key ring.
 #include "images/view/imagesview.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"

@@ -1,7 +1,7 @@
 #include "model/images/aspectratiosdlg.h"
 
-#include "app/controls/gridlist.h"
-#include "app/controls/options.h"
+#include "controls/gridlist.h"
+#include "controls/options.h"
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
 #include "platform/dc.h"

@@ -1,6 +1,6 @@
 #include "orders/online/onlinedownload.h"
 
-#include "app/controls/busyindicator.h"
+#include "controls/busyindicator.h"
 #include "document/document.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"

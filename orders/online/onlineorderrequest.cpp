@@ -1,6 +1,6 @@
 #include "orders/online/onlineorderrequest.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "foundation/base64.h"
 #include "foundation/myexception.h"
 

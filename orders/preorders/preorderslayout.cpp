@@ -1,7 +1,7 @@
 // CPreOrdersPage: the set tree and the grid side by side with the dragged line between them.
 #include "orders/preorders/preorderspage.h"
 
-#include "app/controls/mytreectrl.h"
+#include "controls/mytreectrl.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/paintdc.h"

@@ -1,9 +1,9 @@
 // CPreOrdersPage: the window, the grid's rows and cells, the selection and the events.
 #include "orders/preorders/preorderspage.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/gridredrawoff.h"
-#include "app/controls/mytreectrl.h"
+#include "controls/appchannel.h"
+#include "controls/gridredrawoff.h"
+#include "controls/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "document/document.h"
 #include "foundation/events.h"

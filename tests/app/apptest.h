@@ -2,8 +2,8 @@
 // What the application tests share: a fresh COstrelApp per test (one Qt application at a time), a
 // private configuration folder, the options start-up reads set by the test, a scripted prompter,
 // and a sink that records the application channel's command-line events.
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
 #include "app/windowplacement.h"

@@ -6,7 +6,7 @@
 #include "app/optionspages.h"
 
 #include "app/appmenus.h"
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

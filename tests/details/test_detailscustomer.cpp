@@ -3,8 +3,8 @@
 // after a save), the buttons by state, scans while the view is not active, the customer dialog on
 // New and Edit (answered by the scripted prompter), and the control's painting: badge, number and
 // name line where the dialog base units put them.
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "details/detailscustomerctl.h"
 #include "details/detailsunits.h"
 #include "foundation/events.h"

@@ -1,8 +1,8 @@
 // The data columns dialog: the list it builds from the options, the block moves of the arrows and
 // their enabling, OK storing the order and ticks, Cancel keeping the list, and its run over a page.
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "details/detailsdatacolumnsdlg.h"
-#include "tests/app/controls/optionstest.h"
+#include "tests/controls/optionstest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -3,7 +3,7 @@
 // own-change and drag deferrals, the barcodes acting only while view and page are active, selection
 // requests, and a property test: after every one of many random changes made through the document
 // by another window, each page holds what a fresh reload of the same source holds.
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "foundation/events.h"
 #include "model/packs/packages.h"
 #include "tests/details/detailspagestest.h"

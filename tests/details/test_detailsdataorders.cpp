@@ -3,9 +3,9 @@
 // refused code said, remove, mark paid refreshing only the selected rows, the payment comment
 // editing the focus row, scanned order codes, a payment changed elsewhere shown at once, and every
 // payment edit marking a saved job modified and surviving save and reopen.
-#include "app/controls/appchannel.h"
-#include "app/controls/gridcell.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/gridcell.h"
+#include "controls/options.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
 #include "model/orders/customer.h"

@@ -6,8 +6,8 @@
 #include "details/detailsfieldsdlg.h"
 
 #include "app/appfilestorehost.h"
-#include "app/controls/inplaceedit.h"
-#include "app/controls/inplacelist.h"
+#include "controls/inplaceedit.h"
+#include "controls/inplacelist.h"
 #include "details/detailsfieldsppg.h"
 #include "details/detailsstart.h"
 #include "details/detailstagsdlg.h"
@@ -15,7 +15,7 @@
 #include "document/detailfieldseditor.h"
 #include "model/details/defaultdetails.h"
 #include "platform/ui/cmdtarget.h"
-#include "tests/app/controls/gridinput.h"
+#include "tests/controls/gridinput.h"
 #include "tests/document/dialogs/dialogstest.h"
 
 #include <QMenu>

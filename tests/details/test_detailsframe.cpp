@@ -3,9 +3,9 @@
 // page takes what the visible one declined); a subject selected elsewhere while the mode is hidden;
 // barcodes with one, none and two matches; the caption; splitter sizes and bar state after the
 // frame is made again; and the undo keys, which never reach a hidden mode.
-#include "app/controls/appchannel.h"
-#include "app/controls/mysplitterwnd.h"
-#include "app/controls/mytreectrl.h"
+#include "controls/appchannel.h"
+#include "controls/mysplitterwnd.h"
+#include "controls/mytreectrl.h"
 #include "details/detailsfoldersview.h"
 #include "details/detailsunits.h"
 #include "platform/ui/cmdrouter.h"

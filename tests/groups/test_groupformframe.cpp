@@ -3,8 +3,8 @@
 // preview cells.
 #include "groups/groupformframe.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/mysplitterwnd.h"
+#include "controls/appchannel.h"
+#include "controls/mysplitterwnd.h"
 #include "foundation/events.h"
 #include "groups/groupformviews.h"
 #include "groups/groupversiondlg.h"

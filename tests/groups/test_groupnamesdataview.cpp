@@ -3,10 +3,10 @@
 // completed edit.
 #include "groups/groupnamesdataview.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/gridctrl.h"
-#include "app/controls/menulist.h"
-#include "app/controls/picklist.h"
+#include "controls/appchannel.h"
+#include "controls/gridctrl.h"
+#include "controls/menulist.h"
+#include "controls/picklist.h"
 #include "filestore/documentgqv.h"
 #include "foundation/archive.h"
 #include "foundation/events.h"

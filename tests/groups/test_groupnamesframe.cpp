@@ -3,8 +3,8 @@
 // through a fake, and the photograph pane's images.
 #include "groups/groupnamesframe.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/gridctrl.h"
+#include "controls/appchannel.h"
+#include "controls/gridctrl.h"
 #include "foundation/events.h"
 #include "groups/groupcopiesdlg.h"
 #include "groups/groupnamesdataview.h"

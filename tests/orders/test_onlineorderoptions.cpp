@@ -1,6 +1,6 @@
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "orders/online/onlineorderrequest.h"
-#include "tests/app/controls/optionstest.h"
+#include "tests/controls/optionstest.h"
 #include "tests/orders/orderservice.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -4,7 +4,7 @@
 // enabling rule, and keys that leave the bar in place.
 #include "orders/ordersfilterdlg.h"
 
-#include "app/controls/menulist.h"
+#include "controls/menulist.h"
 #include "platform/ui/keys.h"
 #include "tests/orders/ordersmodetest.h"
 

@@ -3,7 +3,7 @@
 // and subject barcodes (one match found and announced; none or several: a beep a moment later).
 #include "orders/ordersframe.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "orders/ordersmenus.h"
 #include "orders/ordersstart.h"
 #include "orders/orderstoolsdlg.h"

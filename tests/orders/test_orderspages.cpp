@@ -5,7 +5,7 @@
 #include "orders/orderrowkey.h"
 #include "tests/orders/orderspagestest.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "foundation/localetext.h"
 #include "model/orders/offer.h"
 

@@ -7,8 +7,8 @@
 #include "tests/orders/ordersmodetest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/mytreectrl.h"
+#include "controls/appchannel.h"
+#include "controls/mytreectrl.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "model/orders/preordercodes.h"

@@ -4,7 +4,7 @@
 // caption's lightening table against one built with exact fractions.
 #include "tests/orders/retouchtest.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "foundation/fitsize.h"
 #include "orders/retouch/retouchcell.h"
 #include "platform/ui/dialogunits.h"

@@ -5,7 +5,7 @@
 #include "tests/orders/retouchtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "foundation/myexception.h"
 #include "foundation/systemutils.h"
 #include "platform/ui/cmdrouter.h"

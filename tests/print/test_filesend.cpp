@@ -5,7 +5,7 @@
 #include "print/filesendsettings.h"
 #include "print/localpath.h"
 #include "print/sendexceptions.h"
-#include "tests/app/controls/optionstest.h"
+#include "tests/controls/optionstest.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"

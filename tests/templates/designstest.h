@@ -4,7 +4,7 @@
 // version on request), and a recorder of DesignsChange on the application channel.
 #include "templatetest.h"
 
-#include "app/controls/appchannel.h"
+#include "controls/appchannel.h"
 #include "foundation/events.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"

@@ -2,7 +2,7 @@
 // texts.
 #include "templatetest.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "foundation/bytestreams.h"
 #include "platform/bstr.h"
 #include "platform/persist.h"

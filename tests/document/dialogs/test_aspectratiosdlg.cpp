@@ -5,7 +5,7 @@
 // file, and the dialog reached through a job file's store.
 #include "model/images/aspectratiosdlg.h"
 
-#include "app/controls/options.h"
+#include "controls/options.h"
 #include "platform/dc.h"
 #include "platform/ui/keys.h"
 

@@ -2,8 +2,8 @@
 // What the chroma-key tests share: the images view over a job of green-screen pictures with its
 // chroma-key bar, profiles found by the keyer, the tool state reset around each test, and the
 // events the bar, its pages and the view raise.
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/options.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyerpages.h"

@@ -3,7 +3,7 @@
 // fine-tune, auto-compute and spill-colour pages.
 #include "tests/images/chromakey/keyertest.h"
 
-#include "app/controls/flatbutton.h"
+#include "controls/flatbutton.h"
 #include "images/chromakey/keyercolours.h"
 #include "platform/ui/dialogunits.h"
 

@@ -3,9 +3,9 @@
 // command-line and barcode rules, and the bytes of a drag as the archive decoder reads them.
 #include "tests/images/view/imagesviewtest.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/alphatoolbar.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/alphatoolbar.h"
+#include "controls/options.h"
 #include "foundation/events.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"

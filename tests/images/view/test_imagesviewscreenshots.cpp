@@ -5,9 +5,9 @@
 // takes the real key path.
 #include "tests/images/view/imagesviewtest.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/cellsizectl.h"
-#include "app/controls/options.h"
+#include "controls/appchannel.h"
+#include "controls/cellsizectl.h"
+#include "controls/options.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/cmdrouter.h"
