@@ -12,9 +12,9 @@
 
 #include "imaging/include/hvz/imagebarcode.h"
 #include "imaging/include/hvz/imaging.h"
-#include "imaging/src/barcodereader.h"
-#include "imaging/src/bitmap.h"
-#include "imaging/src/masks.h"
+#include "imaging/src/barcodes/barcodereader.h"
+#include "imaging/src/pictures/bitmap.h"
+#include "imaging/src/filters/masks.h"
 
 #include <benchmark/benchmark.h>
 

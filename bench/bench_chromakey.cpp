@@ -8,11 +8,11 @@
 // megapixels at most 3 times reading the pixels it samples once (counter auto_vs_reading ≤ 3).
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/include/hvz/imaging.h"
-#include "imaging/src/bands.h"
-#include "imaging/src/chromakey.h"
-#include "imaging/src/keysample.h"
-#include "imaging/src/keytuning.h"
-#include "imaging/src/samples.h"
+#include "imaging/src/core/bands.h"
+#include "imaging/src/chromakey/chromakey.h"
+#include "imaging/src/chromakey/keysample.h"
+#include "imaging/src/chromakey/keytuning.h"
+#include "imaging/src/pictures/samples.h"
 #include "platform/comclasses.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // over the same buffer with a transform of the same settings, in the same run. Goals: on one core
 // (the conversion's rows in one call) within 1.1 x lcms2 (counter one_core_vs_lcms2); on row bands
 // over all cores a speed-up over lcms2 of at least 0.7 x the cores (counters speedup and cores).
-#include "imaging/src/srgbconversion.h"
+#include "imaging/src/codecs/srgbconversion.h"
 #include "platform/colour.h"
 
 #include "photolike.h"

@@ -2,7 +2,7 @@
 // applied in place, against cv::LUT applying one 8-bit table to every channel of the same picture in
 // the same process. Goal: each filter at most twice the table's time on 24 MP (counter
 // filter_vs_lut).
-#include "imaging/src/colourfilter.h"
+#include "imaging/src/filters/colourfilter.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

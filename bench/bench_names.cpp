@@ -4,8 +4,8 @@
 // once each at the same font. Drawing is left out of both.
 // Goal: names_vs_qtextlayout at most 3 for n = 40. Sizes 10, 20 and 40.
 #include "bench/benchsupport.h"
-#include "imaging/src/namesblock.h"
-#include "imaging/src/textspace.h"
+#include "imaging/src/text/namesblock.h"
+#include "imaging/src/text/textspace.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // Goal: within 1.2 x the peer at 2000 x 1400 (counter draw_vs_resample_and_lcms2).
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "imaging/src/scaling.h"
+#include "imaging/src/filters/scaling.h"
 #include "platform/colour.h"
 #include "platform/comclasses.h"
 #include "platform/dc.h"

@@ -12,7 +12,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/printscript.h"
 #include "imaging/include/hvz/textitem.h"
-#include "imaging/src/hvzd.h"
+#include "imaging/src/designs/hvzd.h"
 #include "platform/storage/compoundfile.h"
 
 #include <QDir>

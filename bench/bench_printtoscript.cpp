@@ -10,7 +10,7 @@
 #include "imaging/include/hvz/identifiers.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "imaging/src/hvzd.h"
+#include "imaging/src/designs/hvzd.h"
 #include "platform/comclasses.h"
 #include "platform/storage/compoundfile.h"
 #include "platform/variant.h"

@@ -4,7 +4,7 @@
 // writes it.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
-#include "imaging/src/hvzd.h"
+#include "imaging/src/designs/hvzd.h"
 #include "platform/globalmemory.h"
 #include "platform/storageinterfaces.h"
 

@@ -5,9 +5,9 @@
 // own reader of plain files answers, libtiff's probe must answer the same.
 #include "picturefuzz.h"
 
-#include "imaging/src/picturelimits.h"
-#include "imaging/src/tifffile.h"
-#include "imaging/src/tiffprobe.h"
+#include "imaging/src/codecs/picturelimits.h"
+#include "imaging/src/codecs/tifffile.h"
+#include "imaging/src/codecs/tiffprobe.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "imaging/widgets/lutedit.h"
 
-#include "imaging/src/failure.h"
+#include "imaging/src/core/failure.h"
 #include "platform/comclasses.h"
 
 namespace imaging {

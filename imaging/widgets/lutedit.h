@@ -1,7 +1,7 @@
 #pragma once
 // What the editor control edits: a private copy of a table's curves beside the table it was given.
 #include "imaging/include/hvz/lut.h"
-#include "imaging/src/lutcurve.h"
+#include "imaging/src/filters/lutcurve.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The editor control object (CLSID_LutEditor): the edit it shares with its window.
 #include "imaging/include/hvz/luteditor.h"
-#include "imaging/src/object.h"
+#include "imaging/src/core/object.h"
 #include "imaging/widgets/lutedit.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "picturetest.h"
 
 #include "imaging/include/hvz/bitmapchromakey.h"
-#include "imaging/src/keyprofile.h"
+#include "imaging/src/chromakey/keyprofile.h"
 
 #include <QImage>
 

@@ -5,7 +5,7 @@
 #include "imagingtest.h"
 
 #include "imaging/include/hvz/bitmap.h"
-#include "imaging/src/bitmap.h"
+#include "imaging/src/pictures/bitmap.h"
 #include "platform/comclasses.h"
 
 #include <QByteArray>

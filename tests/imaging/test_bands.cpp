@@ -1,4 +1,4 @@
-#include "imaging/src/bands.h"
+#include "imaging/src/core/bands.h"
 
 #include <gtest/gtest.h>
 

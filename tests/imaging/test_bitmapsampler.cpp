@@ -3,7 +3,7 @@
 #include "picturetest.h"
 
 #include "imaging/include/hvz/bitmapsampler.h"
-#include "imaging/src/samples.h"
+#include "imaging/src/pictures/samples.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "keyingtest.h"
 
 #include "imaging/include/hvz/bitmapchromakey.h"
-#include "imaging/src/chromakey.h"
-#include "imaging/src/keyareas.h"
-#include "imaging/src/keyprofile.h"
+#include "imaging/src/chromakey/chromakey.h"
+#include "imaging/src/chromakey/keyareas.h"
+#include "imaging/src/chromakey/keyprofile.h"
 
 #include <QImage>
 

@@ -4,9 +4,9 @@
 #include "keyingtest.h"
 
 #include "imaging/include/hvz/chromakeyer.h"
-#include "imaging/src/chromakey.h"
-#include "imaging/src/keysample.h"
-#include "imaging/src/keyspace.h"
+#include "imaging/src/chromakey/chromakey.h"
+#include "imaging/src/chromakey/keysample.h"
+#include "imaging/src/chromakey/keyspace.h"
 
 #include <algorithm>
 #include <cmath>

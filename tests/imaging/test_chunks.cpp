@@ -1,4 +1,4 @@
-#include "imaging/src/chunks.h"
+#include "imaging/src/core/chunks.h"
 
 #include "globalstreams.h"
 #include "imagingtest.h"

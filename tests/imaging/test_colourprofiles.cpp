@@ -4,7 +4,7 @@
 #include "picturefiletest.h"
 
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "imaging/src/srgbconversion.h"
+#include "imaging/src/codecs/srgbconversion.h"
 #include "platform/colour.h"
 
 #include <QJsonArray>

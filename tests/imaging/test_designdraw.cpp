@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/rendericm.h"
-#include "imaging/src/holderrendition.h"
+#include "imaging/src/holders/holderrendition.h"
 #include "platform/colour.h"
 #include "platform/connectionpoints.h"
 #include "platform/dc.h"

@@ -8,7 +8,7 @@
 
 #include "imaging/include/hvz/filters.h"
 #include "imaging/include/hvz/imaging.h"
-#include "imaging/src/colourfilter.h"
+#include "imaging/src/filters/colourfilter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "graphictest.h"
 
-#include "imaging/src/metafile.h"
+#include "imaging/src/graphics/metafile.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "holderstate.h"
 #include "holdertest.h"
 
-#include "imaging/src/imageholder.h"
+#include "imaging/src/holders/imageholder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "imaging/src/idtable.h"
-#include "imaging/src/object.h"
+#include "imaging/src/core/idtable.h"
+#include "imaging/src/core/object.h"
 #include "imagingtest.h"
 
 #include "platform/guidliteral.h"

@@ -5,7 +5,7 @@
 #include "picturetest.h"
 
 #include "imaging/include/hvz/imagebarcode.h"
-#include "imaging/src/barcodereader.h"
+#include "imaging/src/barcodes/barcodereader.h"
 
 #include <thread>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/textitem.h"
-#include "imaging/src/imagedocument.h"
+#include "imaging/src/designs/imagedocument.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "picturefiletest.h"
 
 #include "imaging/include/hvz/bitmapresolution.h"
-#include "imaging/src/jpegfile.h"
-#include "imaging/src/scaling.h"
+#include "imaging/src/codecs/jpegfile.h"
+#include "imaging/src/filters/scaling.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

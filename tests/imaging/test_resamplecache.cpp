@@ -1,7 +1,7 @@
 // The cache of resampled planes: entries told apart by every part of their key, the least recently
 // asked dropped first to stay within the budget, planes larger than the budget never kept, and the
 // kept pixels safe from a caller that writes to what it was given.
-#include "imaging/src/resamplecache.h"
+#include "imaging/src/pictures/resamplecache.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "imaging/src/picturestate.h"
-#include "imaging/src/scaling.h"
+#include "imaging/src/pictures/picturestate.h"
+#include "imaging/src/filters/scaling.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

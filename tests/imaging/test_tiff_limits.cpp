@@ -5,7 +5,7 @@
 #include "tifftest.h"
 #include "residentsize.h"
 
-#include "imaging/src/tifffile.h"
+#include "imaging/src/codecs/tifffile.h"
 
 #include <unistd.h>
 

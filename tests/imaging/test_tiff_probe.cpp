@@ -4,9 +4,9 @@
 // reader answers the plain files itself.
 #include "tifftest.h"
 
-#include "imaging/src/picturelimits.h"
-#include "imaging/src/tifffile.h"
-#include "imaging/src/tiffprobe.h"
+#include "imaging/src/codecs/picturelimits.h"
+#include "imaging/src/codecs/tifffile.h"
+#include "imaging/src/codecs/tiffprobe.h"
 
 #include <QDir>
 #include <QRandomGenerator>
