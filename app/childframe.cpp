@@ -3,7 +3,7 @@
 #include "app/appmenus.h"
 #include "controls/alphatoolbar.h"
 #include "document/document.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/cmdrouter.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 // folder ("/FIN12" is a switch, "/home/a/job.gqv" a file). Qt's own options ("-platform x",
 // "-style x", "-reverse" ...) are reserved and skipped with their values. The first other
 // argument is the file.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QStringList>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "app/childframe.h"
 #include "document/commands/jobcaption.h"
 #include "document/documentuser.h"
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/wnd.h"
 

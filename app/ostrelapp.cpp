@@ -23,7 +23,7 @@
 #include "foundation/random.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/luteditor.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"

@@ -5,7 +5,7 @@
 // field name member holds the chosen field's name in upper case.
 #include "controls/menulist.h"
 #include "model/details/detailsfields.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dialog.h"
 
 // Dialog 775 and its controls.

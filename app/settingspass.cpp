@@ -1,6 +1,6 @@
 #include "app/settingspass.h"
 
-#include "platform/registrystore.h"
+#include "platform/settings/registrystore.h"
 
 void SettingsPass::LoadAll()
 {

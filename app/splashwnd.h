@@ -4,7 +4,7 @@
 // 3000 ms after the close timer is started or at the first key or mouse-button press, and start-up
 // waits for it (WaitUntilClosed runs a local loop in which quit requests are dropped). The About
 // box waits without the timer, so it stays until a key or button is pressed.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/wnd.h"
 
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "app/windowplacement.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <QWidget>
 #include <QtEndian>

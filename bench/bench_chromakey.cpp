@@ -13,7 +13,7 @@
 #include "imaging/src/chromakey/keysample.h"
 #include "imaging/src/chromakey/keytuning.h"
 #include "imaging/src/pictures/samples.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

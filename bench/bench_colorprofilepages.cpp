@@ -6,7 +6,7 @@
 #include "bench/benchsupport.h"
 #include "foundation/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "render/colorprofile.h"
 #include "render/colorspacepage.h"
 

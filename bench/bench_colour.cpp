@@ -4,7 +4,7 @@
 // (the conversion's rows in one call) within 1.1 x lcms2 (counter one_core_vs_lcms2); on row bands
 // over all cores a speed-up over lcms2 of at least 0.7 x the cores (counters speedup and cores).
 #include "imaging/src/codecs/srgbconversion.h"
-#include "platform/colour.h"
+#include "platform/colour/colour.h"
 
 #include "photolike.h"
 

@@ -13,7 +13,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"
 #include "tests/filestore/noisepicture.h"

@@ -11,7 +11,7 @@
 #include "document/document.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"
 #include "templates/designtemplate.h"

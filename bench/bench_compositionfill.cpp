@@ -10,7 +10,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "render/compositionfill.h"
 #include "render/itemproperties.h"
 

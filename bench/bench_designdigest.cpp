@@ -8,7 +8,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/render.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "render/designdigest.h"
 #include "render/rendercontext.h"
 

@@ -10,8 +10,8 @@
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/dc.h"
+#include "platform/com/comclasses.h"
+#include "platform/graphics/dc.h"
 
 #include <benchmark/benchmark.h>
 

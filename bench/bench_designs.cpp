@@ -6,8 +6,8 @@
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/connectionpoints.h"
 
 #include <benchmark/benchmark.h>
 

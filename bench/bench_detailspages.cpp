@@ -29,7 +29,7 @@
 #include "filestore/filestore.h"
 #include "foundation/datetext.h"
 #include "foundation/events.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

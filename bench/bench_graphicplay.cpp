@@ -6,8 +6,8 @@
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/dc.h"
+#include "platform/com/comclasses.h"
+#include "platform/graphics/dc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 #include "imaging/include/hvz/testing.h"
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

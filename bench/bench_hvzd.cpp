@@ -7,9 +7,9 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
-#include "platform/persist.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
+#include "platform/com/persist.h"
 
 #include <benchmark/benchmark.h>
 

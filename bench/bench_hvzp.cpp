@@ -9,8 +9,8 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include "photolike.h"
 

@@ -4,7 +4,7 @@
 // Goal: at most 2 x the plain reads (counter ours_vs_plain), for 50, 100 and 200 profiles.
 #include "bench/benchsupport.h"
 #include "foundation/profilepaths.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "render/colorprofile.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "images/imagecorrectdlg.h"
 #include "images/view/imagesview.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

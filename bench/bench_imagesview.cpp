@@ -24,7 +24,7 @@
 #include "images/view/imagesview.h"
 #include "model/images/aspectratios.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "render/renderdevice.h"
 

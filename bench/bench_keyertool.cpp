@@ -18,7 +18,7 @@
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/images/imagecache.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,7 +8,7 @@
 #include "controls/ownercellctl.h"
 #include "bench/benchsupport.h"
 #include "foundation/events.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/idledriver.h"
 #include "platform/ui/winapp.h"
 

@@ -14,8 +14,8 @@
 #include "templates/designtemplate.h"
 
 #include "bench/benchsupport.h"
-#include "platform/comclasses.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/variant.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

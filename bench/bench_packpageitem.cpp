@@ -14,7 +14,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "packs/packpageitem.h"
 #include "render/finalimages.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"
 

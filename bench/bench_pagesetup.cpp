@@ -5,7 +5,7 @@
 // the page sizes cycling through a studio's 4 x 6, 6 x 4, 8 x 10 and 10 x 8. Nothing is printed;
 // the PDF's folder is deleted afterwards.
 #include "bench/benchsupport.h"
-#include "platform/qtprinters.h"
+#include "platform/printing/qtprinters.h"
 #include "print/pgcontext.h"
 
 #include <QPageLayout>

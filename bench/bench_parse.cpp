@@ -9,7 +9,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/render.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/src/filters/scaling.h"
-#include "platform/colour.h"
-#include "platform/comclasses.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/colour/colour.h"
+#include "platform/com/comclasses.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include "photolike.h"
 

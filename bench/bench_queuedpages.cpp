@@ -15,7 +15,7 @@
 #include "packs/imagepage.h"
 #include "packs/packslayout.h"
 #include "packs/queuedpages.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "render/compositionfill.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"

@@ -11,7 +11,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "packs/queuestatistics.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"
 

@@ -6,7 +6,7 @@
 // the title, group and every-page fonts and one size of each cell style). Series of 1,000 and
 // 10,000 rows. The PDF files' folder is deleted afterwards.
 #include "bench/benchsupport.h"
-#include "platform/qtprinters.h"
+#include "platform/printing/qtprinters.h"
 #include "print/printerchoice.h"
 #include "print/reports/reportgenerator.h"
 

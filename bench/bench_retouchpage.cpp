@@ -23,7 +23,7 @@
 #include "bench/jobgenerator.h"
 #include "foundation/fitsize.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 

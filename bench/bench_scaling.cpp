@@ -15,7 +15,7 @@
 
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>

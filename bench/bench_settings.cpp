@@ -1,7 +1,7 @@
 // Loading and saving a settings store of 2,000 values, and reading and writing them through the
 // profile functions.
-#include "platform/profile.h"
-#include "platform/registrystore.h"
+#include "platform/settings/profile.h"
+#include "platform/settings/registrystore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "document/subjects/fieldtext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "render/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 

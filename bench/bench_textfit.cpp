@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 

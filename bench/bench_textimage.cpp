@@ -5,7 +5,7 @@
 #include "controls/hvztextimagectrl.h"
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

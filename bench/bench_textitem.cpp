@@ -5,7 +5,7 @@
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 

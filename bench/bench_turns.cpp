@@ -9,7 +9,7 @@
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // DrawText of 10,000 texts with DT_END_ELLIPSIS costs a small multiple of QPainter::drawText of the
 // same texts (counter drawtext_vs_qpainter; the ellipsis measurement is most of the difference).
 #include "bench/benchsupport.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/idledriver.h"
 #include "platform/ui/winapp.h"
 

@@ -4,7 +4,7 @@
 // subject's values made from one number per field, so that the texts vary as a studio's do.
 #include "model/details/detailsfields.h"
 #include "model/details/detailsvalues.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QString>
 #include <functional>

@@ -3,7 +3,7 @@
 // memory bitmap as the grid draws it, and a view of all the job's images.
 #include "document/document.h"
 #include "images/view/imagesview.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 namespace benchimagesview {
 

@@ -3,8 +3,8 @@
 // a picture loaded from file bytes in memory, and Qt's PNG of an image.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include <QBuffer>
 #include <QByteArray>

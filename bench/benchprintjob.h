@@ -5,8 +5,8 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
 #include "imaging/src/designs/hvzd.h"
-#include "platform/globalmemory.h"
-#include "platform/storageinterfaces.h"
+#include "platform/com/globalmemory.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QtEndian>
 

@@ -6,7 +6,7 @@
 #include "document/documentimpl.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "foundation/bytestreams.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -5,9 +5,9 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/dc.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/variant.h"
 #include "render/page.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-# Libraries include each other's headers by their path from the repository root ("platform/guid.h").
+# Libraries include each other's headers by their path from the repository root ("platform/com/guid.h").
 # Each library sees only its own folder and the folders below it in TESSALIN_FOLDERS: its include root
 # is a tree in the build folder holding a link per such folder (whole folders, so files may move
 # inside them freely). An include that runs up the order finds nothing and fails to compile. A

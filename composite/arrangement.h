@@ -6,7 +6,7 @@
 // CCompositePage::ARRANGEMENT; it needs nothing of the page, so it runs and is tested on its own.
 #include "imaging/include/hvz/records.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/manualresetevent.h"
 
 #include <cstdint>

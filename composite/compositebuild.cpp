@@ -14,7 +14,7 @@
 #include "render/compositionfill.h"
 #include "render/renderdevice.h"
 #include "render/renderitems.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <algorithm>
 #include <cstdio>

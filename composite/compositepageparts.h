@@ -5,10 +5,10 @@
 // that finds a named item of a composition.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/render.h"
-#include "platform/cstring.h"
-#include "platform/gditypes.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/gditypes.h"
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -5,7 +5,7 @@
 // re-typed, in order, to the focus object as key events the program sends itself; they are not
 // captured again and no accelerator fires for them. A sequence stays open while no gap between
 // two characters reaches 150 ms. Main thread only.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/winapp.h"
 

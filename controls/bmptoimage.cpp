@@ -1,6 +1,6 @@
 #include "controls/bmptoimage.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <QtEndian>
 

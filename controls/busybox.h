@@ -3,7 +3,7 @@
 // that shows an entry. Two boxes exist: the main-thread box (CBusyDlg, a window of this process)
 // and the helper-process box (BusyProcess), which keeps painting and taking Cancel while the main
 // thread is blocked.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 struct BusyEntry {

@@ -6,7 +6,7 @@
 // box (painting and taking Cancel while the main thread is blocked). While any indicator lives the
 // main frame's input is greyed through the hook the frame registers. Main thread only.
 #include "controls/busybox.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // click reach the owner interface (CButtonListCtlOwner) instead of grid notifications: the list's
 // parent receives no WM_NOTIFY at all. Window class "hvzButtonListCtl".
 #include "controls/gridctrl.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CButtonListCtl;
 

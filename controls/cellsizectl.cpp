@@ -1,6 +1,6 @@
 #include "controls/cellsizectl.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/paintdc.h"
 

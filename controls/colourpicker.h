@@ -3,7 +3,7 @@
 // of named colours with "Automatic" above (the value 0xFF000000, which the owner reads as "no
 // colour of its own") and "More Colors..." below, which opens the colour dialog. The swatch of the
 // automatic value is drawn in the button-face colour with the word "Automatic".
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/wnd.h"

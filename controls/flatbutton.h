@@ -4,7 +4,7 @@
 // the pointer) and disabled, each with a transparent key colour, RGB(255,0,254) unless given.
 // kGreyCopy as the disabled picture asks for a grey copy of the normal one. A button with a menu
 // opens it below itself when pressed and sends the chosen command to its parent's command map.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 #include "platform/ui/wnd.h"
 

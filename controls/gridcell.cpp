@@ -2,7 +2,7 @@
 
 #include "foundation/datetext.h"
 #include "foundation/localetext.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 
 #include <QLocale>
 #include <cmath>

@@ -4,10 +4,10 @@
 // between the grid, its callers and its editors, the mask, state and type codes, the column's
 // value list, and the rules that make a typed cell's text from its value and its value from a text.
 // Cell texts keep a carriage return as the pilcrow (182); callers get the carriage return back.
-#include "platform/cstring.h"
-#include "platform/dc.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/dc.h"
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <memory>
 #include <utility>

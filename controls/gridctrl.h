@@ -10,7 +10,7 @@
 // the in-place editing protocol gridedit.cpp, clipboard and drops gridclipboard.cpp, printing
 // gridprint.cpp; the editors themselves are inplaceedit.h and inplacelist.h.
 #include "controls/gridcell.h"
-#include "platform/dragdrop.h"
+#include "platform/com/dragdrop.h"
 #include "platform/ui/printinfo.h"
 #include "platform/ui/wnd.h"
 

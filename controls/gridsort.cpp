@@ -3,7 +3,7 @@
 // rows themselves pair by pair would give, and then move rows, focus and selection sets once.
 #include "controls/gridctrl.h"
 
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

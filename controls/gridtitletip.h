@@ -3,8 +3,8 @@
 // cell, over the cell where the text stands. It shows only for a text that does not fit, holds the
 // mouse while shown, and hides when the mouse leaves the hover rectangle or on any key or button
 // press, which then goes on to the window beneath as an ordinary press or key.
-#include "platform/cstring.h"
-#include "platform/dc.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/wnd.h"
 
 class CGridCtrl;

@@ -14,7 +14,7 @@
 // nothing and the other editing keys raise E_POINTER.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/wnd.h"
 
 #include <QObject>

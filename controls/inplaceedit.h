@@ -7,7 +7,7 @@
 // one.
 // Carriage returns in the text are shown as pilcrows.
 #include "controls/gridctrl.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 
 #include <QPointer>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "controls/interfacecall.h"
 
-#include "platform/hresult.h"
+#include "platform/com/hresult.h"
 
 void CheckInterfaceCall(HRESULT hr, REFIID iid)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // How the controls call the image component's interfaces: a failing call becomes a `_com_error`
 // whose error information names the interface called, so that the error box says which one failed.
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 // Nothing for a success. For a failure raises `_com_error(hr)` with the error information the call
 // left when it names `iid`, else with new information naming `iid` (keeping the description the

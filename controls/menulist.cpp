@@ -1,8 +1,8 @@
 #include "controls/menulist.h"
 
 #include "controls/gridctrl.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/keys.h"

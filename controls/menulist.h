@@ -5,8 +5,8 @@
 // The control keeps its own copy of the chosen item, so removing or sorting items never changes
 // what it shows. Dialogs place it as a custom control of window class "jzbMenuListCtl" and
 // exchange its value as an integer through WM_USER / WM_USER+1 (DDX_MenuListSel).
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 #include "platform/ui/wnd.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "controls/mysplitterwnd.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // and column has an ideal size (the size it is given) and a minimum (the pane's minimum size).
 // Profile entries, in a section the owner names: "Row%d Size", "Row%d Minumum", "Col%d Size",
 // "Col%d Minumum" (the misspelt names are the stored ones).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/wnd.h"
 
 #include <QSplitter>

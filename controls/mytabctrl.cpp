@@ -1,7 +1,7 @@
 #include "controls/mytabctrl.h"
 
 #include "controls/gridctrl.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/paintdc.h"
 
 CMyTabCtrl::CMyTabCtrl(QWidget *parent)

@@ -4,8 +4,8 @@
 #include "foundation/editimage.h"
 #include "foundation/events.h"
 #include "foundation/texthelpers.h"
-#include "platform/profile.h"
-#include "platform/secretstore.h"
+#include "platform/settings/profile.h"
+#include "platform/settings/secretstore.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 

@@ -3,9 +3,9 @@
 // loads them from the profile sections "Settings" and "Queue Statistics" at start-up and saves them
 // at exit. `record` is what the options sheet edits as a whole (a working copy, copied back on OK);
 // the other members are program-wide values that their windows read and write directly. The two
-// passwords live in the desktop's password store (platform/secretstore.h), never in the profile.
+// passwords live in the desktop's password store (platform/settings/secretstore.h), never in the profile.
 // Beside the options: the image, graphic and template folder lists the options sheet edits.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "foundation/events.h"
 #include "foundation/myexception.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/keys.h"
 
 #include <QFrame>

@@ -7,7 +7,7 @@
 // such cell per idle-time event on the application channel. Single cells can be redrawn now or
 // after a delay. Input becomes cell operations through COwnerCellCtlOwner or the own hooks.
 #include "controls/ownerctl.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <map>
 #include <set>

@@ -5,7 +5,7 @@
 // The logic lives in ownerctl::Core, independent of the Qt base, so the same base serves a plain
 // window (COwnerCtl, on ui::Wnd) and the cell control (on ui::ScrollWnd, ownercellctl.h).
 #include "foundation/eventsource.h"
-#include "platform/rect.h"
+#include "platform/graphics/rect.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/wnd.h"
 

@@ -1,7 +1,7 @@
 // options.h: the search folders and their path settings.
 #include "controls/options.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 FolderList ImageFilePaths[2];
 FolderList GraphicFilePaths[2];

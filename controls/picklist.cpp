@@ -1,6 +1,6 @@
 #include "controls/picklist.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"

@@ -5,8 +5,8 @@
 // optional hot tracking (the item under the mouse becomes current). It tells its owner (else its
 // parent) what happens through WM_NOTIFY codes and answers WM_USER ... WM_USER+3, so a dialog can
 // use it by messages alone; each message also has a member function. Window class "jzbPickListCtl".
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 #include "platform/ui/wnd.h"
 
 #include <vector>

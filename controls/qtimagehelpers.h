@@ -3,8 +3,8 @@
 // component copied into a QImage, and a short key computed from an image's pixels, by which face
 // naming knows a picture again across sessions.
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "controls/sepiahueswatchctl.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 
 #include <algorithm>

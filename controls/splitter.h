@@ -8,7 +8,7 @@
 // line index + 1 | (horizontal line index + 1) << 16, 0 for none).
 // Lines near a press (within 3 pixels) are grabbed together when they lie together; a dragged
 // group stays between its neighbours and the client edges.
-#include "platform/rect.h"
+#include "platform/graphics/rect.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd.h"
 

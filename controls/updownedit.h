@@ -4,7 +4,7 @@
 // with Up, Down and the wheel, and keeps the value in its range by clamping or wrapping. A typed
 // value out of range stays as typed until Enter or the focus leaves; then it is forced into range.
 // WM_USER shows FormatValue(lParam) unchecked; WM_USER + 1 answers ParseValue of the text.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/wnd.h"
 
 class CUpDownEdit : public ui::EditWnd {

@@ -6,7 +6,7 @@
 #include "controls/ownerctl.h"
 #include "details/detailsdataview.h"
 #include "model/orders/customer.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 class CDetailsDataView::CCustomerCtl : public COwnerCtl {
 public:

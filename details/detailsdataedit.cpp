@@ -7,7 +7,7 @@
 #include "details/detailstext.h"
 #include "details/otherdetailsview.h"
 #include "document/document.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/messagebox.h"
 
 #include <QTimer>

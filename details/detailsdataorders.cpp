@@ -10,7 +10,7 @@
 #include "model/orders/customer.h"
 #include "orders/ordercodedlg.h"
 #include "orders/scannedordercode.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QScopeGuard>
 

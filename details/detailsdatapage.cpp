@@ -17,7 +17,7 @@
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/resources.h"
 
 #include <QElapsedTimer>

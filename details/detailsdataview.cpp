@@ -11,7 +11,7 @@
 #include "model/keycode.h"
 #include "model/orders/customerdlg.h"
 #include "model/orders/customertarget.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/prompter.h"

@@ -8,7 +8,7 @@
 #include "details/detailsunits.h"
 #include "details/otherdetailsview.h"
 #include "foundation/events.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 
 #include <QByteArray>

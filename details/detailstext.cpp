@@ -2,7 +2,7 @@
 
 #include "controls/gridcell.h"
 #include "foundation/datetext.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 #include "platform/ui/messagebox.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 // The texts the details windows show and read back: a tag set as one line of text, a graphic's file
 // as a short path, and the check that refuses typed cell text its cell type cannot read.
 #include "document/storagetypes.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // The tags joined with ";" in the set's order. A tag that holds ";" or a double quote, and an empty
 // tag, is written in double quotes with every quote doubled, so that SplitTagText gives the set back.

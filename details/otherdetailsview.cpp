@@ -11,7 +11,7 @@
 #include "foundation/events.h"
 #include "images/graphicdlg.h"
 #include "model/subjects/folderslist.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 

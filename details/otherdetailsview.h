@@ -8,7 +8,7 @@
 #include "model/details/detailsfields.h"
 #include "model/graphics/graphicvalue.h"
 #include "platform/ui/view.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 class CGridCtrl;
 

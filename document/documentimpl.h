@@ -32,7 +32,7 @@
 #include "model/subjects/folderslist.h"
 #include "model/subjects/itemslist.h"
 #include "model/usagerecord.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 
 #include <QDateTime>
 #include <QObject>

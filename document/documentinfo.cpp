@@ -4,8 +4,8 @@
 
 #include "foundation/texthelpers.h"
 #include "model/details/detailstext.h"
-#include "platform/comerror.h"
-#include "platform/olelocale.h"
+#include "platform/com/comerror.h"
+#include "platform/text/olelocale.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -6,9 +6,9 @@
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/wconv.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/text/wconv.h"
 
 #include <QFile>
 #include <QRegularExpression>

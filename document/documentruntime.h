@@ -4,8 +4,8 @@
 // texts, and the sort key of texts that begin with a number. CTheDocument::GetHeightFromText
 // (document.h) is defined with them.
 #include "document/storagetypes.h"
-#include "platform/cstring.h"
-#include "platform/storageinterfaces.h"
+#include "platform/text/cstring.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <functional>
 

@@ -11,9 +11,9 @@
 #include "model/orders/preorderitems.h"
 #include "model/orders/retouchrequest.h"
 #include "model/subjects/itemsset.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 #include <QByteArray>
 #include <QList>

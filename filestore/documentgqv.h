@@ -39,7 +39,7 @@
 #include "model/packs/packages.h"
 #include "model/packs/sheetslist.h"
 #include "model/usagerecord.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <array>
 #include <bitset>

@@ -13,7 +13,7 @@
 #include "model/details/details.h"
 #include "model/images/aspectratios.h"
 #include "model/orders/ordersfilter.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <functional>

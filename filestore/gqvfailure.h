@@ -3,7 +3,7 @@
 // CMyException with its code, the text "hr" and the store's source name; the lifetime operations
 // that talk to the user raise their message followed by "Error: " and the system's text.
 #include "foundation/myexception.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 [[noreturn]] void RaiseStoreFailure(HRESULT hr, int line);
 // "Cannot open file as it is invalid." with the code of an unreadable job file.

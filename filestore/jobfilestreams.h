@@ -1,7 +1,7 @@
 #pragma once
 // What the topics of a job file share in their stored form: the store word their streams start with,
 // and the names of the streams that hold a topic's records inside its storage.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 // The store word of version 1 that a topic's stream starts with.

@@ -1,6 +1,6 @@
 #include "foundation/archive.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,11 @@
 #pragma once
 // The byte streams every stored record is written to and read from, and the typed encodings
 // (little-endian fixed values, schema words, length-prefixed strings, VARIANT and SAFEARRAY) on them.
-#include "platform/cstring.h"
-#include "platform/hresult.h"
-#include "platform/storageinterfaces.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
+#include "platform/storage/storageinterfaces.h"
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // Copying pixels between a rectangle of a context and a bitmap.
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 // Replaces what `bitmap` held with a bitmap compatible with `dc` holding the pixels of `rect`.
 // False when the memory context or the bitmap cannot be made.

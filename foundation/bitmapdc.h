@@ -1,7 +1,7 @@
 #pragma once
 // CBitmapDC: a context that draws into an off-screen 24-bit bitmap of a given size and resolution,
 // whose finished picture the caller keeps with Release.
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 class CBitmapDC : public CDC {
 public:

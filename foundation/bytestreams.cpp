@@ -1,7 +1,7 @@
 #include "foundation/bytestreams.h"
 
 #include "foundation/md5.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <climits>
 #include <cstring>

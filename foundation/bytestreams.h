@@ -1,7 +1,7 @@
 #pragma once
 // COM byte streams over a QByteArray: the image component and the compound-file functions read and
 // write through these, while the program keeps the bytes in memory.
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QByteArray>
 

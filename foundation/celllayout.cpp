@@ -1,6 +1,6 @@
 #include "foundation/celllayout.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // How the images view lays out its image cells.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QRect>

@@ -1,7 +1,7 @@
 #pragma once
 // Names, keys, formats and small tables that several windows and stores share, so that each is
 // written the same way everywhere. All are immutable and live for the whole process.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QColor>
 #include <QString>

@@ -2,8 +2,8 @@
 // Classifies the exception being handled, for handlers that hand an error on instead of showing
 // it: a framework exception, a CMyException, another standard exception, a COM error, or
 // anything else. The platform's internet exception counts as a framework exception (E_FAIL).
-#include "platform/cstring.h"
-#include "platform/hresult.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
 
 #include <QString>
 #include <exception>

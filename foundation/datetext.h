@@ -1,8 +1,8 @@
 #pragma once
 // Dates as the user reads and types them: the short date format of the user's locale with numeric
 // months, and the reading of typed dates in the locale's order of day, month and year.
-#include "platform/cstring.h"
-#include "platform/datetime.h"
+#include "platform/text/cstring.h"
+#include "platform/text/datetime.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 // CDragDropTarget: a mix-in that lets a window accept drag and drop by overriding five operations.
 // Without overrides every drag and every drop is refused. Notifications arrive on the main thread;
 // points are in the window's client coordinates.
-#include "platform/dragdrop.h"
-#include "platform/rect.h"
+#include "platform/com/dragdrop.h"
+#include "platform/graphics/rect.h"
 
 #include <QObject>
 #include <QPointer>

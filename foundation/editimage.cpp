@@ -5,8 +5,8 @@
 #include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 #include <QApplication>
 #include <QDialog>

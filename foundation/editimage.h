@@ -3,8 +3,8 @@
 // user configured, waits in a small window until the user says the editing is done, and gives a fresh
 // picture for every image whose file changed meanwhile. Pictures without a file of their own are
 // written to temporary TIFF files, which the edit deletes when it ends.
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/net/internetexception.h"
 #include "platform/ui/guard.h"
 

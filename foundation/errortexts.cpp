@@ -2,8 +2,8 @@
 
 #include "foundation/myexception.h"
 #include "foundation/regkey.h"
-#include "platform/comerror.h"
-#include "platform/hresult.h"
+#include "platform/com/comerror.h"
+#include "platform/com/hresult.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The system's texts for result codes, and the fixed text for failures of no known kind.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <QString>

@@ -3,9 +3,9 @@
 // objects concerned are texts; request events carry reply fields that sinks fill in and the raiser
 // reads after the raise. Copies of lists that an event owns are shared, immutable snapshots.
 #include "foundation/eventsource.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 // QMetaObject::invokeMethod and Qt::QueuedConnection).
 //
 // The owner changes what is watched by Stop, ClearFolders, AddFolder per folder, Start.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <memory>

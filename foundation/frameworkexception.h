@@ -2,8 +2,8 @@
 // Base of the application framework's own exceptions. They are thrown by pointer
 // (`throw new CSomeException(...)`), report themselves, and the catcher deletes them.
 #include "foundation/messagebox.h"
-#include "platform/cstring.h"
-#include "platform/hresult.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
 
 class CException {
 public:

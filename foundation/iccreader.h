@@ -3,7 +3,7 @@
 // receiver, plus the parsers of the text tags with which profiles describe themselves. It never
 // interprets colour data. All numbers in a profile are big-endian; header and tag data are handed on
 // exactly as read.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <vector>

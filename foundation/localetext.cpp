@@ -1,8 +1,8 @@
 #include "foundation/localetext.h"
 
-#include "platform/olelocale.h"
+#include "platform/text/olelocale.h"
 #include "platform/ui/dataexchange.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QLocale>
 #include <QTime>

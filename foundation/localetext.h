@@ -4,8 +4,8 @@
 // dialog exchange of integers whose empty text stands for a default. Patterns use Qt's date and
 // time letters ("dd.MM.yy", "HH:mm:ss", "h:mm:ss AP"). Main thread only.
 #include "foundation/datetext.h"
-#include "platform/cstring.h"
-#include "platform/olecurrency.h"
+#include "platform/text/cstring.h"
+#include "platform/text/olecurrency.h"
 #include "platform/types.h"
 
 namespace ui {

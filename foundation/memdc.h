@@ -2,7 +2,7 @@
 // CMemDC: the double buffer of one paint operation. Drawing meant for a rectangle of a target context
 // goes into a memory bitmap of the rectangle's size, and Flush copies it to the target in one step.
 // When no buffer can be made, drawing goes straight to the target.
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 class CMemDC : public CDC {
 public:

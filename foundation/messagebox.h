@@ -1,7 +1,7 @@
 #pragma once
 // The program's report boxes: a message with one OK button, styled by Windows MB_* flags. They go
 // through the window layer's one box service (ui::Prompter), so tests script them like any box.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 #include "platform/ui/messagebox.h"
 

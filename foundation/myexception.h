@@ -1,8 +1,8 @@
 #pragma once
 // The program's own exception: an HRESULT and a UTF-8 text naming the failure and where it was
 // raised. Copies share the text.
-#include "platform/cstring.h"
-#include "platform/hresult.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // folders; the name and folder helpers also stop at ":" (a drive or stream colon), the
 // trailing-separator helpers do not. Windows-style and Linux paths work alike: where a helper adds
 // a separator it adds "\" to paths that already use it or start with a drive, else "/".
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // The text after the last separator that stands before the last character (C:\a\b\ gives b\);
 // the whole text when there is none.

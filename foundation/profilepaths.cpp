@@ -1,8 +1,8 @@
 #include "foundation/profilepaths.h"
 
-#include "platform/hresult.h"
-#include "platform/icm.h"
-#include "platform/lasterror.h"
+#include "platform/com/hresult.h"
+#include "platform/graphics/icm.h"
+#include "platform/com/lasterror.h"
 
 namespace {
 

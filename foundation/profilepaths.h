@@ -3,10 +3,10 @@
 // (UNC paths, "\\?\" paths and drive letters from Windows, plain Linux paths), turning a name
 // relative to the colour directory into a path and back, and listing the installed profiles. "/" is
 // the separator here; a stored name with "\" opens the same file. Results and failures as Windows'
-// colour management gives them: a boolean and the thread's last error (platform/lasterror.h).
-#include "platform/colourdirectory.h"
-#include "platform/cstring.h"
-#include "platform/gditypes.h"
+// colour management gives them: a boolean and the thread's last error (platform/com/lasterror.h).
+#include "platform/colour/colourdirectory.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/gditypes.h"
 
 #include <vector>
 

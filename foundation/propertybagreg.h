@@ -1,8 +1,8 @@
 #pragma once
 // A property bag over the values of one registry key, for plug-ins that persist their settings
 // through a property bag, and the removal of a registry key with everything below it.
-#include "platform/propertybag.h"
-#include "platform/registry.h"
+#include "platform/com/propertybag.h"
+#include "platform/settings/registry.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One open registry key, closed when replaced or destroyed.
-#include "platform/cstring.h"
-#include "platform/registry.h"
+#include "platform/text/cstring.h"
+#include "platform/settings/registry.h"
 
 class RegKey {
 public:

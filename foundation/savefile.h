@@ -4,8 +4,8 @@
 // temporary name tied to it, synced, renamed over the target, and the folder synced (the steps of
 // QSaveFile, for writers that need a path rather than a device: the compound file, libraries that
 // write PDF or ZIP). Every function that can fail answers 0 or the errno of its failure.
-#include "platform/cstring.h"
-#include "platform/hresult.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
 
 namespace savefile {
 

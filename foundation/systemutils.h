@@ -1,7 +1,7 @@
 #pragma once
 // Folders, temporary files, the computer's and the user's names, and the folder browser.
 // Paths may be written with "\" or "/"; the disk sees "/" (see NativePath).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QDirIterator>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "foundation/texthelpers.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Free functions on wide texts: code pages, XML escaping, delimited fields, key=value lists, tagged
 // sections, trimming, and numbers as text. They keep no state.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <map>

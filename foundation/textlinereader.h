@@ -3,7 +3,7 @@
 // platform's ANSI code page (Windows-1252) unless a byte-order mark at its start says UTF-8, UTF-16
 // or UTF-32; a line ends at a line feed, with or without a carriage return before it. Bytes that do
 // not decode become replacement characters.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QString>
 #include <memory>

@@ -3,7 +3,7 @@
 // (the data the view writes under its clipboard format) and the edits of a group's list that a drop,
 // a removal and the primary command make.
 #include "model/groups/groupimages.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 #include <QList>

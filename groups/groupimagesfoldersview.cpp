@@ -8,7 +8,7 @@
 #include "groups/groupsstrings.h"
 #include "images/view/imagesview.h"
 #include "model/groups/pagedefaults.h"
-#include "platform/dragdrop.h"
+#include "platform/com/dragdrop.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"

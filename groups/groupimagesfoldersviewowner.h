@@ -1,6 +1,6 @@
 #pragma once
 // CGroupImagesFoldersViewOwner: what the images mode's folder tree tells the frame it sits in.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CGroupImagesFoldersViewOwner {
 public:

@@ -8,7 +8,7 @@
 #include "groups/exportgroupnamesdlg.h"
 #include "groups/groupplacename.h"
 #include "groups/groupsstrings.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"

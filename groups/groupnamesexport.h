@@ -2,7 +2,7 @@
 // The export of group names to a text file: its settings (profile section "Group Names Export",
 // loaded and saved by the settings pass), the block one group writes, and the file of the ticked
 // folders' groups (UTF-8 with a byte order mark, CR LF line ends), put in place only when whole.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "document/storagetypes.h"
 #include "model/objectid.h"
 

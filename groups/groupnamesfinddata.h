@@ -3,7 +3,7 @@
 // job's other subjects, each indexed by its upper-cased find text (name, initials or a detail
 // field, as the Via list chooses), looked up by prefix so a keystroke costs a range, not a scan.
 #include "document/storagetypes.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 #include <map>

@@ -2,7 +2,7 @@
 // The program-wide row-naming rules of the group names window, kept in the program's Qt settings
 // under "GroupNamesRowNames/<field>" and read once into a cache that writes keep equal.
 #include "model/groups/rownames.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CTheDocument;
 

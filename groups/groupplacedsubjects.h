@@ -8,7 +8,7 @@
 // table must be kept in step with the rows: a place is removed before its subject changes and
 // entered after.
 #include "groups/groupidhash.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <utility>
 #include <vector>

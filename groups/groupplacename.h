@@ -4,7 +4,7 @@
 #include "model/details/detailsfields.h"
 #include "model/details/detailstext.h"
 #include "model/groups/groupnames.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <optional>
 #include <vector>

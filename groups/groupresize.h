@@ -3,7 +3,7 @@
 // transform that takes the group design to that size by fitting, filling or stretching.
 #include "imaging/include/hvz/records.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // The scales and top-left corner that take the design to the resize size, in the design's units.
 struct GroupResizeTransform {

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "foundation/fitsize.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "render/renderdevice.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The cropped thumbnail of a group's image, as the group windows show one: the picture placed in
 // the job's guide proportions as the image's own crop says, inside a sunken 3-D frame.
-#include "platform/cstring.h"
-#include "platform/rect.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/rect.h"
 
 class CDC;
 class CTheDocument;

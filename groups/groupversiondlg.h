@@ -8,7 +8,7 @@
 #include "document/storagetypes.h"
 #include "model/groups/group.h"
 #include "platform/ui/dialog.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <map>
 

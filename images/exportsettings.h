@@ -4,7 +4,7 @@
 // settings pass), with its LUT list and sharpen values under a name of its own, "ImagesExport".
 #include "model/images/lutlist.h"
 #include "model/render/sharpenvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 // settings' reference options: open graphic files as a reference only, and then keep the file's
 // actual path or search for it when required. The panel's options are stored when the dialog
 // closes, whether or not the user pressed Open.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/filedialog.h"
 

@@ -9,7 +9,7 @@
 #include "images/imagemaskdlg.h"
 #include "imaging/include/hvz/bitmapadjust.h"
 #include "model/images/imagecache.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 #include "platform/ui/messagebox.h"
 #include "render/renderdevice.h"
 

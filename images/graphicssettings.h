@@ -1,7 +1,7 @@
 #pragma once
 // The "Graphics" settings of the graphic file dialog, loaded at start-up and saved at exit by the
 // settings pass.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct GraphicsSettings {
     CString Path;          // folder last used in the graphic file dialog

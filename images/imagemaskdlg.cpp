@@ -9,7 +9,7 @@
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/imagecache.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/filedialog.h"
 #include "render/renderdevice.h"
 

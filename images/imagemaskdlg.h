@@ -5,7 +5,7 @@
 // dialog works on a copy, so the caller's mask changes only when it takes GetMask after OK.
 #include "controls/ownerctl.h"
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "platform/ui/dialog.h"
 
 #include <functional>

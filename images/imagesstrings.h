@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the images windows, registered with the window layer's string table on first use.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // String ids the images windows cite.
 constexpr unsigned int kImageCorrectionsTitle = 530;

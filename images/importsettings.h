@@ -4,7 +4,7 @@
 // pass), and the import options that live only while the program runs.
 #include "model/images/lutlist.h"
 #include "model/render/sharpenvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class ImagesFromDiskSettings {
 public:

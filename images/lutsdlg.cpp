@@ -3,8 +3,8 @@
 #include "controls/gridlist.h"
 #include "foundation/texthelpers.h"
 #include "model/details/details.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/dialogunits.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "images/profilevalues.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Reading and writing the values of one profile section as the images settings keep them: texts,
 // integers, and booleans as the integers 0 and 1 (any non-zero value reads as true). A missing
 // value reads as the given default.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 namespace profile {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog that tells the user of an internal error: a picture, the message, the report's detail
 // in a read-only box, and a Close button.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "foundation/base64.h"
 #include "foundation/md5.h"
 #include "model/subjects/itemsset.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Random key codes: 8 characters a person can read and type, from an alphabet without the
 // look-alikes 0, 1, I and O, with runs of letters that could spell a word broken up. The randomness
 // comes from the system's source unless a test installs its own.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/md5.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Global ids of job objects: the byte text by which other jobs and the database find a subject, a
 // family or a folder. They are made from the object's id on first use and never stored in the job file.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <string>
 

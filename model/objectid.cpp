@@ -1,6 +1,6 @@
 #include "model/objectid.h"
 
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <cerrno>
 

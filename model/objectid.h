@@ -2,7 +2,7 @@
 // Object identifiers: the key of a job object, its type code, the order of ids in every id-keyed map,
 // and the stored forms of ids in records.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // flag and a number whose meaning lies with the sort's users. Records embed and store them; the
 // users read the keys and order their objects.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <array>
 

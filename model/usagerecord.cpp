@@ -1,7 +1,7 @@
 #include "model/usagerecord.h"
 
 #include "model/versioninfo.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/ui/strings.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Which program wrote a job file, on which computer, by which user and when. The job file keeps two
 // of these: one for the save that created the file and one for the latest save.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // The version block of the program: the build information CMake writes into the program (product
 // name, version, copyright, private-build flag, build host, user and date) in translations, and
 // CVersionInfo, which chooses a translation for the user's language and reads its named strings.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <map>

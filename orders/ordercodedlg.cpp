@@ -4,7 +4,7 @@
 #include "model/orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/keys.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // OrderKeyIndex: the rows of the orders by order key, ordered without regard to case, for the finds
 // by the beginning of a key. Keys that differ only in case are kept apart.
 #include "model/joblist.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <vector>

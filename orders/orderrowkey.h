@@ -3,7 +3,7 @@
 // (-1 for the order's own row) and, on the text page, ":" and the name of the row's text. A key that
 // holds ":" or starts with a double quote is written in double quotes with its double quotes
 // doubled, so that it reads back whole.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct OrderRowKey {
     CString orderKey;

@@ -9,7 +9,7 @@
 #include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dialogtemplate.h"
 

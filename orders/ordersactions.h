@@ -3,7 +3,7 @@
 // view, which passes them on to its pages. A page that keeps the matches of its last find answers
 // the next and previous operations over them; every operation a page does not offer answers false
 // or does nothing.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class COrdersActions {
 public:

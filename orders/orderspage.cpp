@@ -15,7 +15,7 @@
 #include "orders/ordersstrings.h"
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
 

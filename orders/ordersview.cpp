@@ -8,8 +8,8 @@
 #include "orders/ordertextpage.h"
 #include "orders/preorders/preorderspage.h"
 #include "orders/retouch/retouchpage.h"
-#include "platform/dc.h"
-#include "platform/profile.h"
+#include "platform/graphics/dc.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/paintdc.h"
 

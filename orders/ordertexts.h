@@ -2,7 +2,7 @@
 // The texts and pictures the orders pages show for an order and its items, read through the
 // document: the order's date and key, its customer, the package and copies of an item, whom the item
 // is for with its image's poses and background, and the label of an item's text.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QImage>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "orders/panesplit.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/dialogunits.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Two panes along one axis split by one line the user drags: the retouch page's grid above its strip,
 // the pre-orders page's set tree beside its grid. The stored extents act only as weights of the
 // client's extent, so a resize keeps the proportion; a pane dragged below its minimum is hidden.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct PaneSplitSettings {
     bool visible1 = true;

@@ -2,7 +2,7 @@
 // What an order code scanned or typed for some selected objects does to their pre-orders, and the
 // order-code dialog for the job, shared by the pages that take order codes for a selection.
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "imaging/include/hvz/framemaths.h"
 #include "packs/pagecodes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/componentcalls.h"
 
 namespace {

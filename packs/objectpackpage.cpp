@@ -7,7 +7,7 @@
 #include "packs/packpagefields.h"
 #include "packs/pagecodes.h"
 #include "packs/pictureanswer.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/compositionfill.h"
 #include "render/icm.h"
 #include "render/itemproperties.h"

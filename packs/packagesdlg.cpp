@@ -3,7 +3,7 @@
 #include "controls/gridlist.h"
 #include "foundation/texthelpers.h"
 #include "packs/packsstrings.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 

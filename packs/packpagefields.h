@@ -6,7 +6,7 @@
 #include "model/cutmarks.h"
 #include "model/objectid.h"
 #include "model/orders/customer.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "render/digestfeed.h"
 
 #include <cstdint>

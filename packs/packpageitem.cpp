@@ -6,7 +6,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "packs/packslayout.h"
 #include "packs/pagecodes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/infosources/iteminfosource.h"
 #include "render/pageareas.h"
 #include "templates/designs.h"

@@ -4,7 +4,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/componentcalls.h"
 #include "templates/designs.h"
 

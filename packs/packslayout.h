@@ -11,7 +11,7 @@
 #include "imaging/include/hvz/image.h"
 #include "model/cutmarks.h"
 #include "model/packs/packs.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // A size in inches: x and y are always 0.
 struct PackSize {

@@ -10,7 +10,7 @@
 #include "document/subjects/objectsorting.h"
 #include "packs/pagecodes.h"
 #include "packs/pictureanswer.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/compositionfill.h"
 #include "render/infosources/collageinfosource.h"
 #include "render/infosources/familyinfosource.h"

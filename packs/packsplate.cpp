@@ -1,7 +1,7 @@
 #include "packs/packsplate.h"
 
 #include "packs/sharedholes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/componentcalls.h"
 #include "templates/designs.h"
 

@@ -4,7 +4,7 @@
 // template set of the designs the catalogue refers to and keep no state.
 #include "imaging/include/hvz/image.h"
 #include "model/packs/packs.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // A fresh prepared plate picture; null when the key names no pack plate. The load flag goes unchanged
 // to the template set. The shared hole cannot be made: CMyException E_NOINTERFACE.

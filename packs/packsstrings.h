@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the pack pages and the packs dialogs (packs/strings.inc), registered with the string
 // table on first use.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 constexpr UINT IDS_ALL_FILES = 576;

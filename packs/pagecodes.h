@@ -2,7 +2,7 @@
 // Codes the pack, collage and sheet pages share: what an info lookup asks for, the page modes and
 // units, the pack layouts' variants, the holes filled with the page's folder or family, the
 // document's prepared picture, and what their pictures are made over and marked with.
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 #include "platform/types.h"
 #include "render/frameunits.h"
 

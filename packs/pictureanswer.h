@@ -1,8 +1,8 @@
 #pragma once
 // The answer of the pack pages to an info lookup for a picture.
 #include "imaging/include/hvz/image.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 // The picture as VT_UNKNOWN in `value`; false, with `value` untouched, for none.
 inline bool AnswerPicture(VARIANT *value, const ComPtr<IImage> &picture)

@@ -1,6 +1,6 @@
 #include "packs/queueimportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

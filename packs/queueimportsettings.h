@@ -3,7 +3,7 @@
 // file, its layout and where each value sits in a line. Read at start-up and written back at exit by
 // the settings pass; nothing else reads or changes them.
 #include "document/importexport/detailsimportsettings.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct QueueImportSettings {
     CString Path;

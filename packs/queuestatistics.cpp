@@ -6,7 +6,7 @@
 #include "model/units.h"
 #include "packs/packpage.h"
 #include "packs/pagecodes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QFile>
 

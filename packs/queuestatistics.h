@@ -2,7 +2,7 @@
 // What the print queues will produce, counted per group: for each group of the queued pages how many
 // units are queued in total, how many of them are not printed yet and how many are held. The queue
 // statistics dialog shows and exports these tables. Main thread only.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QString>
 

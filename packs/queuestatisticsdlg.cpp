@@ -6,7 +6,7 @@
 #include "foundation/pathtexts.h"
 #include "foundation/texthelpers.h"
 #include "packs/packsstrings.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"

@@ -4,8 +4,8 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"
 #include "packs/pagecodes.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 #include "render/componentcalls.h"
 #include "render/renderitems.h"
 

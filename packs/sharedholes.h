@@ -4,7 +4,7 @@
 // holes linked to it. A plain hole answers IHoleItem and not ILabeledImageItem; labeled image holes
 // keep their own content.
 #include "imaging/include/hvz/image.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <functional>
 #include <vector>

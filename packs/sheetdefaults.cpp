@@ -1,6 +1,6 @@
 #include "packs/sheetdefaults.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <memory>
 

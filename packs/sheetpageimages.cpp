@@ -9,7 +9,7 @@
 #include "model/details/details.h"
 #include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/componentcalls.h"
 #include "render/compositionfill.h"
 #include "render/digestfeed.h"

@@ -1,7 +1,7 @@
 #include "print/bmpdumpinfosource.h"
 
 #include "document/subjects/fieldtext.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 namespace {
 

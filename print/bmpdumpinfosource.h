@@ -4,7 +4,7 @@
 // field texts of its own whose values the output works out for every page. The output makes it
 // itself (no class factory) with one reference; a plug-in may keep further references and release
 // them when it likes. All calls come from the print command's thread; only the count is atomic.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "print/printerpluginkit.h"
 
 #include <atomic>

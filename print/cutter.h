@@ -4,8 +4,8 @@
 // each print, and gives the print-job file a header line and a line per page. Within a batch the
 // outputs call BeginBatch and CreateHeaderPage, then per page BeginPage and per printed copy (a
 // batch's first copy is its header page's) WriteRecord and DrawBarcode, and at the end EndBatch.
-#include "platform/cstring.h"
-#include "platform/rect.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/rect.h"
 #include "print/print.h"
 
 class CDC;

@@ -5,7 +5,7 @@
 // Finish. Until then nothing exists under the destination's own path: what was written lies beside
 // it under a name made exclusively for this send, and a destination destroyed unfinished removes
 // exactly that, so a failed send never touches a file or folder that was there before.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "print/filesendsettings.h"
 
-#include "platform/profile.h"
-#include "platform/secretstore.h"
+#include "platform/settings/profile.h"
+#include "platform/settings/secretstore.h"
 
 namespace {
 

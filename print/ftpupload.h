@@ -3,7 +3,7 @@
 // upload. The URLs are built here from escaped path components; libcurl reads every server reply.
 // The password crosses the wire as plain FTP has it (the laboratories' servers speak nothing else)
 // and is never logged or put in a URL.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <functional>

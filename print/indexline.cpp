@@ -1,7 +1,7 @@
 #include "print/indexline.h"
 
 #include "images/dialoglabel.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/strings.h"
 #include "print/printstrings.h"
 

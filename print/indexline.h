@@ -3,7 +3,7 @@
 // template of short field codes expanded per page. Its settings live in the profile section
 // "Index Line", read at start-up and written at exit; the dialog CIndexLineSetupDlg (dialog 175)
 // edits them in memory.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dialog.h"
 
 struct IndexLineSettings {

@@ -1,7 +1,7 @@
 #pragma once
 // The local files of a send: what a path names, its deletion and its size. Paths are the program's
 // texts ("\" and "/" both separate folders); symbolic links are never followed into.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <vector>

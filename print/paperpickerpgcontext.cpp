@@ -1,8 +1,8 @@
 // Page contexts: the smallest of the printer's papers that holds the page.
 #include "print/pgcontext.h"
 
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Page contexts: opening and what every strategy's page set-up shares.
 #include "print/pgcontext.h"
 
-#include "platform/lasterror.h"
+#include "platform/com/lasterror.h"
 #include "platform/ui/messagebox.h"
 #include "print/print.h"
 #include "print/studiodriver.h"

@@ -5,8 +5,8 @@
 // takes the smallest of the printer's papers that holds the page, and CCustomSizerPgContext asks
 // for a paper of the page's own size (roll printers that cut). Page sizes are in inches, the
 // printer's in tenths of a millimetre.
-#include "platform/dc.h"
-#include "platform/printers.h"
+#include "platform/graphics/dc.h"
+#include "platform/printing/printers.h"
 #include "print/printerchoice.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #include "print/print.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "print/zkrcutter.h"
 
 namespace {

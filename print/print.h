@@ -4,7 +4,7 @@
 // outputs read and write its fields directly in between; nothing is saved before exit.
 #include "model/images/lutlist.h"
 #include "model/render/sharpenvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "print/printerchoice.h"
 #include "print/printerplugininfo.h"
 #include "render/printsettingsaccess.h"

@@ -3,7 +3,7 @@
 // the print dialog which groups, versions and copies to print, sorts the chosen group pages by their
 // folder path and prints them through one print output behind the progress dialog, in one job or
 // one job per group. Main thread only.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 #include <map>

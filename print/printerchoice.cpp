@@ -1,8 +1,8 @@
 #include "print/printerchoice.h"
 
-#include "platform/colourdirectory.h"
-#include "platform/printers.h"
-#include "platform/profile.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/printing/printers.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>

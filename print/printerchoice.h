@@ -1,8 +1,8 @@
 #pragma once
 // A chosen printer as the program keeps it: its name, its driver settings (none until fetched) and
 // the colour profile to use with it (empty: the printer's own).
-#include "platform/cstring.h"
-#include "platform/devmode.h"
+#include "platform/text/cstring.h"
+#include "platform/printing/devmode.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // Drawing a page on a printer's device context through the printer render device. Kept apart from
 // the printer layer's headers, whose device class shares the render device's name.
 #include "imaging/include/hvz/records.h"
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 
 class CPage;
 

@@ -1,6 +1,6 @@
 #include "print/printerplugininfo.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "print/print.h"
 #include "print/printerplugins.h"
 

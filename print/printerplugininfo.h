@@ -1,8 +1,8 @@
 #pragma once
 // The record that names a digital-upload plug-in: its class and, from the installed plug-ins, its
 // description and program identifier; and the plug-in's colour profile, kept with its settings.
-#include "platform/cstring.h"
-#include "platform/guid.h"
+#include "platform/text/cstring.h"
+#include "platform/com/guid.h"
 
 struct CPrinterPluginInfo {
     bool valid = false;

@@ -4,9 +4,9 @@
 // plug-in library is built against this header and installed in the program's plug-in folder; the
 // program finds its classes through the exported table (printerplugins.h), never through a path or
 // a class table in the settings.
-#include "platform/comerror.h"
-#include "platform/propertybag.h"
-#include "platform/unknown.h"
+#include "platform/com/comerror.h"
+#include "platform/com/propertybag.h"
+#include "platform/com/unknown.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #include "print/printerplugins.h"
 
 #include "foundation/propertybagreg.h"
-#include "platform/comerror.h"
-#include "platform/profile.h"
+#include "platform/com/comerror.h"
+#include "platform/settings/profile.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 // or to the user running the program and no one else may write them; libraries stay loaded for the
 // process. Plug-in objects are made, and their settings kept in a property bag under
 // "Software\<brand>\<product>\Print\BmpDump\{class}"; every failure here is silent.
-#include "platform/cstring.h"
-#include "platform/guid.h"
+#include "platform/text/cstring.h"
+#include "platform/com/guid.h"
 #include "print/printerpluginkit.h"
 
 // The folder searched for plug-in libraries.

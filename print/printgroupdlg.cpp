@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "foundation/systemutils.h"
 #include "images/dialoglabel.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/strings.h"
 #include "print/groupcopies.h"
 #include "print/print.h"

@@ -1,7 +1,7 @@
 #include "print/printingdlg.h"
 
 #include "images/dialoglabel.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/paintdc.h"
 #include "print/print.h"
 #include "print/printoutputname.h"

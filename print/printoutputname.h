@@ -1,6 +1,6 @@
 #pragma once
 // The name of where the print settings send their output, as the print dialogs show it.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CPrint;
 

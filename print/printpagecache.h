@@ -4,7 +4,7 @@
 // output's settings digest (the prefix) and the page's render key; the least recently used entries
 // go (with their files) when the capacity, read once from "Print/PageCacheSize", is reached. It
 // lives from its first use until ReleasePrintPageCache at the application's exit. Main thread only.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "render/page.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "images/dialoglabel.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/printers.h"
+#include "platform/printing/printers.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"

@@ -10,8 +10,8 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/records.h"
 #include "model/render/sharpenvalues.h"
-#include "platform/cstring.h"
-#include "platform/hresult.h"
+#include "platform/text/cstring.h"
+#include "platform/com/hresult.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 #include "foundation/pathtexts.h"
 #include "foundation/savefile.h"
 #include "imaging/include/hvz/framemaths.h"
-#include "platform/lasterror.h"
+#include "platform/com/lasterror.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "print/printtoshared.h"

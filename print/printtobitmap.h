@@ -4,7 +4,7 @@
 // settings. A page whose content was written before in this output's life, or lies in the page
 // cache from an earlier run, is copied instead of rendered again.
 #include "imaging/include/hvz/records.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 #include "print/printpagecache.h"
 #include "print/printto.h"
 #include "print/writtenfiles.h"

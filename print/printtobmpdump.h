@@ -6,8 +6,8 @@
 // every job, tells it about the job, each page and each file, and hands it a field source with the
 // job's and product's data (CBmpDumpInfoSource). With the cutter on it drives the cutter for every
 // piece. Files written before are copied instead of rendered, as in the bitmap output.
-#include "platform/guid.h"
-#include "platform/variant.h"
+#include "platform/com/guid.h"
+#include "platform/com/variant.h"
 #include "print/bmpdumpinfosource.h"
 #include "print/printerpluginkit.h"
 #include "print/printto.h"

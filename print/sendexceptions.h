@@ -1,6 +1,6 @@
 #pragma once
 // The failures of sending a job to a laboratory that name what went wrong in their own words.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <stdexcept>
 #include <string>

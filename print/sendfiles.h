@@ -2,7 +2,7 @@
 // What a job sent to a laboratory carries beside its job file: the linked image files, the graphic
 // files and the design template files its print queues, item sheets, composite pages and group
 // pages use, each under its inner name, in the order they are added.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <set>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "print/studiodriver.h"
 
-#include "platform/codepage.h"
-#include "platform/dc.h"
-#include "platform/printers.h"
+#include "platform/text/codepage.h"
+#include "platform/graphics/dc.h"
+#include "platform/printing/printers.h"
 
 #include <QtEndian>
 

@@ -3,7 +3,7 @@
 // packet starts with a 32-bit command code and the driver's 16-byte identifier; integers are
 // 32-bit little-endian. On another printer nothing but the recognition packet is ever sent, and a
 // refused escape is no error: the page prints without cuts or backprint.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <array>

@@ -4,9 +4,9 @@
 #include "foundation/errorreport.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
-#include "platform/codepage.h"
-#include "platform/dc.h"
-#include "platform/profile.h"
+#include "platform/text/codepage.h"
+#include "platform/graphics/dc.h"
+#include "platform/settings/profile.h"
 #include "print/zkrcutterheaderpage.h"
 #include "print/zkrcuttersetupdlg.h"
 

@@ -2,9 +2,9 @@
 
 #include "foundation/md5.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/com/variant.h"
 
 #include <QString>
 

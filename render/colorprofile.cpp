@@ -6,9 +6,9 @@
 #include "foundation/profilepaths.h"
 #include "foundation/savefile.h"
 #include "foundation/systemutils.h"
-#include "platform/codepage.h"
-#include "platform/colourdirectory.h"
-#include "platform/lasterror.h"
+#include "platform/text/codepage.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/com/lasterror.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 

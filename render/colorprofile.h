@@ -4,7 +4,7 @@
 // byte sources and tag receiver that the ICC reader (foundation/iccreader.h) walks them with.
 // Failures raise CMyException with the source name "icmbase".
 #include "foundation/iccreader.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

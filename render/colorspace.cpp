@@ -1,7 +1,7 @@
 #include "render/colorspace.h"
 
 #include "foundation/myexception.h"
-#include "platform/lasterror.h"
+#include "platform/com/lasterror.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 // Colour spaces in which pictures are stored or shown: one of nine built-in RGB definitions
 // (primaries, white point, gamma) or a profile file, with the colour-space handle a device context
-// takes (platform/colourspace.h), one per rendering intent, made on first use. Colour spaces compare,
+// takes (platform/colour/colourspace.h), one per rendering intent, made on first use. Colour spaces compare,
 // so that a device can skip converting a picture already in its own space. Main thread only.
-#include "platform/colourspace.h"
+#include "platform/colour/colourspace.h"
 #include "render/colorprofile.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 namespace rendercalls {
 

@@ -2,9 +2,9 @@
 // How the renderer calls the image component: creation failures of its objects raised as the
 // renderer's CMyException with its source name and line, optional interfaces asked for without
 // failing, and required objects that must not come back null.
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/unknown.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/com/unknown.h"
 
 class CString;
 struct IImage;

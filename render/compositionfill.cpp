@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
 #include "render/rendercontext.h"

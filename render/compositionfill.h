@@ -10,8 +10,8 @@
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 #include "render/itemproperties.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "model/details/detailsfields.h"
 #include "model/details/detailsvalues.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 #include "render/digestfeed.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // ";" (texts UTF-16LE, the marks single bytes), and four zero bytes for an object the job lacks. A
 // page that digests one subject's details several times keeps these bytes instead of reading the
 // details again.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CDetailsFields;
 class CDetailsValues;

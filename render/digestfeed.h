@@ -6,7 +6,7 @@
 // without clearing memory they are about to overwrite.
 #include "foundation/md5.h"
 #include "imaging/include/hvz/records.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QtEndian>
 

@@ -3,7 +3,7 @@
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/framemaths.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/resources.h"
 #include "render/componentcalls.h"
 

@@ -1,6 +1,6 @@
 #include "render/finalimages.h"
 #include "document/document.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <algorithm>
 #include <list>

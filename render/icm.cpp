@@ -4,8 +4,8 @@
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/hresult.h"
-#include "platform/variant.h"
+#include "platform/com/hresult.h"
+#include "platform/com/variant.h"
 
 #include <exception>
 

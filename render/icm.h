@@ -3,7 +3,7 @@
 // space of the document key an image item carries ("_Ostrel_IcmTransform"), else sRGB. The job's
 // spaces are read from the document once and kept in the document's DocumentIcmCache until the job
 // closes or its colour profiles change. Main thread only.
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "render/colorspace.h"
 
 #include <QObject>

@@ -2,13 +2,13 @@
 
 #include "foundation/currentexception.h"
 #include "foundation/profilepaths.h"
-#include "platform/colour.h"
-#include "platform/colourdirectory.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
-#include "platform/hresult.h"
-#include "platform/icm.h"
-#include "platform/lasterror.h"
+#include "platform/colour/colour.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/hresult.h"
+#include "platform/graphics/icm.h"
+#include "platform/com/lasterror.h"
 #include "render/colorprofile.h"
 
 #include <memory>

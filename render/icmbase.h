@@ -1,5 +1,5 @@
 #pragma once
-// Colour management of one device context while pictures are drawn into it (platform/icm.h). An
+// Colour management of one device context while pictures are drawn into it (platform/graphics/icm.h). An
 // IcmBase notes the context's mode, colour space and profile when it is made and puts them back when
 // it ends; before each picture or design item it selects the item's source colour space, the device
 // profile and, for soft proofing on the screen, a proof target. What to select comes from an
@@ -9,8 +9,8 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/rendericm.h"
-#include "platform/colourspace.h"
-#include "platform/cstring.h"
+#include "platform/colour/colourspace.h"
+#include "platform/text/cstring.h"
 
 // What one draw converts from and to.
 class IcmTransform {

@@ -4,7 +4,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/newholder.h"
 #include "model/images/cropscale.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // Where a picture sits in a new holder. The neutral placement is {0, 0, 1.0, false}.
 struct PicturePlacement {

@@ -1,8 +1,8 @@
 #include "render/itemproperties.h"
 
-#include "platform/bstr.h"
-#include "platform/comerror.h"
-#include "platform/taskmem.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comerror.h"
+#include "platform/com/taskmem.h"
 
 #include <QStringView>
 

@@ -2,8 +2,8 @@
 // The named properties of a design item, which the renderer passes to the info sources with a
 // picture request: a map from property name (ordered by case-sensitive comparison) to value.
 #include "imaging/include/hvz/image.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <map>
 

@@ -12,9 +12,9 @@
 #include "imaging/include/hvz/records.h"
 #include "model/cutmarks.h"
 #include "model/objectid.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 #include "render/imageholderitem.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <array>
 #include <exception>

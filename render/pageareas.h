@@ -2,7 +2,7 @@
 // The page areas of a design: the items that show another page inside it (a pack page shows its
 // pages so), each with which page it names, its properties and where it sits.
 #include "imaging/include/hvz/image.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "render/itemproperties.h"
 
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "foundation/md5.h"
 #include "imaging/include/hvz/framemaths.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "render/designdigest.h"
 #include "render/frameunits.h"

@@ -3,7 +3,7 @@
 // each listed part that has a parent and an item is handed over in the parse's order.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/render.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 #include "render/componentcalls.h"
 
 namespace rendercalls {

@@ -4,7 +4,7 @@
 // or monitor profile (other outputs), or any profile file loaded from anywhere. It serves the
 // colour-management sheet and, alone in a sheet captioned "Color Management", the print setup,
 // which reads GetProfile() after OK.
-#include "platform/devmode.h"
+#include "platform/printing/devmode.h"
 #include "render/profilelistpage.h"
 
 #include <optional>

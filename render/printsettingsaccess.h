@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer reads of the print settings, which live above it: the print output registers
 // its settings here when it starts. Without one the colour profile is empty.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 #include "render/profilelistpage.h"
 
 #include "foundation/profilepaths.h"
-#include "platform/codepage.h"
-#include "platform/dc.h"
+#include "platform/text/codepage.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "render/colormanagementstrings.h"

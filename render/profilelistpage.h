@@ -5,7 +5,7 @@
 // choice that skips separators in the direction of travel, and "Load...", which browses for a
 // profile file and hands it to the page.
 #include "foundation/iccreader.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/propertysheet.h"
 
 #include <cstdint>

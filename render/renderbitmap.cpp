@@ -4,9 +4,9 @@
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 

@@ -4,7 +4,7 @@
 // the part of a picture that a placement shows.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "render/imageholderitem.h"
 
 class CTheDocument;

@@ -3,10 +3,10 @@
 #include "foundation/myexception.h"
 #include "foundation/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/colourdirectory.h"
-#include "platform/dc.h"
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 #include "render/printsettingsaccess.h"
 
 namespace {

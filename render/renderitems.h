@@ -4,7 +4,7 @@
 // renderer fills it, so that the designs the job holds never change.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/render.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // A design resized for a page: a copy whose size is the page's and whose items move by one scale and
 // offset, as composite and group pages resize their designs to the resize text of their options.
 #include "imaging/include/hvz/image.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // x' = scaleX · x + offsetX and y' = scaleY · y + offsetY, in the design's units.
 struct DesignScale {

@@ -11,8 +11,8 @@
 // lets the source's exceptions pass; a missing item or source raises the COM error E_POINTER.
 #include "imaging/include/hvz/records.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <map>
 #include <optional>

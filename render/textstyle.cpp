@@ -1,6 +1,6 @@
 #include "render/textstyle.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <cstdint>
 #include <limits>

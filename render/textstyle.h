@@ -4,9 +4,9 @@
 // introduced by "/" (written "//" in practice): B, I, U and S set bold, italic, underline and
 // strikeout ("-" after the letter clears them), "C:r g b" a colour, "F:face" a face name and "O"n
 // the style number (the component's opacity). A text that starts with no directive is a colour.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QStringView>
 

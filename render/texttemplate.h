@@ -7,7 +7,7 @@
 // Sections nest, and each level is a level of recursion, so templates from other studios' files
 // could exhaust the stack: past kMaxSectionDepth levels a "{" or "[" is ordinary text, the same in
 // every parser and in the expansion of a text item.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // The deepest nesting of sections that is read as sections.
 constexpr int kMaxSectionDepth = 64;

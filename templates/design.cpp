@@ -1,6 +1,6 @@
 #include "templates/design.h"
 
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 ComPtr<IImageItems> CDesign::GetHorizontalImage(bool)
 {

@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"
 #include "model/units.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "templates/designkinds.h"
 #include "templates/imagingobject.h"
 

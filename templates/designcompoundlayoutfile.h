@@ -14,7 +14,7 @@
 // CompoundLayout, a "CutAfter" other than "0" or "1" each make the file invalid. A component's "File" is relative to
 // the layout's folder; backslashes in it separate folders, and a file that is absolute or climbs out of that folder
 // makes the layout invalid.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <vector>

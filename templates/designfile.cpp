@@ -4,7 +4,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/storage/compoundfile.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // The file dialogs of templates: choosing a template file to open or to save, and the designer's
 // two open commands. The dialogs start in the program's remembered folder (the option FilesPath,
 // which the job-file dialogs share) and put the chosen file's folder there after OK.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 

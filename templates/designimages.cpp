@@ -2,8 +2,8 @@
 #include "templates/designimages.h"
 
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
-#include "platform/variant.h"
+#include "platform/com/comerror.h"
+#include "platform/com/variant.h"
 #include "templates/designtemplate.h"
 #include "templates/imagingobject.h"
 

@@ -3,7 +3,7 @@
 // the "@Images" storage, which keeps one design image per name.
 // Failures are CMyException (jzb/ostrel/designimages) or the component's COM errors.
 #include "imaging/include/hvz/printscript.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // The store of the template storage's "@Images", opened for writing when the storage was (else for
 // reading), and made when missing and `create` asks. A missing "@Images" without `create`, or any

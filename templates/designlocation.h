@@ -4,7 +4,7 @@
 // Database rows are read through a blob source the SQL layer registers on the location; the row
 // is named by table and column identifiers the source knows and a key value it binds, never by
 // SQL text.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

@@ -3,9 +3,9 @@
 #include "foundation/myexception.h"
 #include "foundation/texthelpers.h"
 #include "model/units.h"
-#include "platform/comerror.h"
-#include "platform/globalmemory.h"
-#include "platform/profile.h"
+#include "platform/com/comerror.h"
+#include "platform/com/globalmemory.h"
+#include "platform/settings/profile.h"
 #include "templates/imagingobject.h"
 #include "templates/templatestrings.h"
 

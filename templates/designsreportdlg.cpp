@@ -2,7 +2,7 @@
 
 #include "foundation/pathtexts.h"
 #include "foundation/texthelpers.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/archive.h"
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/savefile.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "templates/designcompoundlayout.h"
 #include "templates/designfiledialogs.h"

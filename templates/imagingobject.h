@@ -1,7 +1,7 @@
 #pragma once
 // Making objects of the image component as the template code does: CoCreateInstance for all
 // contexts asking for IUnknown, OleRun, then the interface wanted.
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 // The HRESULT of the first failing step; `out` stays empty then.
 template <class T> HRESULT CreateImagingObject(REFCLSID clsid, ComPtr<T> &out)

@@ -1,7 +1,7 @@
 #include "templates/templateset.h"
 
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <tuple>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the template code by string id (strings.inc), registered on first use.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 constexpr UINT IDS_OPEN_TEMPLATE_TITLE = 562;

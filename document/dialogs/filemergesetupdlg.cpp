@@ -2,7 +2,7 @@
 
 #include "document/merge/mergedata.h"
 #include "foundation/localetext.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace {
 

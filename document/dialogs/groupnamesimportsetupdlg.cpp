@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "document/documentstrings.h"
 #include "platform/ui/strings.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <QLineEdit>
 

@@ -2,10 +2,10 @@
 
 #include "document/document.h"
 #include "document/documentstrings.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/strings.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <QLineEdit>
 #include <QScrollBar>

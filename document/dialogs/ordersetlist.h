@@ -3,7 +3,7 @@
 // dialogs share: "[default]" first, standing for the default set (empty id), then every set of
 // the job in the document's order; each entry's data is its position in the list of ids.
 #include "document/storagetypes.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CTheDocument;
 class QComboBox;

@@ -4,7 +4,7 @@
 // steps first..current-1 can be undone, current..top-1 redone. Closing a step on a full ring drops
 // the oldest, so at most 15 steps can be undone. In memory only; never stored with the job.
 #include "model/images/chromakey.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QList>
 

@@ -12,7 +12,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailstext.h"
 #include "model/images/newimagesettings.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"

@@ -1,6 +1,6 @@
 #include "document/images/onerror.h"
 
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 
 bool OnErrorAbortRetryIgnore::OnErrorMessage(const CString &message)

@@ -2,7 +2,7 @@
 // Error callbacks of the loading operations: when a picture file cannot be read, the callback
 // decides whether to try again. Each holds a pointer to its caller's failure flag (may be null).
 // The silent one records the failure; the interactive one asks the user.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class OnError {
 public:

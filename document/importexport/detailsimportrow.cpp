@@ -2,7 +2,7 @@
 
 #include "foundation/texthelpers.h"
 #include "model/details/detailvalue.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <functional>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "model/details/detailsfields.h"
 #include "model/details/detailsvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct DetailsImportRow {
     CString ImageText;

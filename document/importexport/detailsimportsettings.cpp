@@ -1,6 +1,6 @@
 #include "document/importexport/detailsimportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // "Details Import" by the start-up settings pass and written back by the exit pass; the import and
 // its setup dialog change it in memory in between.
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 

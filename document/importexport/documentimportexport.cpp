@@ -10,7 +10,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"

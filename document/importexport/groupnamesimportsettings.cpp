@@ -1,6 +1,6 @@
 #include "document/importexport/groupnamesimportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "document/importexport/detailsimportrow.h"
 #include "foundation/texthelpers.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <algorithm>
 #include <functional>

@@ -5,7 +5,7 @@
 // per run and a line stores back only the pages whose rows it changed.
 #include "model/groups/group.h"
 #include "model/groups/groupnames.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 

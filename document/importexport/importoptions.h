@@ -2,7 +2,7 @@
 // The options of importing a job file, process-wide: set by the check boxes of the import choice
 // dialogs and by the offer setup, read by the import and new-job-from-file commands. They start
 // false or empty and are kept only while the program runs (never in the profile).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct ImportOptions {
     bool importOffer = false;        // copy the job file's offer

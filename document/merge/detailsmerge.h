@@ -5,7 +5,7 @@
 // blank. Another rule changes nothing.
 #include "model/details/detailsfields.h"
 #include "model/details/detailsvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // Merges `incoming` into `existing` by the rule; rules 2 and 3 go field by field over `fields` (by
 // id; values of ids without a definition are left alone). True when `existing` changed.

@@ -7,7 +7,7 @@
 // level is stored, so each copy finds the target field by name after the definitions are stored.
 #include "model/joblist.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 // item's contact texts and identification, keeping downloaded orders by key, and reading an HTTP
 // status.
 #include "model/orders/order.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <cstdint>
 #include <map>

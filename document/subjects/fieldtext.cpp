@@ -1,6 +1,6 @@
 #include "document/subjects/fieldtext.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <array>
 

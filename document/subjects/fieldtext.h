@@ -4,8 +4,8 @@
 // or "<" ">"; "@@" is one "@". ExpandFieldText fills a text, GetFieldValue finds the value (usually
 // a picture) that a text names, and ReadFieldToken reads one name.
 #include "document/subjects/infosource.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 // Flags of a field request that tell how the name was written.
 constexpr UINT32 kFieldQuoted = 0x01;

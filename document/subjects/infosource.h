@@ -3,10 +3,10 @@
 // object qualifier ("@folder:name"), and a page asks its info sources in turn until one answers.
 // Sources that do not know a field fall back on the job's document, itself an info source.
 #include "imaging/include/hvz/image.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 class CTheDocument;
 class CInfoPage;

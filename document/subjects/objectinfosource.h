@@ -4,7 +4,7 @@
 // for itself, so job fields resolve and the object's own fields give nothing.
 #include "document/subjects/infosource.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 // compares rows only, so a comparison asks the store nothing.
 #include "model/details/detailsfields.h"
 #include "model/objectssort.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <QCollatorSortKey>
 #include <QHash>

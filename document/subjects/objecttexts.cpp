@@ -3,7 +3,7 @@
 #include "document/documentruntime.h"
 #include "document/subjects/fieldtext.h"
 #include "document/subjects/objectinfosource.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 CString TagTemplate(const CDetailsTags &tags, int slot)
 {

@@ -5,8 +5,8 @@
 #include "model/details/detailsfields.h"
 #include "model/details/detailstags.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 class CTheDocument;
 

@@ -5,9 +5,9 @@
 #include "document/subjects/objectinfosource.h"
 #include "foundation/random.h"
 #include "model/details/detailvalue.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/strings.h"
-#include "platform/wconv.h"
+#include "platform/text/wconv.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The choices of the "Populate field" dialog, kept for the whole process (not in the profile), with
 // which CTheDocument::PopulateItemDetailField gives subjects a value in one detail field.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 struct PopulateSettings {

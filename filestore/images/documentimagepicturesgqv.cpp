@@ -9,7 +9,7 @@
 #include "foundation/pathtexts.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "model/images/applyadjustments.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Where the image and mask files of a job file's images are found: a record holds a full path or
 // a file name, searched for beside the job and in the program's image folders. Both "\" and "/"
 // separate folders.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <vector>
 

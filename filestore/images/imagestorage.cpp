@@ -14,8 +14,8 @@
 #include "model/details/details.h"
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
-#include "platform/comerror.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comerror.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstring>
 

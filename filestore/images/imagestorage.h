@@ -11,8 +11,8 @@
 #include "document/storagetypes.h"
 #include "model/images/imageadjustments.h"
 #include "model/images/imageslist.h"
-#include "platform/cstring.h"
-#include "platform/storageinterfaces.h"
+#include "platform/text/cstring.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <mutex>
 

@@ -10,7 +10,7 @@
 #include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
 #include "model/details/details.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <memory>
 #include <set>

@@ -12,7 +12,7 @@
 // for a drawing the word 0x0100, a 4-byte length n and n bytes of the drawing's persisted form.
 #include "document/storagetypes.h"
 #include "model/graphics/graphicvalue.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 namespace gqv {
 

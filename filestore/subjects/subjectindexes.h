@@ -6,7 +6,7 @@
 // answer; the lookups take the way to make a missing entry from their caller.
 #include "model/details/detailsnames.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 #include <map>

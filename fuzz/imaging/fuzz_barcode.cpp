@@ -4,10 +4,10 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imagebarcode.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/bstr.h"
-#include "platform/comclasses.h"
-#include "platform/dc.h"
-#include "platform/globalmemory.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comclasses.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstdint>
 #include <cstring>

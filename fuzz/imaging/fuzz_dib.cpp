@@ -6,8 +6,8 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstring>
 #include <vector>

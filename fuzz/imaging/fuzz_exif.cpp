@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // write back as exactly the bytes it was read from.
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QDir>
 #include <QFile>

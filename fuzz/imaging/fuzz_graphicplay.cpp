@@ -6,7 +6,7 @@
 #include "fuzz/imaging/picturefuzz.h"
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QGuiApplication>
 

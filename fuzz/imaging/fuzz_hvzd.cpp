@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/imaging.h"
 #include "memorystream.h"
-#include "platform/persist.h"
+#include "platform/com/persist.h"
 
 #include <vector>
 

@@ -7,10 +7,10 @@
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/bstr.h"
-#include "platform/comclasses.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comclasses.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 // Memory streams the stored-form fuzz targets load from and save into; any failure of the stream
 // itself stops the run, since it is not what is being fuzzed.
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstddef>
 #include <cstdint>

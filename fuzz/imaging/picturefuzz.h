@@ -8,8 +8,8 @@
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // passed descriptors, the rest the datagram; the same bytes are also a packed DIB in a memfd. A size
 // the rule answers must cover its header and rows and stay within the limits; a copy must hold the
 // descriptor's bytes exactly, and never be made when the descriptor holds fewer bytes than the size.
-#include "platform/bitmapdevices.h"
+#include "platform/devices/bitmapdevices.h"
 
 #include <cstring>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a stored driver-settings record (the settings file's "DevMode" values):
 // a record that is accepted must be one this program writes, byte for byte.
-#include "platform/devmode.h"
+#include "platform/printing/devmode.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Text read from files and the registry is converted to numbers and dates: any text must convert
 // or fail cleanly, and a converted value must convert back to text.
-#include "platform/codepage.h"
-#include "platform/variant.h"
+#include "platform/text/codepage.h"
+#include "platform/com/variant.h"
 
 #include <cstddef>
 #include <cstdint>

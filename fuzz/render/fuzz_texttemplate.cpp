@@ -4,8 +4,8 @@
 // template is empty, and never throw more than the COM errors of the item's own refusals.
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 #include "render/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 

@@ -1,7 +1,7 @@
 #include "images/chromakey/keyerbitmaps.h"
 
 #include "controls/flatbutton.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QPainter>
 #include <QPainterPath>

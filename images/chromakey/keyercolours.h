@@ -3,7 +3,7 @@
 // the truncations the spill page's strips are drawn with, and the one colour a keyer sample stands
 // for.
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 namespace keyer {
 

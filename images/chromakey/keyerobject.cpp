@@ -1,8 +1,8 @@
 #include "images/chromakey/keyerobject.h"
 
-#include "platform/bstr.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The chroma keyer of the image component as the bar, its pages and the images view use it: made
 // anew for each piece of work, given a profile, edited, and asked for the profile back.
 #include "imaging/include/hvz/chromakeyer.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "foundation/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 
 #include <QSlider>

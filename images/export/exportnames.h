@@ -1,7 +1,7 @@
 #pragma once
 // The names of exported picture files: the settings' rule (prefix, name part, suffix, extension) for
 // an image, and the names one run has written, so that two files of a run never share a name.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QString>
 

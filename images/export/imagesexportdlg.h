@@ -13,7 +13,7 @@
 #include "images/import/importpreviewctl.h"
 #include "model/images/cropscale.h"
 #include "platform/ui/dialog.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <functional>
 #include <future>

@@ -6,7 +6,7 @@
 // posts its window a message carrying its generation, and the window takes the result with Take.
 #include "imaging/include/hvz/bitmap.h"
 #include "model/images/imageadjustments.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 #include "platform/ui/messages.h"
 
 #include <atomic>

@@ -11,7 +11,7 @@
 #include "images/hotsource/hotimportworker.h"
 #include "images/import/importpreviewctl.h"
 #include "images/importsettings.h"
-#include "platform/bitmapdevices.h"
+#include "platform/devices/bitmapdevices.h"
 #include "platform/ui/dialog.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // ("/%K" and a folder key, "/%F" and a folder name) is appended to the images of the folder's group
 // page; a named folder that does not exist yet is made under the root, and a missing group page is
 // made too. The tables live for one run: Start rebuilds the names and empties the cache.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 

@@ -12,7 +12,7 @@
 #include "images/import/imagesfromdiskmaskeddlg.h"
 #include "images/import/maskedsearch.h"
 #include "images/importsetupdlg.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The barcode texts of the import from disk: the barcode written into a picture file's Exif
 // UserComment or ImageDescription, and the prefix that says what a barcode names.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <optional>
 

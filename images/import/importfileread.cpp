@@ -4,10 +4,10 @@
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/imagebarcode.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/connectionpoints.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/com/variant.h"
 
 #include <optional>
 

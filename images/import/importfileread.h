@@ -2,7 +2,7 @@
 // Reading one picture file for the import from disk, on a reader thread: the largest picture of a
 // file that holds several, reading progress, and the barcode the picture or its Exif data carries.
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 

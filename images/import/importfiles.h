@@ -1,6 +1,6 @@
 #pragma once
 // The files a folder tree holds and their import order, for the import from disk's file list.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "images/import/importpreviewctl.h"
 
 #include "foundation/fitsize.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/pathtexts.h"
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QFileInfo>
 

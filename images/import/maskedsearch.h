@@ -1,7 +1,7 @@
 #pragma once
 // The masked selection of the import from disk: the files of one folder whose names are a fixed
 // text, an image number, a fixed text and an extension, optionally within a range of numbers.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The images view's rules for command-line switches and scanned image codes, apart from the view so
 // that they can be run over any job (the fuzz target runs them over a fake one).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // What the rules ask of the job: each selects what it found in the windows.
 class ImageFinder {

@@ -17,7 +17,7 @@
 #include "model/images/imagerecord.h"
 #include "model/objectid.h"
 #include "platform/ui/view.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QFont>
 #include <QMimeData>

@@ -10,7 +10,7 @@
 #include "foundation/pathtexts.h"
 #include "model/details/detailvalue.h"
 #include "model/images/imagecache.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"

@@ -1,7 +1,7 @@
 #include "imaging/widgets/lutedit.h"
 
 #include "imaging/src/core/failure.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 namespace imaging {
 

@@ -1,7 +1,7 @@
 #include "imaging/widgets/luteditor.h"
 
 #include "imaging/widgets/luteditorwidget.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 namespace imaging {
 

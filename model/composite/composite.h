@@ -6,7 +6,7 @@
 #include "model/details/detailsvalues.h"
 #include "model/subjects/itemsset.h"
 #include "model/objectssort.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <memory>

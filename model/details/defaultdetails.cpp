@@ -1,7 +1,7 @@
 #include "model/details/defaultdetails.h"
 
 #include "foundation/myexception.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <functional>
 #include <memory>

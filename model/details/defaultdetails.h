@@ -3,7 +3,7 @@
 // section "General\Details" in their stored forms, and the process-wide records new jobs start from:
 // the application's (from the profile) and the database's (answered by the SQL store).
 #include "model/details/details.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "model/details/details.h"
 
 #include "foundation/base64.h"
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 
 void CDetails::Merge(const CDetails &other)
 {

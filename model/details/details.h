@@ -4,7 +4,7 @@
 #include "model/details/detailsfields.h"
 #include "model/details/detailstags.h"
 #include "model/details/detailsvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <vector>

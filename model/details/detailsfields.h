@@ -4,7 +4,7 @@
 // Copies share their data until one of them changes.
 #include "foundation/archive.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <memory>

@@ -4,7 +4,7 @@
 // proper-casing of names.
 #include "model/details/detailsfields.h"
 #include "model/details/detailsvalues.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <optional>
 #include <vector>

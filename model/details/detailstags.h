@@ -3,7 +3,7 @@
 // text template. Slots 1 to 4 hold the identifying, matching, sorting and friendly texts; job
 // files keep entries 0 to 3.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <array>
 

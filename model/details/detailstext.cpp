@@ -3,7 +3,7 @@
 #include "foundation/texthelpers.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <array>
 #include <cstring>

@@ -10,8 +10,8 @@
 //   @@            "@"
 //   @<>[, ]       (the whole template) the name text and every value, separated by ", "
 #include "model/details/details.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <string_view>
 #include <vector>

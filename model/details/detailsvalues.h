@@ -4,8 +4,8 @@
 // shared data.
 #include "foundation/archive.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <memory>
 #include <utility>

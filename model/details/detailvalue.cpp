@@ -1,7 +1,7 @@
 #include "model/details/detailvalue.h"
 
 #include "foundation/datetext.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "model/details/detailsfields.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // Detail values as text, converted to a field's value type, and compared by it. None of these
 // raises: a conversion that fails gives an empty value, a comparison that fails 0.
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 // Empty text for an empty value; integers in decimal; doubles rounded to two decimals ("12.50");
 // dates in the user's short date format with a numeric month; anything else as the VARIANT

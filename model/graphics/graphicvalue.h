@@ -6,10 +6,10 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 
 #include <array>
 

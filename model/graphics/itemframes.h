@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/records.h"
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 

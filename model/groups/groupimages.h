@@ -2,7 +2,7 @@
 // The images of a group, in order: the first is the group photograph. Copies share the list until
 // one of them changes.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QVector>
 

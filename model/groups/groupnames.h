@@ -3,7 +3,7 @@
 // and places from left to right, each naming a subject or carrying a typed-in name. Copies share the
 // rows until one of them changes.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 #include <vector>

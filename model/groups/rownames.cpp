@@ -1,8 +1,8 @@
 #include "model/groups/rownames.h"
 
-#include "platform/bstr.h"
-#include "platform/comerror.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comerror.h"
+#include "platform/com/variant.h"
 
 using Settings = RowNamesSettings;
 

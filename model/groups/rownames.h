@@ -2,7 +2,7 @@
 // Row naming: the rules that turn a number of rows of a group photograph into their captions, the
 // holder of those rules, and the holder that keeps them as properties of a design's image item.
 #include "imaging/include/hvz/image.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/bmpprocflip.h"
 #include "model/images/imagecache.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "model/images/aspectratios.h"
 
 #include "model/objectid.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <algorithm>
 #include <memory>

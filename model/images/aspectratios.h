@@ -2,7 +2,7 @@
 // The aspect-ratio guides of a job for one type of image: named width:height ratios that the image
 // views indicate over images, an image trim to one fixed ratio, and the head guide.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include "controls/options.h"
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"

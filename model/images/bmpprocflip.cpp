@@ -1,6 +1,6 @@
 #include "model/images/bmpprocflip.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 #include <algorithm>
 

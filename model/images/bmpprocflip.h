@@ -2,7 +2,7 @@
 // The program's own raster processor: the image component calls it line by line (IBitmap::Process)
 // and it reverses the 3-byte pixels of each line, which mirrors the picture left to right.
 #include "imaging/include/hvz/bitmapprocess.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 class CBmpProcFlip : public ComObject<IBitmapProcess, IBitmapProcessRaster> {
 public:

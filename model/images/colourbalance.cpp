@@ -2,7 +2,7 @@
 
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/tonecurve.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <algorithm>
 #include <array>

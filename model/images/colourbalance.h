@@ -5,7 +5,7 @@
 // machines and versions.
 #include "imaging/include/hvz/bitmap.h"
 #include "model/images/colourcorrection.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 // The colour table of the first five steps: a VT_ARRAY|VT_UI1 of 256 x 4 bytes, column-major, the
 // columns the master, red, green and blue tone curves. Each colour curve has the gamma of its channel's

@@ -5,9 +5,9 @@
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/chromakeyer.h"
 #include "model/images/colourbalance.h"
-#include "platform/bstr.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 #include <cmath>
 

@@ -8,8 +8,8 @@
 #include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 
 #include <cstdint>
 #include <map>

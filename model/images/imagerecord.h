@@ -10,7 +10,7 @@
 #include "model/details/details.h"
 #include "model/details/detailsvalues.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <array>

@@ -11,7 +11,7 @@
 // those entries, so an index never points at a destroyed record.
 #include "foundation/archive.h"
 #include "model/images/imagerecord.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <memory>

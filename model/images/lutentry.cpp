@@ -2,11 +2,11 @@
 
 #include "imaging/include/hvz/bitmaplut.h"
 #include "model/objectid.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/globalmemory.h"
-#include "platform/persist.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/com/globalmemory.h"
+#include "platform/com/persist.h"
+#include "platform/com/variant.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "foundation/archive.h"
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct LUTEntry {
     CString Id;       // a key made from a new GUID (22 characters)

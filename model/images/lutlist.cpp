@@ -1,6 +1,6 @@
 #include "model/images/lutlist.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <memory>
 #include <set>

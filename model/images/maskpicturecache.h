@@ -3,8 +3,8 @@
 // the least recently used entry when it is full. It holds one reference per picture.
 #include "imaging/include/hvz/bitmap.h"
 #include "model/lrucache.h"
-#include "platform/cstring.h"
-#include "platform/unknown.h"
+#include "platform/text/cstring.h"
+#include "platform/com/unknown.h"
 
 #include <utility>
 

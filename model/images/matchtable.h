@@ -11,7 +11,7 @@
 #include "foundation/archive.h"
 #include "model/idindex.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <list>

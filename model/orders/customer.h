@@ -2,7 +2,7 @@
 // A customer who orders from the job: name, address, contact data, user name and the key by which
 // orders name the customer.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct CCustomer {
     CString CustomerID;

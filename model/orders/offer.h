@@ -3,7 +3,7 @@
 // their products and copies) and the job's product catalogue.
 #include "foundation/archive.h"
 #include "model/joblist.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <map>

@@ -7,8 +7,8 @@
 #include "model/joblist.h"
 #include "model/objectid.h"
 #include "model/orders/orderidentification.h"
-#include "platform/cstring.h"
-#include "platform/datetime.h"
+#include "platform/text/cstring.h"
+#include "platform/text/datetime.h"
 #include "platform/types.h"
 
 #include <QList>

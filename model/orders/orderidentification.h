@@ -5,7 +5,7 @@
 // them by shared ownership and compare them by identity. Also the iterator over the job objects
 // that match one identification, which each job store implements.
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // forms ("$" defaults, "+/" modifier of the last item, "%" percent code) and the process-wide
 // defaults that "$" commands set. The parsers report invalid text by their result only.
 #include "model/orders/preorderitems.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 // Appends the items of `text` to `items`: package segments "CODE[.COPIES]" each followed by

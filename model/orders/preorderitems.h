@@ -4,7 +4,7 @@
 // (Selections) or in the options form (Options, with its options text), the helpers on selection
 // keys, and the stored item list record. Older texts call the item CPreOrderItem.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QList>

@@ -2,8 +2,8 @@
 // One retouch request of a job, as the stores hand it to the retouch page, with the date-time value
 // (an OLE date with a state) its times are kept in.
 #include "model/objectid.h"
-#include "platform/cstring.h"
-#include "platform/datetime.h"
+#include "platform/text/cstring.h"
+#include "platform/text/datetime.h"
 #include "platform/types.h"
 
 // A date and time that may also be invalid or not set.

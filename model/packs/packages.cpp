@@ -1,7 +1,7 @@
 #include "model/packs/packages.h"
 
 #include "foundation/myexception.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // record the job file keeps, and the application-wide default offer in the profile.
 #include "foundation/archive.h"
 #include "model/joblist.h"
-#include "platform/cstring.h"
-#include "platform/olecurrency.h"
+#include "platform/text/cstring.h"
+#include "platform/text/olecurrency.h"
 
 #include <map>
 #include <vector>

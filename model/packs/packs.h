@@ -5,7 +5,7 @@
 // them changes (copy on write). The owning design set registers the layouts and plates; it is named
 // here only by pointer.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 #include <vector>

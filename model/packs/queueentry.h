@@ -8,8 +8,8 @@
 #include "model/objectid.h"
 #include "model/packs/sheetdesigns.h"
 #include "model/subjects/itemsset.h"
-#include "platform/cstring.h"
-#include "platform/datetime.h"
+#include "platform/text/cstring.h"
+#include "platform/text/datetime.h"
 
 #include <map>
 #include <vector>

@@ -4,7 +4,7 @@
 // With the stored form of the set.
 #include "foundation/archive.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <memory>

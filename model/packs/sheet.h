@@ -7,7 +7,7 @@
 #include "model/packs/sheetdesigns.h"
 #include "model/packs/sheetsettings.h"
 #include "model/subjects/itemsset.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct CSheet {
     CString Description;

@@ -3,7 +3,7 @@
 // template, with sizes, gaps, flow and copies) and the item design placed in every cell; with their
 // stored forms.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct CSheetDesign {
     // Flags bits.

@@ -3,7 +3,7 @@
 // three of the settings in its low byte.
 #include "foundation/archive.h"
 #include "model/objectssort.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct CSheetSettings {
     // The sort defaults with the first key's type 1; every other field 0 or empty.

@@ -2,7 +2,7 @@
 // ColorManagementSettings: the installation's colour-management settings (on or off, soft proofing,
 // rendering intent, the colour space new jobs give their bitmaps) and their profile section
 // "Color Management", whose values number the intent and the space differently from the record.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct ColorManagementSettings {
     bool Enabled = false;

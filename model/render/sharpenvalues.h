@@ -2,7 +2,7 @@
 // SharpenValues: whether and how strongly a picture is sharpened, its settings form in the profile
 // section "Sharpen\<name>" and the stored form that other records (an image's adjustments) embed.
 #include "foundation/archive.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 struct SharpenValues {
     bool On = false;

@@ -4,7 +4,7 @@
 // matches, a search of the job for candidates, and the actions that record each item's outcome in
 // the job at once (identified, deferred, voided or not identified).
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QCheckBox>
 #include <QDialog>

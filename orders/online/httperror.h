@@ -1,7 +1,7 @@
 #pragma once
 // The texts of an unsuccessful reply of the ordering service, and the box that shows one.
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 // "HTTP <code> - <reason>"; when the Content-Type is exactly "text/plain" (any case, no parameter)

@@ -2,7 +2,7 @@
 
 #include "orders/online/httperror.h"
 #include "orders/online/percentencode.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "platform/net/internetexception.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fetching one background picture of an offer from the ordering service.
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 // data again. Both run on the main thread, blocking behind the busy box with the main window
 // disabled.
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // Calls block the calling thread (the commands show their busy box, which is a process of its own).
 // The user name and password go only into an explicit Basic authorisation header, and only when the
 // connection counts as secure: HTTPS, or plain HTTP to "localhost" (any case) or "127.0.0.1".
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/net/httpexchange.h"
 
 #include <QByteArray>

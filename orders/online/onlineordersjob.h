@@ -3,7 +3,7 @@
 // over a stand-in (tests, fuzzing). DocumentOrdersJob forwards to the document's operations.
 #include "model/orders/customer.h"
 #include "model/orders/order.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

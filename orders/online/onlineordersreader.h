@@ -3,7 +3,7 @@
 // each order with its items in document order, fetching the backgrounds its images use that the job
 // lacks. Nothing is registered at start-up: the download command makes one reader per reply.
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The poses the ordering service holds for images of a job, and the acknowledgement of those taken.
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 // The export of a job file's downloaded orders to an XML file another program reads: per order its
 // key, date, cost and customer, and the subjects with the package and copies each gets. The data
 // comes from the subjects' pre-order items, whose AuxText holds the order key.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Escaping of one path segment of the ordering service's URLs.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 

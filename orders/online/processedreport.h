@@ -1,7 +1,7 @@
 #pragma once
 // The acknowledgements of downloads: one XML document without line breaks, posted as "text/xml".
 #include "orders/online/onlineorderrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QStringList>
 

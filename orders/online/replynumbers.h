@@ -2,7 +2,7 @@
 // Numbers and dates in the ordering service's replies. Numbers are read by C's rules in the "C"
 // locale whatever the user's locale: leading blanks and a sign, then the longest leading part that
 // forms a number; a text without one gives 0.
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/types.h"
 
 // A decimal number; null, "nan", "inf" and out-of-range values give 0.

@@ -3,7 +3,7 @@
 // numeric character references translated and closing tags checked. Names of elements and
 // attributes are matched without regard to ASCII case. The text of an element is the text that
 // starts its content: nothing for an empty element or one whose content starts with a child.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QByteArray>
 #include <rapidxml/rapidxml.hpp>

@@ -2,7 +2,7 @@
 #include "orders/preorders/preorderspage.h"
 
 #include "controls/mytreectrl.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/paintdc.h"
 

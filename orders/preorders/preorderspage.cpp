@@ -13,7 +13,7 @@
 #include "orders/ordersframe.h"
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/guard.h"

@@ -11,8 +11,8 @@
 #include "foundation/bitmapdc.h"
 #include "foundation/fitsize.h"
 #include "foundation/memdc.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 

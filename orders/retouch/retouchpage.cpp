@@ -11,7 +11,7 @@
 #include "orders/orderobjects.h"
 #include "orders/ordertexts.h"
 #include "orders/layoutunits.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/paintdc.h"

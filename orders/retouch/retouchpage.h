@@ -14,7 +14,7 @@
 #include "orders/ordersview.h"
 #include "orders/retouch/retouchlayout.h"
 #include "orders/retouch/retouchtable.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QFont>
 #include <QImage>

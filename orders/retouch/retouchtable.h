@@ -5,7 +5,7 @@
 #include "document/storagetypes.h"
 #include "model/objectid.h"
 #include "model/orders/retouchrequest.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <map>
 #include <memory>

@@ -15,7 +15,7 @@
 // destroyed elements, and every handle once the root is released, answer STG_E_REVERTED.
 // A file cut short gives STG_E_DOCFILECORRUPT: at open when its tables lost bytes (and at any
 // writable open that lost stream data), at Read for the streams that lost data.
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 enum STGFMT : DWORD {
     STGFMT_STORAGE = 0,

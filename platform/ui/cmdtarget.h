@@ -2,7 +2,7 @@
 // Command maps: an object answers command ids, control notifications and update requests from
 // handlers it lists in its constructor. CmdUI carries an update request to whatever shows the
 // command (a menu action, a toolbar button, a control) and notes what the handler said.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 // cannot be read or is out of range shows our message through the prompter, puts the focus on the
 // control with its text selected and aborts the exchange (UpdateData answers false; the dialog
 // stays open). Numbers are written and read in the C locale.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <exception>

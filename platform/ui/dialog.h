@@ -4,7 +4,7 @@
 // answers the EndDialog number (IDOK 1, IDCANCEL 2, ...). Escape, the title-bar close and reject()
 // become command IDCANCEL -> OnCancel(). Enter that no focused control takes presses the template's
 // default push button, else sends command IDOK -> OnOK() (UpdateData(true), then EndDialog(IDOK)).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/messagebox.h"

@@ -7,7 +7,7 @@
 // own map only, as it does for every request that reaches it along a route (updates, queries,
 // other commands). At idle the frame updates the bar's controls through its route: push buttons
 // that no handler takes are disabled, other controls keep their state.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/wnd.h"
 

@@ -7,7 +7,7 @@
 // window's command map exactly when Windows sends them (EN_CHANGE also on programmatic text,
 // BN_CLICKED, CBN_SELCHANGE and LBN_SELCHANGE only on user action). Custom controls come from
 // ControlFactory, or stay placeholders that Subclass replaces with a member widget.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QString>

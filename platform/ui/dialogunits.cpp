@@ -1,6 +1,6 @@
 #include "platform/ui/dialogunits.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

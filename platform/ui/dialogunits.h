@@ -3,8 +3,8 @@
 // from the dialog font at the screen's logical DPI: x = average width of "A".."Z" "a".."z" (total
 // width / 26, + 1, / 2), y = the font's height (ascent + descent). A DLU rectangle maps with
 // x * baseX / 4 and y * baseY / 8, rounded as MulDiv rounds (half away from zero).
-#include "platform/cstring.h"
-#include "platform/rect.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/rect.h"
 #include "platform/types.h"
 
 #include <QFont>

@@ -4,7 +4,7 @@
 // OFN_ flags, default extension, initial folder and file and an OFN_ENABLETEMPLATE panel; the
 // folder browser; the colour dialog with COLORREF in and out. Each runs through the prompter's
 // RunDialog, so tests can fill and close it without a loop.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QStringList>

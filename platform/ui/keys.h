@@ -1,6 +1,6 @@
 #pragma once
 // Windows virtual-key codes and mouse-key (MK_*) flags, made from Qt's key events and buttons.
-#include "platform/dragdrop.h"
+#include "platform/com/dragdrop.h"
 #include "platform/types.h"
 
 #include <Qt>

@@ -4,7 +4,7 @@
 // separators and emptied popups), and what turns them into Qt objects: QMenus whose actions carry
 // the command id (no QKeySequence: the text after "\t" is only the shortcut column), updated through
 // a command route when they are about to show; QShortcuts for an accelerator table; pop-up menus.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QKeySequence>

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes with the Windows MB_* flags and ID* answers, the beep and the wait cursor. Every
 // box goes through the installed ui::Prompter (platform/ui/prompter.h), so tests script them.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 // CPrintInfo: what a window's print operations share with whoever drives the printing (the
 // framework's print protocol): the page being printed, the page count the window finds, and the
 // rectangle a part of the page is drawn into.
-#include "platform/rect.h"
+#include "platform/graphics/rect.h"
 #include "platform/types.h"
 
 struct CPrintInfo {

@@ -2,7 +2,7 @@
 // The one service that shows message boxes, beeps, asks for text and runs common dialogs. The window layer's boxes,
 // foundation's report boxes and the Parts' questions all come here; tests install a scripted
 // double that records what was asked and answers.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QMessageBox>

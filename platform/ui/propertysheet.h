@@ -4,7 +4,7 @@
 // Leaving a page runs its OnKillActive (UpdateData(true)); a refusal keeps it. OK and Apply leave
 // the current page the same way, then run OnApply (default: OnOK) of the pages made so far, in
 // page order, so a page never shown stores nothing. Apply is enabled by a page's SetModified(true).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/dialog.h"
 
 #include <vector>

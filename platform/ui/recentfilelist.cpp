@@ -1,6 +1,6 @@
 #include "platform/ui/recentfilelist.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The framework's recent-file list: a few paths, most recent first, kept in a profile section as
 // numbered entries ("File1" ...), shown in a menu with their names cut to a width. Paths compare
 // as files do on Linux: the same file (canonical path, with case) is one entry.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // as :/bmp/<id>.png, icons :/ico/<id>.png, cursors :/cur/<id>.png with their hot spots in a table,
 // toolbar strips :/tb/<id>.png and named pictures :/png/<name>.png. Every picture is drawn by a
 // command recorded in resources/README.md.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // The string table: texts that code cites by number. Each folder keeps its rows in its own
 // `strings.inc` ({id, u"text"} per line, sorted by id); this folder's rows are built in and
 // higher folders add theirs with RegisterStringTable from their start-up.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "platform/ui/winapp.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/idledriver.h"
 #include "platform/ui/strings.h"

@@ -9,7 +9,7 @@
 // The event dispatcher stays Qt's GLib one: the password store (QtKeychain's libsecret backend)
 // finishes its jobs on GLib's main context, which only that dispatcher runs; on Qt's UNIX
 // dispatcher the first password read never returns.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // handlers act on the viewport, whose coordinates are client coordinates), EditWnd (QLineEdit),
 // FrameWnd (QMainWindow); dialogs are in platform/ui/dialog.h.
 // Windows end through DestroyWindow(), never plain delete: OnDestroy runs parent-first, then deleteLater.
-#include "platform/cstring.h"
-#include "platform/rect.h"
+#include "platform/text/cstring.h"
+#include "platform/graphics/rect.h"
 #include "platform/types.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/messages.h"

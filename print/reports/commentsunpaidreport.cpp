@@ -1,8 +1,8 @@
 #include "print/reports/commentsunpaidreport.h"
 
 #include "document/document.h"
-#include "platform/devmode.h"
-#include "platform/olecurrency.h"
+#include "platform/printing/devmode.h"
+#include "platform/text/olecurrency.h"
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"

@@ -4,7 +4,7 @@
 #include "model/orders/customer.h"
 #include "model/orders/order.h"
 #include "model/orders/preorderitems.h"
-#include "platform/devmode.h"
+#include "platform/printing/devmode.h"
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"

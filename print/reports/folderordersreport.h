@@ -8,7 +8,7 @@
 #include "model/objectid.h"
 #include "model/orders/customer.h"
 #include "model/orders/order.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "model/orders/offer.h"
 #include "model/orders/order.h"
-#include "platform/devmode.h"
+#include "platform/printing/devmode.h"
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"

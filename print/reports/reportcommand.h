@@ -1,6 +1,6 @@
 #pragma once
 // The flow every report command shares, from the report options to the printed report.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // How the reports name folders: by their name, or by the value of a folder detail field chosen in
 // the report's options.
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <algorithm>
 #include <map>

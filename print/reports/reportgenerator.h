@@ -9,8 +9,8 @@
 // GetGroupTitle, NextRow and GetRow, which only Print calls. The page sits 15 mm in from every
 // edge of the paper; the columns share its width by weight with 5 mm between them, the last one
 // ending at the right margin.
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <memory>
 #include <vector>

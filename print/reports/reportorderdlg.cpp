@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "images/dialoglabel.h"
-#include "platform/printers.h"
+#include "platform/printing/printers.h"
 #include "platform/ui/cmdtarget.h"
 #include "print/reports/reportsettings.h"
 

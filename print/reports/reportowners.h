@@ -2,7 +2,7 @@
 // Whom an order item belongs to in the reports: a subject (2), a family (4), a folder (1), or the
 // unidentified object (type 0, id "?") for an item that is not identified, whose folder is "?" too.
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CTheDocument;
 struct COrderItem;

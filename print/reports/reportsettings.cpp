@@ -1,6 +1,6 @@
 #include "print/reports/reportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <array>
 

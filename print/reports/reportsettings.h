@@ -7,7 +7,7 @@
 // Profile layout: the printer as PrinterChoice keeps it in "Report\Printer" with no key prefix;
 // in "Report", per kind, <name>"Extra" and <name>"FolderField" (strings, deleted when empty) and
 // <name>"PageBreak" (integer: 1 on, any other value off, absent no entry; kind 7 then defaults on).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "print/printerchoice.h"
 
 #include <map>

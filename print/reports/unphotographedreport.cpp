@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "model/objectid.h"
-#include "platform/devmode.h"
+#include "platform/printing/devmode.h"
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"

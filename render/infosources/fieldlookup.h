@@ -6,8 +6,8 @@
 #include "document/document.h"
 #include "model/details/details.h"
 #include "model/details/detailstext.h"
-#include "platform/cstring.h"
-#include "platform/variant.h"
+#include "platform/text/cstring.h"
+#include "platform/com/variant.h"
 
 #include <functional>
 #include <initializer_list>

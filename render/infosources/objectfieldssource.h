@@ -4,7 +4,7 @@
 // with the same name), the named fields and the detail chain. Each source supplies the steps.
 #include "document/subjects/infosource.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class ObjectFieldsSource : public CInfoSource {
 public:

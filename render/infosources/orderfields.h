@@ -4,7 +4,7 @@
 // an item's target. Internal to the info sources.
 #include "document/document.h"
 #include "model/orders/order.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <set>
 

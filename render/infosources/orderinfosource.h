@@ -6,7 +6,7 @@
 // shows the picture of the item its "index" property names, counting from 1.
 #include "document/subjects/infosource.h"
 #include "model/orders/order.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "document/images/onerror.h"
 #include "model/graphics/graphicvalue.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/icm.h"
 #include "render/imageholderitem.h"
 

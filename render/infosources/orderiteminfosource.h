@@ -4,7 +4,7 @@
 // the source of its order. The target's source adds the order item's picture: a picture request
 // with no name shows the item's first image on its background, ready for a picture holder.
 #include "document/subjects/infosource.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "render/infosources/familyinfosource.h"
 #include "render/infosources/folderinfosource.h"
 #include "render/infosources/iteminfosource.h"

@@ -4,7 +4,7 @@
 
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/holders.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 #include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"

@@ -5,8 +5,8 @@
 
 #include "document/subjects/fieldtext.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/bstr.h"
-#include "platform/dc.h"
+#include "platform/com/bstr.h"
+#include "platform/graphics/dc.h"
 #include "render/renderbitmap.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"

@@ -1,6 +1,6 @@
 #include "controls/alphatoolbar.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "tests/controls/controlshots.h"
 #include "tests/platform/ui/uitest.h"
 

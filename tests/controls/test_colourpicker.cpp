@@ -1,6 +1,6 @@
 #include "controls/colourpicker.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/dialog.h"
 #include "tests/controls/controlshots.h"
 #include "tests/platform/ui/uitest.h"

@@ -2,7 +2,7 @@
 // SetItemText and SetItemValue so the per-type rules (which side follows which) are covered too.
 #include "controls/gridcell.h"
 #include "foundation/datetext.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 #include "tests/controls/gridtest.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 // GridScreenshotsUnderXvfb test (scripts/xvfb-controls); elsewhere skipped.
 #include "controls/gridctrl.h"
 #include "controls/gridtitletip.h"
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 #include "tests/controls/gridtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -2,8 +2,8 @@
 
 #include "controls/textimageclip.h"
 #include "foundation/constants.h"
-#include "platform/comerror.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/comerror.h"
+#include "platform/com/connectionpoints.h"
 #include "platform/ui/guard.h"
 #include "tests/controls/textimagetest.h"
 

@@ -1,7 +1,7 @@
 // The menu list: items and the separate current copy, value equality, the pop-up menu with its
 // check marks and the single-item rule, the WM_USER messages, DDX_MenuListSel, sorting and keys.
 #include "controls/menulist.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/keys.h"

@@ -2,9 +2,9 @@
 
 #include "controls/appchannel.h"
 #include "foundation/events.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "foundation/myexception.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/idledriver.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -1,6 +1,6 @@
 #include "controls/splitter.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/paintdc.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -4,7 +4,7 @@
 // delivered as the window system delivers it, and the control's selChanged signals recorded.
 #include "controls/hvztextimagectrl.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "tests/controls/gridinput.h"
 #include "tests/platform/ui/uitest.h"
 

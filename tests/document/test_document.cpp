@@ -1,7 +1,7 @@
 #include "storetest.h"
 
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <deque>
 #include <functional>

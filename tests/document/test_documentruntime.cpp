@@ -4,7 +4,7 @@
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "storetest.h"
 #include "tests/model/images/countedpicture.h"
 #include "tests/foundation/python.h"

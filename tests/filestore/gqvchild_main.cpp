@@ -23,7 +23,7 @@
 #include "filestore/documentgqv.h"
 #include "imaging/include/hvz/imaging.h"
 #include "noisepicture.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/winapp.h"
 

@@ -4,7 +4,7 @@
 // setters, whose topics are not stored yet, log their calls beside the events.
 #include "gqvtest.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <map>
 #include <string>

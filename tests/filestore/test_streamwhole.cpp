@@ -3,7 +3,7 @@
 #include "filestore/streamwhole.h"
 #include "foundation/bytestreams.h"
 #include "foundation/myexception.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <gtest/gtest.h>
 

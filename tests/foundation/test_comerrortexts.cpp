@@ -2,7 +2,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/myexception.h"
 #include "foundation/regkey.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "tests/platform/errorinfotesting.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/net/internetexception.h"
 #include "tests/platform/errorinfotesting.h"
 

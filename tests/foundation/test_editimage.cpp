@@ -2,9 +2,9 @@
 #include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/profile.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/settings/profile.h"
 #include "widgetapplication.h"
 
 #include <QDialog>

@@ -1,10 +1,10 @@
 // Profile names: the path forms settings and old jobs hold, names relative to the colour directory
 // and back, and the listing of the installed profiles over a directory the test fills.
 #include "foundation/profilepaths.h"
-#include "platform/dc.h"
-#include "platform/icm.h"
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/icm.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 #include "tests/platform/settingsfixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "foundation/texthelpers.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "python.h"
 
 #include <QDir>

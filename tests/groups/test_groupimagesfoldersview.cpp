@@ -7,7 +7,7 @@
 #include "controls/mytreectrl.h"
 #include "foundation/events.h"
 #include "model/groups/pagedefaults.h"
-#include "platform/dragdrop.h"
+#include "platform/com/dragdrop.h"
 #include "platform/ui/cmdrouter.h"
 #include "tests/groups/groupimagestest.h"
 

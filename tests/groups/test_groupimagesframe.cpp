@@ -10,7 +10,7 @@
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "images/hotsource/imagesimportpaneldlg.h"
 #include "images/imagecorrectdlg.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/groups/groupimagestest.h"

@@ -7,7 +7,7 @@
 
 #include "document/importexport/importplacement.h"
 #include "filestore/images/imagesimportstate.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/platform/settingsfixture.h"
 

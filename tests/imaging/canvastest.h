@@ -3,7 +3,7 @@
 // drawing record of a design item filling it, and the picture kept for a person to look at.
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "imagingtest.h"
 
 #include "imaging/include/hvz/image.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Streams over global memory for the stored-form tests: one holding given bytes, everything a stream
 // holds whatever its position, and its position.
-#include "platform/unknown.h"
-#include "platform/globalmemory.h"
+#include "platform/com/unknown.h"
+#include "platform/com/globalmemory.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/pictures/bitmap.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "picturetest.h"
 
 #include "foundation/bytestreams.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QFile>
 

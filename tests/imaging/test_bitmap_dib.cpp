@@ -2,8 +2,8 @@
 // their sizes refused before anything is read, and GetDIB read back by PIL.
 #include "picturetest.h"
 
-#include "platform/dc.h"
-#include "platform/globalmemory.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/globalmemory.h"
 
 #include <QCryptographicHash>
 

@@ -6,7 +6,7 @@
 
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstring>
 

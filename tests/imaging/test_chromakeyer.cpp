@@ -1,7 +1,7 @@
 #include "imagingtest.h"
 
 #include "imaging/include/hvz/chromakeyer.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 using ChromaKeyer = ImagingTest;
 

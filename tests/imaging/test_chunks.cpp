@@ -3,7 +3,7 @@
 #include "globalstreams.h"
 #include "imagingtest.h"
 
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <gtest/gtest.h>
 

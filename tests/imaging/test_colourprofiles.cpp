@@ -5,7 +5,7 @@
 
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/src/codecs/srgbconversion.h"
-#include "platform/colour.h"
+#include "platform/colour/colour.h"
 
 #include <QJsonArray>
 

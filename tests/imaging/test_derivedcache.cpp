@@ -8,7 +8,7 @@
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <functional>
 #include <vector>

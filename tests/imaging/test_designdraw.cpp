@@ -8,10 +8,10 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/rendericm.h"
 #include "imaging/src/holders/holderrendition.h"
-#include "platform/colour.h"
-#include "platform/connectionpoints.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/colour/colour.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QProcess>
 

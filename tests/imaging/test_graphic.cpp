@@ -2,7 +2,7 @@
 #include "littleendian.h"
 
 #include "foundation/bytestreams.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QDir>
 #include <QFile>

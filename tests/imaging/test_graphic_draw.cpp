@@ -9,9 +9,9 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/colour.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/colour/colour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QProcess>
 

@@ -2,7 +2,7 @@
 #include "holdertest.h"
 
 #include "imaging/src/holders/imageholder.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "holdertest.h"
 
 #include "imaging/include/hvz/testing.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <QString>
 

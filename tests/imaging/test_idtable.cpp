@@ -2,7 +2,7 @@
 #include "imaging/src/core/object.h"
 #include "imagingtest.h"
 
-#include "platform/guidliteral.h"
+#include "platform/com/guidliteral.h"
 
 #include <vector>
 

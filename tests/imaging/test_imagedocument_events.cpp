@@ -1,8 +1,8 @@
 #include "documenttest.h"
 #include "globalstreams.h"
 
-#include "platform/connectionpoints.h"
-#include "platform/persist.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/com/persist.h"
 
 #include <functional>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "foundation/errortexts.h"
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
-#include "platform/interfacenames.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
+#include "platform/com/interfacenames.h"
 
 #include <thread>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "littleendian.h"
 
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QtEndian>
 

@@ -6,7 +6,7 @@
 
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/bitmapmask.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 namespace {
 

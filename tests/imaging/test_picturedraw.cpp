@@ -4,9 +4,9 @@
 #include "picturetest.h"
 
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "platform/colour.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/colour/colour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QPainter>
 #include <QPrinter>

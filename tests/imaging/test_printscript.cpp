@@ -1,7 +1,7 @@
 #include "designtest.h"
 
 #include "imaging/include/hvz/printscript.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "platform/storage/compoundfile.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "imaging/include/hvz/testing.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <functional>
 

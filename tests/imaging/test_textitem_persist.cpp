@@ -1,7 +1,7 @@
 #include "texttest.h"
 
 #include "imaging/include/hvz/textitem.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

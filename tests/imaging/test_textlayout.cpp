@@ -2,7 +2,7 @@
 // tests and the layout rectangle in device pixels, under the control's display mapping.
 #include "textlayouttest.h"
 
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <QFontInfo>
 

@@ -3,8 +3,8 @@
 // is asked and the lines it is given, mirrors them as the system's flip processor does when told to,
 // and fails at a chosen row.
 #include "imaging/include/hvz/bitmapprocess.h"
-#include "platform/bstr.h"
-#include "platform/unknown.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
 
 #include <QtEndian>
 

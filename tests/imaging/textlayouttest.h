@@ -5,7 +5,7 @@
 #include "texttest.h"
 
 #include "imaging/include/hvz/framemaths.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QApplication>
 

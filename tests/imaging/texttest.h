@@ -4,7 +4,7 @@
 #include "imagingtest.h"
 
 #include "imaging/include/hvz/textitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Ids a model answers as one text, "a1,a2", to compare with what a test expects.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "orders/online/onlineordersjob.h"
 #include "orders/online/onlineordersreader.h"
 #include "orders/online/percentencode.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/orders/orderdump.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 // command kShared only while active (passing its update on while inactive).
 #include "controls/options.h"
 #include "orders/ordersview.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/filestore/gqvtest.h"
 
 #include <QProcess>

@@ -10,8 +10,8 @@
 #include "orders/online/onlineposes.h"
 #include "orders/online/ordersexport.h"
 #include "orders/ordersstart.h"
-#include "platform/datetime.h"
-#include "platform/profile.h"
+#include "platform/text/datetime.h"
+#include "platform/settings/profile.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/orders/orderservice.h"
 

@@ -1,7 +1,7 @@
 // Numbers and dates of the replies: C's rules in the "C" locale whatever the user's locale.
 #include "orders/online/replynumbers.h"
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 #include <gtest/gtest.h>
 

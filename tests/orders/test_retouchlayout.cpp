@@ -4,7 +4,7 @@
 // of "Orders Frame\Retouch" read back by Python; the layout's rules against the independent reference.
 #include "tests/orders/retouchtest.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/foundation/python.h"

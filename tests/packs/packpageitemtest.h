@@ -8,7 +8,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "packs/packpageitem.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "render/renderbitmap.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"

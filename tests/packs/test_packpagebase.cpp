@@ -7,7 +7,7 @@
 #include "foundation/localetext.h"
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/strings.h"
 #include "tests/filestore/noisepicture.h"
 

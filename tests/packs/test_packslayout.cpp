@@ -5,7 +5,7 @@
 
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "tests/packs/packstest.h"
 
 #include <gmock/gmock.h>

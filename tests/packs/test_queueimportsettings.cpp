@@ -2,7 +2,7 @@
 // range and non-zero flags, and every key written back as Python's json reads the settings file.
 #include "packs/queueimportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/platform/settingsfixture.h"
 
 namespace {

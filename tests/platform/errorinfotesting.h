@@ -1,6 +1,6 @@
 #pragma once
 // An error information object as a failing component leaves it: source, description and GUID.
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/platform/fakeprinters.h"
 
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 
 #include <QPageLayout>
 #include <QPdfWriter>

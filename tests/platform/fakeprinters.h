@@ -3,7 +3,7 @@
 // and escape answers; it records the escapes and resets it is sent and keeps every printed page as
 // a picture. A printer whose driver name holds "(Z)" also writes each page of a document printed to
 // a file into that file as a picture. Install it with ScopedPrinterBackend.
-#include "platform/printers.h"
+#include "platform/printing/printers.h"
 #include "platform/ui/messagebox.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 // Runs each test with its own configuration folder (never the user's), organisation "Brand" and
 // application "Product", and puts the process's names and QSettings' default format back afterwards.
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/settings/profile.h"
+#include "platform/settings/registry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

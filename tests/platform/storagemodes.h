@@ -1,6 +1,6 @@
 #pragma once
 // The modes the compound-file tests make and open their files and elements with.
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 namespace storagetest {
 

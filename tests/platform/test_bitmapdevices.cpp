@@ -3,7 +3,7 @@
 // copies out of memfds whose headers lie or whose files shrink, and the listener: its private socket
 // and folder, replies, descriptors never leaking, and one message at a time while a handler runs a
 // nested event loop.
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 
 #include "tests/platform/ui/uitest.h"
 

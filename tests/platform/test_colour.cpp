@@ -1,7 +1,7 @@
 // The colour layer: profiles from memory, files and lcms2's built-ins; the transform cache's keys,
 // eviction and use from several threads; transforms checked against PIL's ImageCms.
-#include "platform/colour.h"
-#include "platform/colourtransforms.h"
+#include "platform/colour/colour.h"
+#include "platform/colour/colourtransforms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Colour-space handles from LOGCOLORSPACEW records: the refusals with their last errors, the intent
 // each carries, and a profile named by file.
-#include "platform/colourdirectory.h"
-#include "platform/colourspace.h"
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/colour/colourspace.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 #include "tests/platform/settingsfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <gtest/gtest.h>
 

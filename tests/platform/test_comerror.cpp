@@ -1,6 +1,6 @@
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
-#include "platform/interfacenames.h"
+#include "platform/com/interfacenames.h"
 #include "tests/platform/errorinfotesting.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

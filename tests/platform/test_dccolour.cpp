@@ -1,8 +1,8 @@
 // The colour state of a device context: off by default, solid colours and pixels converted from the
 // source space to the device as transicc converts them, and a transform that cannot be made refused.
-#include "platform/dc.h"
-#include "platform/colourtransforms.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dc.h"
+#include "platform/colour/colourtransforms.h"
+#include "platform/graphics/dccolour.h"
 
 #include <gtest/gtest.h>
 

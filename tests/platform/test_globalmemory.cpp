@@ -1,4 +1,4 @@
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/hresult.h"
-#include "platform/storageinterfaces.h"
+#include "platform/com/hresult.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <gtest/gtest.h>
 

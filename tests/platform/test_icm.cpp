@@ -1,14 +1,14 @@
 // The system's colour calls on device contexts: the state every context starts with, the ICM mode,
 // colour spaces, device profiles and proof targets with Windows' results and last errors, the
 // technology compatible contexts inherit, and the shared cache's count of transforms made.
-#include "platform/colourdirectory.h"
-#include "platform/colourtransforms.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
-#include "platform/hresult.h"
-#include "platform/icm.h"
-#include "platform/lasterror.h"
-#include "platform/profile.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/colour/colourtransforms.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
+#include "platform/com/hresult.h"
+#include "platform/graphics/icm.h"
+#include "platform/com/lasterror.h"
+#include "platform/settings/profile.h"
 #include "settingsfixture.h"
 #include "ui/uitest.h"
 

@@ -1,4 +1,4 @@
-#include "platform/olecurrency.h"
+#include "platform/text/olecurrency.h"
 
 #include <gtest/gtest.h>
 

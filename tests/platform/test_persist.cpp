@@ -1,7 +1,7 @@
-#include "platform/persist.h"
+#include "platform/com/persist.h"
 
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/globalmemory.h"
 
 #include <gtest/gtest.h>
 

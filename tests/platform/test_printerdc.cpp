@@ -1,7 +1,7 @@
 // The printer device context over the printer layer: the scripted backend, and Qt's over a PDF file.
-#include "platform/dc.h"
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 #include "tests/platform/fakeprinters.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -1,6 +1,6 @@
 #include "settingsfixture.h"
 
-#include "platform/registrysettings.h"
+#include "platform/settings/registrysettings.h"
 
 #include <QRect>
 #include <QSettings>

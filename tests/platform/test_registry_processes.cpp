@@ -1,7 +1,7 @@
 // Several processes on one store: saves that are killed half-way, and writers that race.
 #include "settingsfixture.h"
 
-#include "platform/registrystore.h"
+#include "platform/settings/registrystore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

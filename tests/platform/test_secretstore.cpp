@@ -1,4 +1,4 @@
-#include "platform/secretstore.h"
+#include "platform/settings/secretstore.h"
 
 #include "tests/platform/ui/uitest.h"
 

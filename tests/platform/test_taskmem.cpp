@@ -1,4 +1,4 @@
-#include "platform/taskmem.h"
+#include "platform/com/taskmem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/comerror.h"
-#include "platform/variant.h"
+#include "platform/com/comerror.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/cstring.h"
-#include "platform/wconv.h"
+#include "platform/text/cstring.h"
+#include "platform/text/wconv.h"
 
 #include <gtest/gtest.h>
 

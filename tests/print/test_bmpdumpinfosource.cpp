@@ -3,8 +3,8 @@
 #include "print/bmpdumpinfosource.h"
 
 #include "document/subjects/infosource.h"
-#include "platform/bstr.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

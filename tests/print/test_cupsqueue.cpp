@@ -1,10 +1,10 @@
 // The printer layer on a real CUPS queue. tests/print/with_cups.sh starts the scheduler and an IPP
 // printer that keeps what it receives, and runs these with TESSALIN_CUPS_TESTS set; elsewhere they
 // skip.
-#include "platform/colourdirectory.h"
-#include "platform/printers.h"
-#include "platform/profile.h"
-#include "platform/qtprinters.h"
+#include "platform/colour/colourdirectory.h"
+#include "platform/printing/printers.h"
+#include "platform/settings/profile.h"
+#include "platform/printing/qtprinters.h"
 #include "platform/ui/messagebox.h"
 #include "print/pgcontext.h"
 #include "print/printerchoice.h"

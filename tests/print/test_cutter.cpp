@@ -1,9 +1,9 @@
 #include "print/zkrcutter.h"
 
 #include "document/subjects/infosource.h"
-#include "platform/dc.h"
-#include "platform/profile.h"
-#include "platform/variant.h"
+#include "platform/graphics/dc.h"
+#include "platform/settings/profile.h"
+#include "platform/com/variant.h"
 #include "tests/foundation/python.h"
 #include "tests/print/printtesting.h"
 

@@ -1,7 +1,7 @@
 // The index-line settings in the profile and their dialog with the field menu.
 #include "print/indexline.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"

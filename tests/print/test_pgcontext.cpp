@@ -1,7 +1,7 @@
 #include "print/pgcontext.h"
 
-#include "platform/hresult.h"
-#include "platform/lasterror.h"
+#include "platform/com/hresult.h"
+#include "platform/com/lasterror.h"
 #include "print/print.h"
 #include "print/studiodriver.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,6 +1,6 @@
 #include "print/printerchoice.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "print/pgcontext.h"
 #include "tests/print/printtesting.h"

@@ -1,7 +1,7 @@
 // Pages of one printer job that ask for different copy counts, on Qt's PDF printer: the job keeps
 // the count its first page set, and a page asking for more is issued again, looking as it was painted.
-#include "platform/dc.h"
-#include "platform/devmode.h"
+#include "platform/graphics/dc.h"
+#include "platform/printing/devmode.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 

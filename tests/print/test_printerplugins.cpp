@@ -1,6 +1,6 @@
 #include "print/printerplugins.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "print/print.h"
 #include "print/printerplugininfo.h"
 #include "tests/print/printtesting.h"

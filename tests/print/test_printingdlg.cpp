@@ -2,7 +2,7 @@
 // process-wide cancel flag, and the preview with its frame, kept when a page fails to draw.
 #include "print/printingdlg.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/errortexts.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "print/print.h"
 #include "print/printerplugininfo.h"
 #include "print/printerplugins.h"

@@ -6,7 +6,7 @@
 
 #include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "print/printoutput.h"

@@ -7,7 +7,7 @@
 
 #include "imaging/include/hvz/holes.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/registry.h"
+#include "platform/settings/registry.h"
 #include "print/print.h"
 #include "print/printoutput.h"
 #include "print/zkrcutter.h"

@@ -1,6 +1,6 @@
 #include "print/studiodriver.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "tests/foundation/python.h"
 #include "tests/print/printtesting.h"
 

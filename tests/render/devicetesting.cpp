@@ -1,7 +1,7 @@
 #include "tests/render/devicetesting.h"
 
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,8 +3,8 @@
 // context over a 24-bit bitmap, print settings that count how often the profile is asked for, a
 // printer-class RGB profile made with lcms2, and the conversions of tificc read back with PIL.
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/dc.h"
-#include "platform/unknown.h"
+#include "platform/graphics/dc.h"
+#include "platform/com/unknown.h"
 #include "render/printsettingsaccess.h"
 
 #include <QImage>

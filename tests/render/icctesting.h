@@ -3,7 +3,7 @@
 // description; and small damaged files for the reader's refusals. Also the code of the failure a
 // colour call raises.
 #include "foundation/myexception.h"
-#include "platform/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,8 +6,8 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // copy of a profile the job stores.
 #include "foundation/myexception.h"
 #include "foundation/profilepaths.h"
-#include "platform/hresult.h"
+#include "platform/com/hresult.h"
 #include "render/colorprofile.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/foundation/python.h"

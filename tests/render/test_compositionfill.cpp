@@ -6,7 +6,7 @@
 #include "document/subjects/fieldtext.h"
 #include "imaging/include/hvz/barcodes.h"
 #include "imaging/include/hvz/fillgrid.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "render/itemproperties.h"
 #include "tests/foundation/python.h"
 #include "tests/render/fillpage.h"

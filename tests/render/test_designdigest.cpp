@@ -9,7 +9,7 @@
 #include "imaging/include/hvz/itemlayers.h"
 #include "imaging/include/hvz/textitem.h"
 #include "document/storagetypes.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 #include "tests/render/rendertest.h"

@@ -4,7 +4,7 @@
 
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "render/imageholderitem.h"
 #include "tests/document/subjects/subjectstest.h"
 #include "tests/foundation/python.h"

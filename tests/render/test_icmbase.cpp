@@ -8,12 +8,12 @@
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
 #include "foundation/myexception.h"
-#include "platform/colour.h"
-#include "platform/colourtransforms.h"
-#include "platform/comclasses.h"
-#include "platform/hresult.h"
-#include "platform/icm.h"
-#include "platform/variant.h"
+#include "platform/colour/colour.h"
+#include "platform/colour/colourtransforms.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/hresult.h"
+#include "platform/graphics/icm.h"
+#include "platform/com/variant.h"
 #include "tests/render/devicetesting.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/variant.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/render/devicetesting.h"
 

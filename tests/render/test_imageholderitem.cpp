@@ -11,9 +11,9 @@
 #include "imaging/include/hvz/testing.h"
 #include "document/storagetypes.h"
 #include "foundation/bytestreams.h"
-#include "platform/comclasses.h"
-#include "platform/taskmem.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/taskmem.h"
+#include "platform/com/variant.h"
 #include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 

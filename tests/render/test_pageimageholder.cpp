@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "render/page.h"
 #include "render/rendercontext.h"

@@ -7,9 +7,9 @@
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/colourtransforms.h"
-#include "platform/dccolour.h"
-#include "platform/icm.h"
+#include "platform/colour/colourtransforms.h"
+#include "platform/graphics/dccolour.h"
+#include "platform/graphics/icm.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/render/devicetesting.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/textitem.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 #include "tests/render/rendertest.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the style number that stops the reading and saturates, and texts that are colours alone.
 #include "render/textstyle.h"
 
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What tests of pages over designs share: making image component objects, asking them for another
 // interface, and a job file store host whose template sets read the test's template folder.
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "templates/designs.h"
 #include "tests/filestore/gqvtest.h"
 

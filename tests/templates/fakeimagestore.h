@@ -6,8 +6,8 @@
 // own stored form.
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/printscript.h"
-#include "platform/comclasses.h"
-#include "platform/variant.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/variant.h"
 #include "templates/imagingobject.h"
 
 #include <QByteArray>

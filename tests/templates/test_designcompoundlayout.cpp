@@ -4,7 +4,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "templates/designfile.h"
 #include "templates/designkinds.h"
 #include "templates/imagingobject.h"

@@ -4,7 +4,7 @@
 #include "templatetest.h"
 
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "templates/designimages.h"
 #include "templates/designkinds.h"
 

@@ -4,9 +4,9 @@
 
 #include "controls/options.h"
 #include "foundation/bytestreams.h"
-#include "platform/bstr.h"
-#include "platform/persist.h"
-#include "platform/profile.h"
+#include "platform/com/bstr.h"
+#include "platform/com/persist.h"
+#include "platform/settings/profile.h"
 #include "model/units.h"
 #include "templates/designsizes.h"
 #include "templates/imagingobject.h"

@@ -5,7 +5,7 @@
 
 #include "controls/options.h"
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "templates/designfiledialogs.h"
 #include "templates/designkinds.h"
 #include "templates/designsizes.h"

@@ -3,7 +3,7 @@
 #include "designstest.h"
 
 #include "foundation/myexception.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "templates/templateset.h"
 
 namespace {

@@ -2,15 +2,15 @@
 // A picture of the image component: colour or grey pixels with a resolution, an optional mask plane
 // and a 16-byte identity. Pixels enter and leave only as picture files, the picture's own persisted
 // form in a stream, packed DIBs (SetHBitmap, GetDIB), raster lines (Process) and drawing on a device
-// context (platform/dc.h). Calls that change the pixels drop the file bytes a load kept and derive a
+// context (platform/graphics/dc.h). Calls that change the pixels drop the file bytes a load kept and derive a
 // new identity from the old one, the operation and its arguments, so that equal chains of operations
 // give equal identities.
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/gditypes.h"
-#include "platform/globalmemory.h"
-#include "platform/rect.h"
-#include "platform/storageinterfaces.h"
+#include "platform/graphics/gditypes.h"
+#include "platform/com/globalmemory.h"
+#include "platform/graphics/rect.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <cstdint>
 
@@ -180,7 +180,7 @@ struct IBitmap : IUnknown {
     // raster devices only (E_FAIL on a printer). The picture is scaled to its size on the device: on a
     // printer as Resample scales, at the device's resolution or the picture's own, whichever is
     // lower; elsewhere the area average where it shrinks and bilinear samples where it grows. Then
-    // the context's colour management converts it (platform/dccolour.h). Only the part the device
+    // the context's colour management converts it (platform/graphics/dccolour.h). Only the part the device
     // shows is scaled up. An empty source or destination draws nothing. Other raster operations give
     // E_INVALIDARG, an empty picture E_UNEXPECTED, a context that draws nowhere E_FAIL, and a colour
     // transform that cannot be made E_FAIL, before anything is drawn.

@@ -4,8 +4,8 @@
 // protect and garbage areas forced on the key. As pixel changes of IBitmap: new identity, kept file
 // bytes dropped, resolution kept; an empty picture gives E_UNEXPECTED.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/bstr.h"
-#include "platform/unknown.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
 
 struct IBitmapChromaKey : IUnknown {
     static const IID &iid() { return IID_IBitmapChromaKey; }

@@ -3,7 +3,7 @@
 // connection point (IConnectionPointContainer) to the sinks its caller connects, after
 // IBitmap::SetProgressEvents asked for it. Events come on the calling thread, during the call.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // (no pixels are decoded, and at most 1 MiB of the file is read), and a few of its Exif tags.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/rect.h"
-#include "platform/variant.h"
+#include "platform/graphics/rect.h"
+#include "platform/com/variant.h"
 
 // File type codes GetFormat answers besides those of IBitmap::SaveFile: JPEG files with an Exif
 // block, and Adobe or CMYK JPEG files, baseline and progressive. Such a file is written back as

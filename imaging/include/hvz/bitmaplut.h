@@ -1,8 +1,8 @@
 #pragma once
 // IBitmapLut: a colour table applied to a picture's pixels.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 struct IBitmapLut : IUnknown {
     static const IID &iid() { return IID_IBitmapLut; }

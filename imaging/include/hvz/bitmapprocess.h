@@ -4,9 +4,9 @@
 // interfaces; the picture only calls them, and whatever a processor does wrong (a failure, an
 // exception, a layout the picture does not give) leaves the picture as it was.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/bstr.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 // Byte positions of blue, green and red within a pixel of a raster line, as a processor states them.
 struct RasterChannels {

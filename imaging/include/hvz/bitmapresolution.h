@@ -1,7 +1,7 @@
 #pragma once
 // IBitmapResolution: setting the resolution a picture's files are written with.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 struct IBitmapResolution : IUnknown {
     static const IID &iid() { return IID_IBitmapResolution; }

@@ -1,9 +1,9 @@
 #pragma once
 // IBitmapSampler: the colours of a part of a picture, as the chroma keyer's samples.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/rect.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/graphics/rect.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 // Larger parts are subsampled with a fixed stride to at most this many colours.
 constexpr LONG BITMAP_SAMPLE_PIXELS = 65536;

@@ -3,7 +3,7 @@
 // whether a picture keeps the bytes it was loaded from; IBitmapFileStream is the form the job stores
 // ask for. Both load the same way as IBitmap::LoadFile from a path.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 struct IBitmapStream : IUnknown {
     static const IID &iid() { return IID_IBitmapStream; }

@@ -4,8 +4,8 @@
 // (new identity, kept file bytes dropped, resolution and colour profile kept); an empty picture gives
 // E_UNEXPECTED.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/rect.h"
-#include "platform/unknown.h"
+#include "platform/graphics/rect.h"
+#include "platform/com/unknown.h"
 
 struct IBitmap;
 

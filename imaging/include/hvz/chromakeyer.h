@@ -14,8 +14,8 @@
 // shells allow (no shell lies nearer the key colour than 1 or farther than 400).
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/bstr.h"
-#include "platform/unknown.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
 
 struct IChromaKeyer : IUnknown {
     static const IID &iid() { return IID_IChromaKeyer; }

@@ -18,7 +18,7 @@
 //   lifted to 24 and capped at 224; each channel then through the master curve; then the saturation.
 // A value out of its range, or not a number, is refused with E_INVALIDARG and changes nothing.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 struct IBlackWhiteFilter : IUnknown {
     static const IID &iid() { return IID_IBlackWhiteFilter; }

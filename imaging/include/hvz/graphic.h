@@ -4,8 +4,8 @@
 // IGraphicPersist keep it in a stream, both in the same stored form (HVZG), so either may write what
 // the other reads.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/gditypes.h"
-#include "platform/storageinterfaces.h"
+#include "platform/graphics/gditypes.h"
+#include "platform/storage/storageinterfaces.h"
 
 struct IGraphic : IUnknown {
     static const IID &iid() { return IID_IGraphic; }

@@ -9,8 +9,8 @@
 // a position, 0 at the bottom. A key that matches no entry gives E_INVALIDARG.
 #include "imaging/include/hvz/identifiers.h"
 #include "imaging/include/hvz/records.h"
-#include "platform/taskmem.h"
-#include "platform/variant.h"
+#include "platform/com/taskmem.h"
+#include "platform/com/variant.h"
 
 struct IImageRender;
 

@@ -1,8 +1,8 @@
 #pragma once
 // IImageBarcode: the barcode a picture shows, read for the import of photographs.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
-#include "platform/bstr.h"
+#include "platform/com/unknown.h"
+#include "platform/com/bstr.h"
 
 struct IImageBarcode : IUnknown {
     static const IID &iid() { return IID_IImageBarcode; }

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 // Registers the component's classes for CoCreateInstance and the names of its interfaces in the
-// interface-name table (platform/interfacenames.h). Called once at start-up; calling it again changes
+// interface-name table (platform/com/interfacenames.h). Called once at start-up; calling it again changes
 // nothing.
 void RegisterImagingClasses();
 

@@ -6,7 +6,7 @@
 // or "unfeatured" respectively (an area of another or no kind answers none of them). Changing the
 // property changes what QueryInterface answers from then on.
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <cstddef>
 #include <optional>

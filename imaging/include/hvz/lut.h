@@ -4,8 +4,8 @@
 // them. The system uses ILut; the editor control sets and reads the curves through ILutPoints. The
 // object keeps itself through IPersistStream (its stored form is described there).
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/persist.h"
-#include "platform/variant.h"
+#include "platform/com/persist.h"
+#include "platform/com/variant.h"
 
 // Kinds of a table (ILut::SetKind).
 constexpr LONG LUT_KIND_INPUT = 1;

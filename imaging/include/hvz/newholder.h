@@ -4,7 +4,7 @@
 // SetMask, SetBackground, SetIdentity and SetProperty would give, without making a random identity
 // first and without the change events of those setters (nothing holds the new item yet).
 #include "imaging/include/hvz/holders.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <QString>
 

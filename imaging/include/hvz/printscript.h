@@ -9,7 +9,7 @@
 // stream name of a picture in "@Bitmaps".
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <string>
 #include <string_view>

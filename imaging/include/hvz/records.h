@@ -5,7 +5,7 @@
 // size and offset is fixed, checked below, because callers fill and read them byte by byte.
 // Unit codes: 0 device pixels, 1 abstract units, 2 relative to the parent, 3 inches, 4 millimetres,
 // 5 twips. Turns are fractions of a full turn (0.25 = a quarter turn).
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing with colour management per item: IRenderIcm::Draw draws as IImage::Draw does, but before each
 // leaf it hands the leaf to the caller's callback, which sets the device context's colour state
-// (platform/dccolour.h) for it; the context then converts that leaf's pixels and colours. The leaf is
+// (platform/graphics/dccolour.h) for it; the context then converts that leaf's pixels and colours. The leaf is
 // the innermost drawable item: for a picture the image holder (never the hole or the picture itself),
 // otherwise the item that draws. A holder's background, mask and filter share its callback. Designs,
 // holes and image holders answer IRenderIcm.

@@ -1,6 +1,6 @@
 #pragma once
 // Test hooks of the image component, for the tests of the component and of its callers.
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 
 #include <cstdint>
 

@@ -13,11 +13,11 @@
 // caret and selection moves are not changes. It answers IDispatch only to be held (no method of it is
 // offered) and keeps itself through IPersistStream (the stored form is described there).
 #include "imaging/include/hvz/image.h"
-#include "platform/bstr.h"
-#include "platform/persist.h"
-#include "platform/taskmem.h"
+#include "platform/com/bstr.h"
+#include "platform/com/persist.h"
+#include "platform/com/taskmem.h"
 
-// The id of IDispatch, which the platform carries as IUnknown (platform/variant.h).
+// The id of IDispatch, which the platform carries as IUnknown (platform/com/variant.h).
 inline constexpr IID IID_IDispatch = GuidLiteral("00020400-0000-0000-C000-000000000046");
 
 // All fields of a CharFormat96, as a mask: what a read with mask -1 gives back.

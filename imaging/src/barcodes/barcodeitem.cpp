@@ -2,8 +2,8 @@
 
 #include "imaging/src/barcodes/barcodesymbol.h"
 #include "imaging/src/text/textspace.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The colours of a chroma keyer's sample, and the key colour a picture's colours are found to have.
 #include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QImage>
 

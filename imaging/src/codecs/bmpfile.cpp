@@ -4,7 +4,7 @@
 #include "imaging/src/codecs/picturelimits.h"
 #include "imaging/src/codecs/qtformats.h"
 
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/hugepages.h"
 
 #include <QBuffer>

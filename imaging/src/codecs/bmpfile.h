@@ -5,7 +5,7 @@
 // and the file must hold every row or run its header describes.
 #include "imaging/src/pictures/picture.h"
 #include "imaging/src/codecs/pictureprobe.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 namespace imaging {
 

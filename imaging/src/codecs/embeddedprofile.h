@@ -3,7 +3,7 @@
 // one a writer puts into a file. A profile that fails a rule is left out and the picture loads or
 // is written without it; a bad profile never fails a load.
 #include "imaging/src/pictures/picture.h"
-#include "platform/colour.h"
+#include "platform/colour/colour.h"
 
 #include <memory>
 

@@ -11,7 +11,7 @@
 #include "imaging/src/codecs/qtformats.h"
 #include "imaging/src/codecs/tgafile.h"
 #include "imaging/src/codecs/tifffile.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <QDir>
 #include <QFileInfo>

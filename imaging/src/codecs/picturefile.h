@@ -6,7 +6,7 @@
 // (qtformats.h); BMP, TGA, PCX and PICT have their own (bmpfile.h, tgafile.h, pcxfile.h, pictfile.h).
 #include "imaging/src/pictures/fileprogress.h"
 #include "imaging/src/pictures/picture.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QSize>
 #include <QString>

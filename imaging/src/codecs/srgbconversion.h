@@ -4,8 +4,8 @@
 // formula c' = (255 - C)(255 - K) / 255, rounded, for each of R, G and B from C, M and Y.
 // Every pixel is converted on its own, so the work runs on row bands in parallel and gives the same
 // bytes however the rows are split.
-#include "platform/colour.h"
-#include "platform/colourtransforms.h"
+#include "platform/colour/colour.h"
+#include "platform/colour/colourtransforms.h"
 
 #include <QImage>
 

@@ -10,8 +10,8 @@
 // Every failure is a ComFailure: a failing stream with its own code, damaged or truncated data with
 // HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL.
 #include "imaging/src/pictures/pictureidentity.h"
-#include "platform/comerror.h"
-#include "platform/storageinterfaces.h"
+#include "platform/com/comerror.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // Failures inside the component travel as the platform's ComFailure up to the interface method, whose
 // guard (imaging/src/core/object.h) turns them into its HRESULT and the calling thread's error information.
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QString>
 

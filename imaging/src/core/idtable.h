@@ -3,7 +3,7 @@
 // by a hash of the id. QueryInterface runs on every kind test a caller makes, most of them refused,
 // and a class lists up to twenty interfaces: one hashed slot and a probe or two replace comparing
 // the id with each of them.
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 
 #include <cstddef>
 #include <cstdint>

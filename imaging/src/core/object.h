@@ -6,7 +6,7 @@
 #include "imaging/include/hvz/testing.h"
 #include "imaging/src/core/failure.h"
 #include "imaging/src/core/idtable.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QString>
 

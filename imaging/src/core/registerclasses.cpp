@@ -18,8 +18,8 @@
 #include "imaging/src/designs/parselist.h"
 #include "imaging/src/designs/printscript.h"
 #include "imaging/src/text/textitem.h"
-#include "platform/comclasses.h"
-#include "platform/interfacenames.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/interfacenames.h"
 
 void RegisterImagingClasses()
 {

@@ -14,9 +14,9 @@
 #include "imaging/src/holders/imageholder.h"
 #include "imaging/src/graphics/metafiledraw.h"
 #include "imaging/src/designs/renditioncache.h"
-#include "platform/connectionpoints.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QCryptographicHash>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "imaging/src/designs/entryindex.h"
 
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 namespace imaging {
 

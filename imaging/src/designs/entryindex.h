@@ -5,8 +5,8 @@
 // about the scan it had before. A map is kept in step while it stands: appending extends it, replacing
 // an item re-keys the one entry; any other change of order or of names drops both.
 #include "imaging/include/hvz/records.h"
-#include "platform/unknown.h"
-#include "platform/variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 #include <QHash>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "imaging/src/designs/designitem.h"
 #include "imaging/src/designs/entryindex.h"
 #include "imaging/src/designs/hvzd.h"
-#include "platform/connectionpoints.h"
-#include "platform/persist.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/com/persist.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 #include "imaging/src/core/chunks.h"
 #include "imaging/src/designs/hvzd.h"
 #include "imaging/src/holders/itemlayers.h"
-#include "platform/bstr.h"
+#include "platform/com/bstr.h"
 
 namespace imaging {
 

@@ -2,8 +2,8 @@
 
 #include "imaging/src/core/failure.h"
 #include "imaging/src/holders/itemlayers.h"
-#include "platform/globalmemory.h"
-#include "platform/variant.h"
+#include "platform/com/globalmemory.h"
+#include "platform/com/variant.h"
 
 #include <QtGlobal>
 

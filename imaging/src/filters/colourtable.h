@@ -1,7 +1,7 @@
 #pragma once
 // Colour tables as IBitmapLut::ApplyTable takes them: a VARIANT of 256 x 4 bytes, column-major, the
 // columns master, red, green and blue, composed into one table per channel.
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <QByteArray>
 

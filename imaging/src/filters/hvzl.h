@@ -2,7 +2,7 @@
 // The state of a look-up table and its stored form ("HVZL", described with IPersistStream in
 // imaging/include/hvz/lut.h), or the payload of another form that the table keeps as it is.
 #include "imaging/src/filters/lutcurve.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QByteArray>
 

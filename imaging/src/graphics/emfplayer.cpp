@@ -2,8 +2,8 @@
 
 #include "imaging/src/codecs/bmpfile.h"
 #include "imaging/src/core/failure.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

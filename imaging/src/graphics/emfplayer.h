@@ -7,7 +7,7 @@
 // 16- and 32-bit forms with the current position; rectangles, ellipses, round rectangles; paths
 // (begin, end, close figure, fill, stroke); text with ExtTextOutW in its colour, alignment and
 // background mode; pictures with StretchDIBits and BitBlt. Other records are skipped.
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -3,7 +3,7 @@
 #include "imaging/src/core/failure.h"
 #include "imaging/src/graphics/hvzg.h"
 #include "imaging/src/graphics/metafiledraw.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 //   metafile's bytes unchanged (length 0 for the empty graphic).
 // Nothing else is stored, so equal graphics give equal bytes; their MD5 is used as a key.
 #include "imaging/src/graphics/metafile.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <optional>
 

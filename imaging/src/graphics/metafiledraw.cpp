@@ -3,7 +3,7 @@
 #include "imaging/src/graphics/emfplayer.h"
 #include "imaging/src/holders/holderrendition.h"
 #include "imaging/src/graphics/wmfplayer.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QPainter>
 

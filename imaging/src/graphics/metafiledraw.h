@@ -3,7 +3,7 @@
 // A graphic's colours are always sRGB, whatever source colour space the context holds; the context's
 // device profile, proof target and intent apply as to anything drawn into it.
 #include "imaging/src/graphics/metafile.h"
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 
 #include <QRectF>
 

@@ -1,8 +1,8 @@
 #include "imaging/src/holders/fillgrid.h"
 
 #include "imaging/src/text/textspace.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QLinearGradient>
 #include <QPainter>

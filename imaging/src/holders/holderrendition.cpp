@@ -3,7 +3,7 @@
 #include "imaging/include/hvz/records.h"
 #include "imaging/src/core/failure.h"
 #include "imaging/src/filters/scaling.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QPainter>
 

@@ -4,7 +4,7 @@
 // frame of device pixels by fill mode.
 #include "imaging/src/filters/colourfilter.h"
 #include "imaging/src/pictures/picture.h"
-#include "platform/gditypes.h"
+#include "platform/graphics/gditypes.h"
 #include "platform/types.h"
 
 #include <QRect>

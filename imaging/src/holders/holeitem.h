@@ -4,7 +4,7 @@
 // and CLSID_PageAreaItem.
 #include "imaging/include/hvz/holes.h"
 #include "imaging/src/holders/itemlayers.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 namespace imaging {
 

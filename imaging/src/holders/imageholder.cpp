@@ -2,8 +2,8 @@
 
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/src/pictures/bitmap.h"
-#include "platform/bstr.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 
 #include <algorithm>
 #include <cmath>

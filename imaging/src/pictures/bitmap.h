@@ -13,8 +13,8 @@
 #include "imaging/src/pictures/fileprogress.h"
 #include "imaging/src/core/object.h"
 #include "imaging/src/pictures/picturestate.h"
-#include "platform/connectionpoints.h"
-#include "platform/dc.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/graphics/dc.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // the read or write, which then fails with E_ABORT.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapevents.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <cstdint>
 

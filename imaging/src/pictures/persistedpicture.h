@@ -18,7 +18,7 @@
 #include "imaging/src/core/identity.h"
 #include "imaging/src/pictures/picture.h"
 #include "imaging/src/pictures/picturestate.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 namespace imaging {
 

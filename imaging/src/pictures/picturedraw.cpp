@@ -4,8 +4,8 @@
 #include "imaging/src/codecs/jpegfile.h"
 #include "imaging/src/pictures/resamplecache.h"
 #include "imaging/src/filters/scaling.h"
-#include "platform/dc.h"
-#include "platform/dccolour.h"
+#include "platform/graphics/dc.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -5,8 +5,8 @@
 // full pixels are not decoded yet, shown whole on a window at half its size or less, is drawn from a
 // reduced decode of its file (a few levels from the full decode shrunk), which leaves them undecoded.
 #include "imaging/src/pictures/picturestate.h"
-#include "platform/gditypes.h"
-#include "platform/rect.h"
+#include "platform/graphics/gditypes.h"
+#include "platform/graphics/rect.h"
 #include "platform/types.h"
 
 namespace imaging {

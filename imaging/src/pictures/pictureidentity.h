@@ -7,7 +7,7 @@
 // keeps the record's bytes instead and hashes them when first asked: a draft loaded to be shown and
 // dropped never is.
 #include "imaging/src/core/identity.h"
-#include "platform/globalmemory.h"
+#include "platform/com/globalmemory.h"
 
 #include <QByteArrayList>
 #include <QCryptographicHash>

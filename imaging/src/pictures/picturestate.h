@@ -16,8 +16,8 @@
 #include "imaging/src/pictures/picture.h"
 #include "imaging/src/pictures/pictureidentity.h"
 #include "imaging/src/filters/scaling.h"
-#include "platform/rect.h"
-#include "platform/variant.h"
+#include "platform/graphics/rect.h"
+#include "platform/com/variant.h"
 
 #include <mutex>
 

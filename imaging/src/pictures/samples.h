@@ -1,7 +1,7 @@
 #pragma once
 // The colours of a part of a picture for IBitmapSampler::GetSample.
-#include "platform/rect.h"
-#include "platform/variant.h"
+#include "platform/graphics/rect.h"
+#include "platform/com/variant.h"
 
 #include <QImage>
 

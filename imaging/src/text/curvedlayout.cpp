@@ -4,7 +4,7 @@
 #include "imaging/src/core/failure.h"
 #include "imaging/src/text/textformats.h"
 #include "imaging/src/text/textspace.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "imaging/src/core/failure.h"
 #include "imaging/src/text/textformats.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

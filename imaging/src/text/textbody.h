@@ -4,7 +4,7 @@
 // imaging/include/hvz/textitem.h).
 #include "imaging/src/text/richtext.h"
 #include "imaging/src/text/textlabels.h"
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 namespace imaging {
 

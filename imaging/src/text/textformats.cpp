@@ -1,7 +1,7 @@
 #include "imaging/src/text/textformats.h"
 
 #include "imaging/src/text/textspace.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QPaintDevice>
 

@@ -3,7 +3,7 @@
 #include "imaging/src/text/textfit.h"
 #include "imaging/src/text/textspace.h"
 #include "imaging/src/text/textspans.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QPainter>
 

@@ -7,7 +7,7 @@
 #include "imaging/src/designs/designitem.h"
 #include "imaging/src/text/textbody.h"
 #include "imaging/src/text/textlayout.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 
 #include <memory>
 #include <optional>

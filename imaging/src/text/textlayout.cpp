@@ -3,7 +3,7 @@
 #include "imaging/src/core/failure.h"
 #include "imaging/src/text/textformats.h"
 #include "imaging/src/text/textspace.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // device's resolution. A render context's mapping carries the frame onto the device; design units
 // become device pixels by one scale, then turn with the frame about its centre.
 #include "imaging/include/hvz/records.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QPointF>
 #include <QPolygonF>

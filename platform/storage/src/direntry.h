@@ -1,7 +1,7 @@
 #pragma once
 // One 128-byte directory entry of a compound file, and the order of names within a storage.
-#include "platform/guid.h"
-#include "platform/hresult.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
 #include "platform/types.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the compound-file implementation.
-#include "platform/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <cstdint>
 

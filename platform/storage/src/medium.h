@@ -1,6 +1,6 @@
 #pragma once
 // The bytes a compound file lives in: a file on disk (with share-mode locks) or a caller's ILockBytes.
-#include "platform/storageinterfaces.h"
+#include "platform/storage/storageinterfaces.h"
 
 #include <QString>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "model/images/aspectratiosdlg.h"
 
 #include "controls/options.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "platform/ui/keys.h"
 
 #include "dialogstest.h"

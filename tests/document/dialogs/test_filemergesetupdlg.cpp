@@ -5,7 +5,7 @@
 #include "dialogstest.h"
 #include "document/merge/mergedata.h"
 #include "foundation/localetext.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace {
 

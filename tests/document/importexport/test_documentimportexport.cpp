@@ -8,7 +8,7 @@
 #include "document/importexport/importgqvdlgs.h"
 #include "foundation/myexception.h"
 #include "model/orders/order.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The interactive error callback: the box it shows and what each answer does.
 #include "document/images/onerror.h"
 
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -4,7 +4,7 @@
 #include "tests/filestore/imagestest.h"
 
 #include "foundation/myexception.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 
 #include <QJsonArray>
 

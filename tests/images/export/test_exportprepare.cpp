@@ -4,7 +4,7 @@
 #include "piltest.h"
 #include "tests/model/images/countedpicture.h"
 
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QProgressBar>
 

@@ -11,7 +11,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/imagecache.h"
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/document/images/documentimagestest.h"
 

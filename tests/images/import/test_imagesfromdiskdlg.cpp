@@ -11,7 +11,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/imagecache.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "importfixtures.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/foundation/python.h"

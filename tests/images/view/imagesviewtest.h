@@ -5,7 +5,7 @@
 #include "bench/jobgenerator.h"
 #include "images/view/imagesview.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "tests/filestore/gqvtest.h"
 
 #include <QBuffer>

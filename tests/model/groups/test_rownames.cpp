@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/graphics/graphicvalue.h"
-#include "platform/variant.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

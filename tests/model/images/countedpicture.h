@@ -2,7 +2,7 @@
 // A picture for tests of code that holds pictures: it answers its size and nothing else (E_NOTIMPL),
 // and counts the live pictures, so a test sees every reference released.
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 class CountedPicture : public ComObject<IBitmap> {
 public:

@@ -3,7 +3,7 @@
 #include "model/images/applyadjustments.h"
 
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "tests/model/images/countedpicture.h"
 
 #include <QImage>

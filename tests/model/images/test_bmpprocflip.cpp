@@ -1,7 +1,7 @@
 #include "model/images/bmpprocflip.h"
 
-#include "platform/bstr.h"
-#include "platform/variant.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/images/imageadjustments.h"
 
 #include "model/images/imagerecord.h"
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/model/recordtesting.h"
 

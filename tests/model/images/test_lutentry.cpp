@@ -2,10 +2,10 @@
 
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmaplut.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "model/objectid.h"
-#include "platform/comerror.h"
-#include "platform/guid.h"
+#include "platform/com/comerror.h"
+#include "platform/com/guid.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/model/recordtesting.h"
 

@@ -2,7 +2,7 @@
 
 #include "imaging/include/hvz/testing.h"
 #include "model/objectid.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/foundation/archivetesting.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/platform/settingsfixture.h"

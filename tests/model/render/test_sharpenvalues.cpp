@@ -1,6 +1,6 @@
 #include "model/render/sharpenvalues.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/model/recordtesting.h"
 #include "tests/platform/settingsfixture.h"
 

@@ -8,7 +8,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "platform/com/comclasses.h"
 #include "print/pdf/content.h"
 #include "print/pdf/document.h"
 

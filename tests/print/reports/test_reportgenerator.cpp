@@ -5,8 +5,8 @@
 
 #include "foundation/errortexts.h"
 #include "foundation/myexception.h"
-#include "platform/hresult.h"
-#include "platform/olecurrency.h"
+#include "platform/com/hresult.h"
+#include "platform/text/olecurrency.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/reports/reporttesting.h"
 

@@ -2,7 +2,7 @@
 // Python's json from the settings file.
 #include "print/reports/reportsettings.h"
 
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/print/printtesting.h"
 
 namespace {
