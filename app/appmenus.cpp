@@ -3,7 +3,7 @@
 #include "app/appstrings.h"
 #include "app/childframe.h"
 #include "app/optionsdlg.h"
-#include "platform/ui/recentfilelist.h"
+#include "platform/ui/window/recentfilelist.h"
 #include "platform/ui/strings.h"
 
 #include <QResource>

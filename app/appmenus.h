@@ -2,7 +2,7 @@
 // The command numbers the application shell handles, the numbers of its menus, and the job-file
 // popup and toolbar that stand-in mode frames show until their subsystems bring their own.
 #include "platform/types.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/window/menus.h"
 
 // Mode commands, in mode order 1 to 6 (Details, Orders, Images, Names, Form pages, Template designer).
 constexpr UINT ID_MODE_DETAILS = 33202;

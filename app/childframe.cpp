@@ -4,7 +4,7 @@
 #include "controls/alphatoolbar.h"
 #include "document/document.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // the menu and accelerator table of its mode. Subsystems register the maker of their mode's frame;
 // a mode nobody registered gets a stand-in: a label, a toolbar of the job-file commands and a view
 // that passes commands to the document, with the job-file popup as its menu.
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QToolBar>
 #include <functional>

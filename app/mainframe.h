@@ -10,8 +10,8 @@
 #include "document/commands/jobcaption.h"
 #include "document/documentuser.h"
 #include "platform/devices/bitmapdevicelistener.h"
-#include "platform/ui/menus.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/menus.h"
+#include "platform/ui/window/wnd.h"
 
 #include <functional>
 #include <memory>

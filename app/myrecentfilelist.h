@@ -2,7 +2,7 @@
 // CMyRecentFileList: the program's recent-job list ("Recent File List", "File%d", 4 entries, 30
 // characters shown). Job files follow the framework's rule; a database job ("SQL:" prefix, with
 // case) is matched exactly, never turned into a file path.
-#include "platform/ui/recentfilelist.h"
+#include "platform/ui/window/recentfilelist.h"
 
 class CMyRecentFileList : public ui::CRecentFileList {
 public:

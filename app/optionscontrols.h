@@ -1,8 +1,8 @@
 #pragma once
 // What the options pages share: the styles of their templates' controls and reading a check box or
 // radio button of a page.
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 
 #include <QAbstractButton>
 

@@ -7,7 +7,7 @@
 // FileSendSettingsStore, and until it does the sheet has no "Send File" and "My details" pages.
 #include "controls/options.h"
 #include "controls/propertiesdlg.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 // What the "Send File" and "My details" pages edit (profile section "File Send").
 struct FileSendSettings {

@@ -2,7 +2,7 @@
 #include "app/optionscontrols.h"
 #include "app/optionspages.h"
 
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 

@@ -24,10 +24,10 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/luteditor.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/filedialog.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/dialogs/filedialog.h"
+#include "platform/ui/window/guard.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/recentfilelist.h"
+#include "platform/ui/window/recentfilelist.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -8,8 +8,8 @@
 #include "app/myrecentfilelist.h"
 #include "app/settingspass.h"
 #include "foundation/eventsource.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/cmdtarget.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QRect>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "controls/menulist.h"
 #include "model/details/detailsfields.h"
 #include "platform/text/cstring.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 // Dialog 775 and its controls.
 constexpr UINT IDD_SELECT_FIELD = 775;

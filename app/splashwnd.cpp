@@ -3,7 +3,7 @@
 #include "app/appstrings.h"
 #include "model/versioninfo.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/strings.h"
 

@@ -5,7 +5,7 @@
 // waits for it (WaitUntilClosed runs a local loop in which quit requests are dropped). The About
 // box waits without the timer, so it stays until a key or button is pressed.
 #include "platform/text/cstring.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QPixmap>
 

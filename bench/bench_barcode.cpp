@@ -3,7 +3,7 @@
 // 200 runs. Counters: mean_ms, earliest_ms, latest_ms; the run fails when an arrival is outside.
 #include "controls/barcodecapture.h"
 #include "bench/benchsupport.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

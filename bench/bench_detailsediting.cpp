@@ -21,7 +21,7 @@
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "foundation/events.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <QApplication>
 #include <QMimeData>

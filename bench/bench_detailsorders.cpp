@@ -12,7 +12,7 @@
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "model/packs/packages.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "controls/options.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

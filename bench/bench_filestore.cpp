@@ -11,7 +11,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "platform/storage/compoundfile.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

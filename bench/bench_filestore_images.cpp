@@ -18,7 +18,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFile>
 #include <QFileInfo>

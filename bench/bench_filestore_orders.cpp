@@ -11,7 +11,7 @@
 #include "controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "model/details/detailsnames.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include "controls/gridctrl.h"
 #include "bench/benchsupport.h"
 #include "foundation/datetext.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

@@ -25,7 +25,7 @@
 #include "model/images/aspectratios.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/renderdevice.h"
 
 #include <QElapsedTimer>

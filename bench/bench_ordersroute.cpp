@@ -12,7 +12,7 @@
 #include "orders/ordersmenus.h"
 #include "orders/ordersstart.h"
 #include "orders/ordersview.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -9,8 +9,8 @@
 #include "bench/benchsupport.h"
 #include "foundation/events.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/idledriver.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/idledriver.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include "controls/gridctrl.h"
 #include "controls/options.h"
 #include "bench/benchsupport.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
 

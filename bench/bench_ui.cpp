@@ -5,8 +5,8 @@
 // same texts (counter drawtext_vs_qpainter; the ellipsis measurement is most of the difference).
 #include "bench/benchsupport.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/idledriver.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/idledriver.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // The application object that benchmarks of the job file store run under.
 #include "controls/options.h"
 #include "filestore/filestore.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 // What the benchmarks share: a steady clock with the seconds since a point of it, the processor time
 // used, sizes a run may set through the environment, and the application object of the benchmarks
 // that need windows.
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QByteArray>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "controls/appchannel.h"
 #include "foundation/events.h"
-#include "platform/ui/clock.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/clock.h"
+#include "platform/ui/window/keys.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 // captured again and no accelerator fires for them. A sequence stays open while no gap between
 // two characters reaches 150 ms. Main thread only.
 #include "platform/text/cstring.h"
-#include "platform/ui/clock.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/clock.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QObject>
 #include <Qt>

@@ -6,7 +6,7 @@
 // The box also answers the private messages 0x7FFF (show an entry, or hide for lParam 0) and
 // 0x7FFD (the cancel flag).
 #include "controls/busybox.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QRect>
 #include <functional>

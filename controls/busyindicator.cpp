@@ -2,9 +2,9 @@
 
 #include "controls/busydlg.h"
 #include "controls/busyprocess.h"
-#include "platform/ui/clock.h"
+#include "platform/ui/window/clock.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "controls/busyprocess.h"
 
 #include "controls/busydlg.h"
-#include "platform/ui/clock.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/clock.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "controls/buttonlistctl.h"
 
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <cmath>
 

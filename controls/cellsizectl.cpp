@@ -1,8 +1,8 @@
 #include "controls/cellsizectl.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QCursor>
 #include <QEventLoop>

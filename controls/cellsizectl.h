@@ -5,7 +5,7 @@
 // loop until Enter, Escape (which restores the counts) or an accepting click. The loop blocks while
 // nothing happens, so an open pop-up costs no processor time. The object outlives the pop-up, so
 // the owner reads the counts afterwards. Cell sizes follow the screen's logical dpi.
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QRect>
 

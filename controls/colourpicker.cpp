@@ -1,10 +1,10 @@
 #include "controls/colourpicker.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/filedialog.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/filedialog.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

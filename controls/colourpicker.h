@@ -5,8 +5,8 @@
 // automatic value is drawn in the button-face colour with the word "Automatic".
 #include "platform/text/cstring.h"
 #include "platform/types.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QPointer>
 #include <QToolButton>

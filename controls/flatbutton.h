@@ -6,7 +6,7 @@
 // opens it below itself when pressed and sends the chosen command to its parent's command map.
 #include "platform/text/cstring.h"
 #include "platform/types.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QIcon>
 #include <QImage>

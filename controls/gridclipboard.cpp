@@ -3,7 +3,7 @@
 // cells.
 #include "controls/gridctrl.h"
 
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,9 +2,9 @@
 #include "controls/gridctrl.h"
 
 #include "controls/gridtitletip.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QApplication>
 #include <QEvent>

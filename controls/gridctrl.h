@@ -11,8 +11,8 @@
 // gridprint.cpp; the editors themselves are inplaceedit.h and inplacelist.h.
 #include "controls/gridcell.h"
 #include "platform/com/dragdrop.h"
-#include "platform/ui/printinfo.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/printinfo.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QImage>
 #include <QPointer>

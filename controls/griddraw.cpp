@@ -4,8 +4,8 @@
 #include "controls/gridctrl.h"
 
 #include "controls/gridtitletip.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QApplication>
 #include <QPaintEngine>

@@ -5,7 +5,7 @@
 
 #include "controls/inplaceedit.h"
 #include "controls/inplacelist.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <QApplication>
 #include <QScopeGuard>

@@ -4,7 +4,7 @@
 
 #include "controls/gridtitletip.h"
 #include "controls/keystate.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <QApplication>
 #include <QScrollBar>

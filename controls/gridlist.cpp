@@ -1,7 +1,7 @@
 #include "controls/gridlist.h"
 
 #include "controls/flatbutton.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QAbstractButton>
 

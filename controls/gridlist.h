@@ -4,7 +4,7 @@
 // ones are the list; `stays` (optional) names rows that are neither moved nor removed, and across
 // which nothing moves.
 #include "controls/gridctrl.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "controls/gridctrl.h"
 
 #include "controls/gridtitletip.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 
 #include <QCursor>

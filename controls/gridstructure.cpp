@@ -2,7 +2,7 @@
 // the font and its metrics, drawing suspension.
 #include "controls/gridctrl.h"
 
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <algorithm>
 

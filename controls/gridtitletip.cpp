@@ -1,8 +1,8 @@
 #include "controls/gridtitletip.h"
 
 #include "controls/gridctrl.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QApplication>
 #include <QFontMetrics>

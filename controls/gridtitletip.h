@@ -5,7 +5,7 @@
 // press, which then goes on to the window beneath as an ordinary press or key.
 #include "platform/text/cstring.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class CGridCtrl;
 

@@ -6,9 +6,9 @@
 #include "foundation/constants.h"
 #include "platform/text/codepage.h"
 #include "platform/com/connectionpoints.h"
-#include "platform/ui/guard.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/guard.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -15,7 +15,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QObject>
 

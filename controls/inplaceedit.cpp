@@ -3,7 +3,7 @@
 #include "controls/inplacefont.h"
 #include "controls/keystate.h"
 #include "foundation/localetext.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/prompter.h"
 
 #include <QApplication>

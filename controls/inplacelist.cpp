@@ -1,8 +1,8 @@
 #include "controls/inplacelist.h"
 
 #include "controls/inplacefont.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/keys.h"
 
 #include <QFontMetrics>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down while a key or character is handled.
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 inline bool keyDown(UINT vk)
 {

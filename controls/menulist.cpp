@@ -3,10 +3,10 @@
 #include "controls/gridctrl.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QAction>
 #include <QMenu>

@@ -7,7 +7,7 @@
 // exchange its value as an integer through WM_USER / WM_USER+1 (DDX_MenuListSel).
 #include "platform/text/cstring.h"
 #include "platform/com/variant.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <optional>
 #include <vector>

@@ -6,7 +6,7 @@
 // Profile entries, in a section the owner names: "Row%d Size", "Row%d Minumum", "Col%d Size",
 // "Col%d Minumum" (the misspelt names are the stored ones).
 #include "platform/text/cstring.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QSplitter>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "controls/gridctrl.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/paintdc.h"
 
 CMyTabCtrl::CMyTabCtrl(QWidget *parent)
 {

@@ -3,7 +3,7 @@
 // outline in the active-border colour, the selected tab opening into the page frame below, which
 // reaches to the bottom of the control. The tabs are QTabBar's; the control is sized as the whole
 // tab control (tabs and page), as on Windows.
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QTabBar>
 

@@ -3,7 +3,7 @@
 #include "foundation/events.h"
 #include "foundation/myexception.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <QFrame>
 #include <algorithm>

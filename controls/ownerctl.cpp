@@ -1,9 +1,9 @@
 #include "controls/ownerctl.h"
 
 #include "controls/appchannel.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/guard.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/guard.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 // window (COwnerCtl, on ui::Wnd) and the cell control (on ui::ScrollWnd, ownercellctl.h).
 #include "foundation/eventsource.h"
 #include "platform/graphics/rect.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/wnd.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "controls/picklist.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/keys.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

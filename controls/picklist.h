@@ -7,7 +7,7 @@
 // use it by messages alone; each message also has a member function. Window class "jzbPickListCtl".
 #include "platform/text/cstring.h"
 #include "platform/com/variant.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <vector>
 

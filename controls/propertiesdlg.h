@@ -4,7 +4,7 @@
 // after OK, reads them back. Its one page, "Bitmap sizes" (CPropertiesSizesPpg), also has
 // "Set as &default", which makes the preview size the program's default for new job files at once,
 // whatever the sheet's end.
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "controls/sepiahueswatchctl.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 // Dialogs attach derived classes (which only change FormatValue) with DDX_SliderButton.
 #include "controls/updownedit.h"
 #include "foundation/frameworkexception.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 #include <QPointer>
 

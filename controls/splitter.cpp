@@ -1,7 +1,7 @@
 #include "controls/splitter.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>

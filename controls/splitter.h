@@ -9,8 +9,8 @@
 // Lines near a press (within 3 pixels) are grabbed together when they lie together; a dragged
 // group stays between its neighbours and the client edges.
 #include "platform/graphics/rect.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/messages.h"
+#include "platform/ui/window/wnd.h"
 
 #include <QCursor>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "controls/updownedit.h"
 
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include <climits>
 #include <cstdlib>

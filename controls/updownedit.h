@@ -5,7 +5,7 @@
 // value out of range stays as typed until Enter or the focus leaves; then it is forced into range.
 // WM_USER shows FormatValue(lParam) unchecked; WM_USER + 1 answers ParseValue of the text.
 #include "platform/text/cstring.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class CUpDownEdit : public ui::EditWnd {
 public:

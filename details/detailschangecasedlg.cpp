@@ -1,7 +1,7 @@
 #include "details/detailschangecasedlg.h"
 
 #include "app/selectfielddlg.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 ChangeCaseChoice &GetChangeCaseChoice()
 {

@@ -4,7 +4,7 @@
 // program-wide remembered values, which also preset the dialog the next time it opens.
 #include "controls/menulist.h"
 #include "details/detailslevel.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "details/detailsunits.h"
 #include "foundation/memdc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QPainter>
 #include <QStringList>

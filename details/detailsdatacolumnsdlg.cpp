@@ -3,7 +3,7 @@
 #include "controls/options.h"
 #include "controls/qtimagehelpers.h"
 #include "foundation/constants.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "details/detailsdragdata.h"
 #include "details/detailsstrings.h"
 #include "document/document.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/cmdtarget.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>

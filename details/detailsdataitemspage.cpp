@@ -6,7 +6,7 @@
 #include "details/detailspopulatedlg.h"
 #include "document/document.h"
 #include "foundation/events.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 #include "platform/ui/messagebox.h"
 
 namespace {

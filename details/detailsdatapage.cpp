@@ -14,9 +14,9 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/resources.h"
 

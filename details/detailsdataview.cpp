@@ -12,7 +12,7 @@
 #include "model/orders/customerdlg.h"
 #include "model/orders/customertarget.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/prompter.h"
 

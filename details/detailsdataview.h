@@ -18,7 +18,7 @@
 #include "app/active.h"
 #include "controls/ownerctl.h"
 #include "foundation/eventsource.h"
-#include "platform/ui/formview.h"
+#include "platform/ui/window/formview.h"
 
 #include <QRect>
 #include <functional>

@@ -6,7 +6,7 @@
 // through untouched.
 #include "controls/propertiesdlg.h"
 #include "model/details/details.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 class CDetailsFieldsPpg;
 

@@ -6,8 +6,8 @@
 #include "details/detailstagsdlg.h"
 #include "foundation/errorreport.h"
 #include "foundation/texthelpers.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 
 #include <map>

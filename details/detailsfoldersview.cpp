@@ -5,8 +5,8 @@
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 

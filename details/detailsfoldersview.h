@@ -7,7 +7,7 @@
 #include "document/documentuser.h"
 #include "foundation/dragdroptarget.h"
 #include "model/objectid.h"
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 
 #include <map>
 

@@ -9,7 +9,7 @@
 #include "app/childframe.h"
 #include "details/detailsfoldersview.h"
 #include "document/documentuser.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/window/menus.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "details/detailslevel.h"
 #include "document/dialogs/folderselectdlg.h"
 #include "document/document.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/strings.h"
 
 #include <QAbstractButton>

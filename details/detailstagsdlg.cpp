@@ -1,7 +1,7 @@
 #include "details/detailstagsdlg.h"
 
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/window/menus.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 // from the "Insert field:" picture. OK changes that text alone; Cancel changes nothing.
 #include "model/details/detailsfields.h"
 #include "model/details/detailstags.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CDetailsTagsDlg : public ui::Dialog {
 public:

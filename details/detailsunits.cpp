@@ -1,6 +1,6 @@
 #include "details/detailsunits.h"
 
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 namespace {
 

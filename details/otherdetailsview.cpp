@@ -12,7 +12,7 @@
 #include "images/graphicdlg.h"
 #include "model/subjects/folderslist.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 
 #include <QPointer>

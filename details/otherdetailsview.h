@@ -7,7 +7,7 @@
 #include "document/documentuser.h"
 #include "model/details/detailsfields.h"
 #include "model/graphics/graphicvalue.h"
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 #include "platform/com/variant.h"
 
 class CGridCtrl;

@@ -15,7 +15,7 @@
 #include "document/subjects/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include <QSharedPointer>
 

@@ -22,7 +22,7 @@
 #include "platform/storage/compoundfile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFileInfo>
 #include <QThreadPool>

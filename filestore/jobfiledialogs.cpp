@@ -3,8 +3,8 @@
 #include "controls/options.h"
 #include "filestore/documentgqv.h"
 #include "foundation/pathtexts.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/strings.h"
 
 #include <QFileDialog>

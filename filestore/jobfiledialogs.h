@@ -6,8 +6,8 @@
 // live in the options and are read back when the dialog closes, with OK or Cancel.
 #include "controls/options.h"
 #include "document/document.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 #include <QList>
 

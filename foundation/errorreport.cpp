@@ -6,7 +6,7 @@
 #include "foundation/messagebox.h"
 #include "platform/com/comerror.h"
 #include "platform/net/internetexception.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/window/guard.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "foundation/localetext.h"
 
 #include "platform/text/olelocale.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 #include "platform/com/variant.h"
 
 #include <QLocale>

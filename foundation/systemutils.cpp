@@ -1,7 +1,7 @@
 #include "foundation/systemutils.h"
 
 #include "foundation/pathtexts.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // line. Ticking an item ticks everything under it; unticking an item below "All" unticks "All" too,
 // its other folders keeping their ticks. OK is enabled while a folder is ticked.
 #include "model/objectid.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QTreeWidget>
 

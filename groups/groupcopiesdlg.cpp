@@ -2,7 +2,7 @@
 
 #include "images/dialoglabel.h"
 #include "model/groups/pagedefaults.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 #include <QAbstractButton>
 

@@ -3,7 +3,7 @@
 // one per subject in the photograph, in the folder or by the subject's order, or an explicit count -
 // plus extra copies. "Save as Default" makes the shown rule the one new groups get, at once.
 #include "model/groups/group.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CGroupCopiesDlg : public ui::Dialog {
 public:

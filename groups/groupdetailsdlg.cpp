@@ -1,7 +1,7 @@
 #include "groups/groupdetailsdlg.h"
 
 #include "images/dialoglabel.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 const ui::DialogTemplate &CGroupDetailsDlg::Template()
 {

@@ -2,7 +2,7 @@
 // CGroupDetailsDlg (dialog 834, "Group details"): a group's description (empty: the group is named
 // after its folder) and subtype.
 #include "document/storagetypes.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CGroupDetailsDlg : public ui::Dialog {
 public:

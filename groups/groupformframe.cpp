@@ -6,9 +6,9 @@
 #include "groups/groupformviews.h"
 #include "groups/groupsstrings.h"
 #include "groups/groupversiondlg.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QToolBar>
 

@@ -7,7 +7,7 @@
 #include "groups/groupformframe.h"
 #include "groups/grouppage.h"
 #include "groups/groupthumbnail.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
 

@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "foundation/memdc.h"
 #include "groups/groupthumbnail.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // image at a time. It changes no job data.
 #include "controls/ownercellctl.h"
 #include "groups/groupslistctl.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

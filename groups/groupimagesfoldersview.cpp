@@ -9,7 +9,7 @@
 #include "images/view/imagesview.h"
 #include "model/groups/pagedefaults.h"
 #include "platform/com/dragdrop.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 

@@ -9,7 +9,7 @@
 #include "groups/groupimagedrop.h"
 #include "groups/groupimagesfoldersviewowner.h"
 #include "model/objectid.h"
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 
 #include <map>
 

@@ -13,8 +13,8 @@
 #include "images/hotsource/imagesimportpaneldlg.h"
 #include "images/imagecorrectdlg.h"
 #include "images/imagesstrings.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QDockWidget>
 #include <QToolBar>

@@ -3,7 +3,7 @@
 #include "controls/gridctrl.h"
 #include "groups/groupnamesdataview.h"
 #include "model/objectssort.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include <set>
 

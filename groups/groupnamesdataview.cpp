@@ -8,7 +8,7 @@
 #include "controls/picklist.h"
 #include "foundation/events.h"
 #include "model/objectssort.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "groups/groupnamesfinddata.h"
 #include "groups/groupnameslayout.h"
 #include "groups/groupnamesworkingcopy.h"
-#include "platform/ui/formview.h"
+#include "platform/ui/window/formview.h"
 
 #include <memory>
 

@@ -9,9 +9,9 @@
 #include "groups/groupplacename.h"
 #include "groups/groupsstrings.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "render/infosources/folderinfosource.h"
 
 #include <QDir>

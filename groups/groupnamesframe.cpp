@@ -13,8 +13,8 @@
 #include "groups/groupnamesrownamesdlg.h"
 #include "groups/groupnamesviews.h"
 #include "groups/groupsstrings.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QToolBar>
 

@@ -6,8 +6,8 @@
 #include "foundation/events.h"
 #include "groups/groupnamesframe.h"
 #include "groups/groupthumbnail.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <algorithm>
 #include <typeinfo>

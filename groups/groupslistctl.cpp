@@ -2,7 +2,7 @@
 
 #include "controls/ownerctl.h"
 #include "document/document.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "document/document.h"
 #include "foundation/memdc.h"
 #include "imaging/include/hvz/image.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 #include "render/componentcalls.h"
 #include "render/icm.h"
 #include "render/renderbitmap.h"

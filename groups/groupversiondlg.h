@@ -7,7 +7,7 @@
 #include "controls/ownerctl.h"
 #include "document/storagetypes.h"
 #include "model/groups/group.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/com/unknown.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "groups/rownamesdlg.h"
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "images/graphicssettings.h"
 #include "images/imagesstrings.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 #include <QAbstractButton>
 

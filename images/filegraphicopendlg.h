@@ -4,8 +4,8 @@
 // actual path or search for it when required. The panel's options are stored when the dialog
 // closes, whether or not the user pressed Open.
 #include "platform/text/cstring.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 class CFileGraphicOpenDlg {
 public:

@@ -5,7 +5,7 @@
 // pictures, so Cancel leaves the caller's value untouched.
 #include "controls/ownerctl.h"
 #include "model/graphics/graphicvalue.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CGraphicDlg : public ui::Dialog, public COwnerCtlOwner {
 public:

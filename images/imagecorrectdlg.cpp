@@ -10,12 +10,12 @@
 #include "images/imagesstrings.h"
 #include "images/percentsliderbutton.h"
 #include "model/images/newimagesettings.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/spinbutton.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/spinbutton.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QApplication>
 #include <QMenu>

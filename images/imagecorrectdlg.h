@@ -8,7 +8,7 @@
 #include "foundation/eventsource.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"
-#include "platform/ui/dialogbar.h"
+#include "platform/ui/dialogs/dialogbar.h"
 
 #include <array>
 #include <map>

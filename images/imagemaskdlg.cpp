@@ -10,7 +10,7 @@
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "render/renderdevice.h"
 
 namespace {

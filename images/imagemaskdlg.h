@@ -6,7 +6,7 @@
 #include "controls/ownerctl.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "platform/com/unknown.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // on-screen previews of one key: the thumbnail (0) or one of the sizes the store keeps prepared (in
 // kilobytes). The store that offers the choice lists its sizes through CImagePreviewSizes and, after
 // OK, keeps the chosen size itself.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QList>
 

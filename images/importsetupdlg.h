@@ -7,7 +7,7 @@
 // changes nothing but what the LUT editor changed, which works on the settings' own list.
 #include "controls/menulist.h"
 #include "images/importsettings.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "model/details/details.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // name's edit is the editor's: it never presses OK.
 #include "controls/gridctrl.h"
 #include "model/images/lutlist.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <memory>
 #include <vector>

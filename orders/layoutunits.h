@@ -2,7 +2,7 @@
 // Dialog units as the orders pages lay themselves out: the system's dialog base unit (a quarter of its
 // width across, an eighth of its height down) times the count, as a floating-point product cut to
 // whole pixels.
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 namespace orders {
 

@@ -3,7 +3,7 @@
 #include "controls/options.h"
 #include "model/orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/text/wconv.h"
 
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 // code followed by the options; the customer texts edited with Ctrl+= come with it.
 #include "model/orders/customer.h"
 #include "model/orders/offer.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QFont>
 

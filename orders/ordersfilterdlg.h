@@ -9,7 +9,7 @@
 // refilled when the bar becomes active.
 #include "app/active.h"
 #include "foundation/eventsource.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <vector>
 

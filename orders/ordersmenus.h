@@ -2,7 +2,7 @@
 // The Orders mode's resources: toolbar 820 (job file, delete, the retouch page's image commands),
 // and menu and accelerator table 821 with the popups "&File", "&Edit", "&Orders" and "F&ind" of
 // every page's and bar's commands. Commands whose handlers are not there yet grey by auto-disable.
-#include "platform/ui/menus.h"
+#include "platform/ui/window/menus.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@
 #include "orders/scannedordercode.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <algorithm>
 #include <memory>

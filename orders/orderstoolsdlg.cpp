@@ -7,9 +7,9 @@
 #include "foundation/events.h"
 #include "model/details/detailvalue.h"
 #include "orders/ordersactions.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "controls/picklist.h"
 #include "foundation/eventsource.h"
 #include "model/details/detailsfields.h"
-#include "platform/ui/dialogbar.h"
+#include "platform/ui/dialogs/dialogbar.h"
 
 #include <map>
 #include <vector>

@@ -10,8 +10,8 @@
 #include "orders/retouch/retouchpage.h"
 #include "platform/graphics/dc.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QTabBar>
 #include <map>

@@ -11,7 +11,7 @@
 #include "app/active.h"
 #include "foundation/eventsource.h"
 #include "orders/ordersactions.h"
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 
 #include <QFont>
 #include <functional>

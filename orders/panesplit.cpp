@@ -1,7 +1,7 @@
 #include "orders/panesplit.h"
 
 #include "platform/settings/profile.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "foundation/texthelpers.h"
 #include "packs/packsstrings.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 
 #include <set>

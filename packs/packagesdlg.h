@@ -8,7 +8,7 @@
 // changes nothing.
 #include "controls/gridctrl.h"
 #include "model/packs/packages.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <optional>
 

@@ -7,9 +7,9 @@
 #include "foundation/texthelpers.h"
 #include "packs/packsstrings.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 // last export live in the program options ("Queue Statistics": "GroupBy", "All", "ExportPath").
 #include "controls/gridctrl.h"
 #include "packs/queuestatistics.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

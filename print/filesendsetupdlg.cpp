@@ -1,6 +1,6 @@
 #include "print/filesendsetupdlg.h"
 
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 #include "print/filesendsettings.h"
 
 const ui::DialogTemplate &CFileSendSetupDlg::Template()

@@ -2,7 +2,7 @@
 // CFileSendSetupDlg (dialog 827, "File Send Setup"): the send command asks first which images go
 // along (all linked images, only those in use, none) and whether the offer goes along. OK writes the
 // choice to the file-send settings; Cancel leaves them as they were.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CFileSendSetupDlg : public ui::Dialog {
 public:

@@ -4,7 +4,7 @@
 // "Index Line", read at start-up and written at exit; the dialog CIndexLineSetupDlg (dialog 175)
 // edits them in memory.
 #include "platform/text/cstring.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 struct IndexLineSettings {
     int Height = 12;  // points; the line may be made smaller to fit

@@ -5,7 +5,7 @@
 // then stores every value, the sharpening's kernel and strength also while sharpening is off;
 // Cancel stores nothing.
 #include "controls/menulist.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "foundation/events.h"
 #include "groups/grouppage.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "print/print.h"
 #include "print/printgroupdlg.h"
 #include "print/printingdlg.h"

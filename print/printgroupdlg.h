@@ -9,7 +9,7 @@
 #include "controls/menulist.h"
 #include "model/groups/group.h"
 #include "model/objectid.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <map>
 #include <vector>

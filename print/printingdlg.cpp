@@ -2,7 +2,7 @@
 
 #include "images/dialoglabel.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/paintdc.h"
 #include "print/print.h"
 #include "print/printoutputname.h"
 #include "render/pageondevice.h"

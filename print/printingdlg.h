@@ -5,7 +5,7 @@
 // cleared when a dialog opens, set by "&Abort" (which then disables itself), kept after the dialog
 // is gone until the next one opens. Main thread only.
 #include "imaging/include/hvz/records.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QImage>
 

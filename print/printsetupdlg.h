@@ -6,7 +6,7 @@
 // profile while colour management is on (not for PDF), then writes the settings into CPrint; Cancel
 // changes nothing there (the bitmap and cutter setups it opens keep what they store).
 #include "controls/menulist.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "print/printerchoice.h"
 
 #include <vector>

@@ -19,7 +19,7 @@
 #include "platform/text/datetime.h"
 #include "platform/com/globalmemory.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "platform/com/variant.h"
 #include "print/cutter.h"
 #include "print/print.h"

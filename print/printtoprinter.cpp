@@ -7,7 +7,7 @@
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
 #include "platform/com/lasterror.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/strings.h"
 #include "print/print.h"
 #include "print/printingdlg.h"

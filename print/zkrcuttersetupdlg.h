@@ -3,7 +3,7 @@
 // folder browser), the range of batch numbers and the next one, the bar code's side and the four
 // envelope-text lines. OK checks the numbers, in order, and keeps the dialog open on the first that
 // fails, its message shown and its edit focused; Cancel changes nothing.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "print/zkrcutter.h"
 
 class CZKRCutterSetupDlg : public ui::Dialog {

@@ -6,7 +6,7 @@
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "render/colormanagementstrings.h"
 #include "render/colorspacepage.h"
 #include "render/icm.h"

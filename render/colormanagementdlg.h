@@ -4,7 +4,7 @@
 // colour space) and the Printer page (the current print output's profile). Each page is made when
 // first shown; the sheet applies once, from the last page made.
 #include "controls/propertiesdlg.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 class CColorManagementBitmapsPpg;
 class CColorManagementPrinterPpg;

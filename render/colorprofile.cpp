@@ -9,7 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/colour/colourdirectory.h"
 #include "platform/com/lasterror.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 
 #include <QFile>

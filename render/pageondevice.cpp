@@ -4,7 +4,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/designdigest.h"
 #include "render/frameunits.h"
 #include "render/rendercontext.h"

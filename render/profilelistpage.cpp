@@ -3,7 +3,7 @@
 #include "foundation/profilepaths.h"
 #include "platform/text/codepage.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "render/colormanagementstrings.h"
 #include "render/colorprofile.h"

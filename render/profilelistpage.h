@@ -6,7 +6,7 @@
 // profile file and hands it to the page.
 #include "foundation/iccreader.h"
 #include "platform/text/cstring.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 #include <cstdint>
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include "controls/options.h"
 #include "foundation/pathtexts.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "templates/designtemplate.h"
 #include "templates/templatestrings.h"

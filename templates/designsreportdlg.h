@@ -11,7 +11,7 @@
 // on a row with an issue (for a folder row: one of its templates has one); the template's full path
 // as row data.
 #include "controls/gridctrl.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CDesignSets;
 

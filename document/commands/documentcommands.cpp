@@ -6,7 +6,7 @@
 #include "document/dialogs/notesdlg.h"
 #include "foundation/errorreport.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "document/commands/jobcaption.h"
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 CJobCaption::CJobCaption(CTheDocument *document, ui::FrameWnd *frame) : CTheDocumentUser(document), m_frame(frame)
 {

@@ -9,7 +9,7 @@
 #include "model/orders/preordercodes.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QDir>
 #include <QFile>

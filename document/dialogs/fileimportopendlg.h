@@ -2,8 +2,8 @@
 // CFileImportOpenDlg: the open-file dialog of the subject text import. A standard open dialog for
 // text and CSV files, with a strip (panel 185) under it holding a "&Setup" button through which the
 // import command opens its settings: a click calls the virtual OnSetup, which the command supplies.
-#include "platform/ui/dialog.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 class CFileImportOpenDlg;
 

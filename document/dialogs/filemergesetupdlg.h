@@ -4,7 +4,7 @@
 // set's pre-orders are combined, and whether they go to a set named in the edit box beside) and the
 // set-name edit, enabled only while the named set is chosen. OK stores the controls in the options;
 // Cancel changes nothing.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CFileMergeSetupDlg : public ui::Dialog {
 public:

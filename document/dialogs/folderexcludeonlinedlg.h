@@ -2,7 +2,7 @@
 // CFolderExcludeOnlineDlg (dialog 852): a folder's exclude-online flags, which keep it out of the
 // lists of the online ordering service. "Everything" stands for a low byte of 255; otherwise four
 // boxes give bits 0, 1, 2 and 4, and one more box bit 8 (the same for every subfolder).
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CFolderExcludeOnlineDlg : public ui::Dialog {
 public:

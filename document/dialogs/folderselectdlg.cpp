@@ -3,7 +3,7 @@
 #include "document/dialogs/folderimages.h"
 #include "document/document.h"
 #include "document/documentstrings.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/window/guard.h"
 #include "platform/ui/strings.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // tree built from the root down, each folder's children sorted by name; optionally a first item
 // "[none]" stands for the root. OK (or a double click) takes the selected item; without one OK does
 // nothing and is disabled.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QTreeWidget>
 

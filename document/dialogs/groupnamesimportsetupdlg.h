@@ -6,7 +6,7 @@
 #include "controls/menulist.h"
 #include "document/importexport/groupnamesimportsettings.h"
 #include "model/details/detailsfields.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

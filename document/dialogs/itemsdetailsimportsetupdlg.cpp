@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "document/documentstrings.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/strings.h"
 #include "platform/text/wconv.h"
 

@@ -9,7 +9,7 @@
 #include "controls/menulist.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "model/details/detailsfields.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

@@ -1,7 +1,7 @@
 #pragma once
 // CNotesDlg (dialog 742): a job's notes in a multi-line text box, editable or read-only. Read-only
 // it has no OK button and ignores typing; Cancel or Escape closes it.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class QPlainTextEdit;
 

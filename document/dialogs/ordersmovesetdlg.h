@@ -4,7 +4,7 @@
 // the chosen set. Choosing an existing set needs the move flag. It only collects the choice; the
 // caller carries it out.
 #include "document/dialogs/ordersetlist.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

@@ -3,7 +3,7 @@
 // of a given name, or into an existing set of the job. It only collects the choice; the caller
 // carries it out.
 #include "document/dialogs/ordersetlist.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CTheDocument;
 

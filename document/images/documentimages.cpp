@@ -15,7 +15,7 @@
 #include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <algorithm>
 

@@ -20,11 +20,11 @@
 #include "model/joblist.h"
 #include "platform/com/comerror.h"
 #include "platform/text/datetime.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,10 +11,10 @@
 #include "foundation/pathtexts.h"
 #include "foundation/textlinereader.h"
 #include "model/groups/pagedefaults.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "document/dialogs/filemergesetupdlg.h"
 #include "document/importexport/importoptions.h"
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 // IDCANCEL, and carry the three import options as check boxes that write their option at once,
 // also when the dialog is then cancelled. "Setup" buttons run the merge setup dialog (1508) and
 // the offer setup dialog that the database store registers (1510).
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <functional>
 

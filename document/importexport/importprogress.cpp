@@ -1,6 +1,6 @@
 #include "document/importexport/importprogress.h"
 
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 void LetWindowsThrough(ui::WaitCursor &cursor)
 {

@@ -10,9 +10,9 @@
 #include "model/objectgid.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // through the document, ignoring the change events its own writes cause.
 #include "foundation/eventsource.h"
 #include "foundation/events.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <map>
 

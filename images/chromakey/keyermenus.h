@@ -2,7 +2,7 @@
 // The chroma-key tool's menus and texts: the "Chroma Key" menu of the images mode (776, which the
 // main frame appends to the Images mode's bar once it is registered), the spill-replacement menu
 // (780), the bar's "Chroma Key" menu (736) and the commands' prompts.
-#include "platform/ui/menus.h"
+#include "platform/ui/window/menus.h"
 
 namespace keyer {
 

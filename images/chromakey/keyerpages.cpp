@@ -7,7 +7,7 @@
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QSlider>
 

@@ -13,9 +13,9 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "model/images/imagecache.h"
-#include "platform/ui/clock.h"
+#include "platform/ui/window/clock.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

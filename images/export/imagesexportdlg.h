@@ -12,7 +12,7 @@
 #include "images/export/exportnames.h"
 #include "images/import/importpreviewctl.h"
 #include "model/images/cropscale.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/com/variant.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 #include "controls/colourpicker.h"
 #include "controls/menulist.h"
 #include "images/exportsettings.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "model/images/imageadjustments.h"
 #include "platform/com/globalmemory.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 
 #include <atomic>
 #include <exception>

@@ -8,7 +8,7 @@
 #include "foundation/events.h"
 #include "images/dialoglabel.h"
 #include "images/importsetupdlg.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QAbstractButton>
 #include <QApplication>

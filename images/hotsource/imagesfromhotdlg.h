@@ -12,7 +12,7 @@
 #include "images/import/importpreviewctl.h"
 #include "images/importsettings.h"
 #include "platform/devices/bitmapdevices.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // process-wide placement values the document reads each time it adds an imported image; they can be
 // changed only while importing is paused and a writable job is open.
 #include "document/documentuser.h"
-#include "platform/ui/dialogbar.h"
+#include "platform/ui/dialogs/dialogbar.h"
 
 class QMainWindow;
 

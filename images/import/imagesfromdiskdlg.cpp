@@ -13,8 +13,8 @@
 #include "images/import/maskedsearch.h"
 #include "images/importsetupdlg.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

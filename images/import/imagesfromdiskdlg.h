@@ -14,7 +14,7 @@
 #include "images/import/importpreviewctl.h"
 #include "images/import/importrun.h"
 #include "images/importsettings.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <map>
 #include <memory>

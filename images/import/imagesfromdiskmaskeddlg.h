@@ -5,7 +5,7 @@
 // trailing separator; a range whose upper limit is below the lower one beeps and keeps the dialog
 // open with the focus on the upper limit. Cancel stores nothing.
 #include "images/importsettings.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CImagesFromDiskMaskedDlg : public ui::Dialog {
 public:

@@ -7,7 +7,7 @@
 // its window) is recognised and dropped.
 #include "images/import/importfileread.h"
 #include "model/images/imageadjustments.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 
 #include <atomic>
 #include <condition_variable>

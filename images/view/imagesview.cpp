@@ -12,9 +12,9 @@
 #include "model/objectid.h"
 #include "platform/graphics/dc.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 

@@ -16,7 +16,7 @@
 #include "model/images/colourcorrection.h"
 #include "model/images/imagerecord.h"
 #include "model/objectid.h"
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 #include "platform/com/variant.h"
 
 #include <QFont>

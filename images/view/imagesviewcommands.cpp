@@ -11,14 +11,14 @@
 #include "model/details/detailvalue.h"
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/filedialog.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/filedialog.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QKeyEvent>
 

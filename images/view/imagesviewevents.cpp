@@ -7,9 +7,9 @@
 #include "foundation/events.h"
 #include "foundation/exactevent.h"
 #include "images/view/imagecodes.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 
 #include <QGuiApplication>
 

@@ -16,9 +16,9 @@
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 
 #include "document/document.h"
 #include "foundation/events.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/wnd.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
 #include "platform/graphics/icm.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 

@@ -5,8 +5,8 @@
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAbstractButton>

@@ -9,7 +9,7 @@
 // dialog); Enter elsewhere presses OK.
 #include "controls/gridctrl.h"
 #include "model/images/aspectratios.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <optional>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "model/details/detailsvalues.h"
 #include "model/orders/order.h"
 #include "orders/identify/identifycells.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/messagebox.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 #include "orders/online/onlineordersreader.h"
 #include "orders/online/onlineposes.h"
 #include "orders/online/processedreport.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <functional>
 

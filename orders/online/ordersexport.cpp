@@ -9,9 +9,9 @@
 #include "orders/ordersstrings.h"
 #include "platform/text/datetime.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "controls/mytreectrl.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/paintdc.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/guard.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

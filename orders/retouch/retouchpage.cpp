@@ -12,9 +12,9 @@
 #include "orders/ordertexts.h"
 #include "orders/layoutunits.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/paintdc.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 // descriptor holding a packed DIB from offset 0. Also the size rule of a packed DIB and its copy out
 // of a descriptor in bounded steps.
 #include "platform/com/globalmemory.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 
 #include <cstddef>
 #include <cstdint>

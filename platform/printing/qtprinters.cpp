@@ -3,7 +3,7 @@
 #include "platform/com/hresult.h"
 #include "platform/com/lasterror.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/printerproperties.h"
+#include "platform/ui/dialogs/printerproperties.h"
 
 #include <QPageLayout>
 #include <QPainter>

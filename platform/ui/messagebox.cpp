@@ -2,7 +2,7 @@
 
 #include "platform/ui/prompter.h"
 #include "platform/ui/strings.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QGuiApplication>
 #include <QTimer>

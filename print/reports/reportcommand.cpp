@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
 #include "print/reports/reportorderdlg.h"

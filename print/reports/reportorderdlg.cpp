@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "images/dialoglabel.h"
 #include "platform/printing/printers.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 #include "print/reports/reportsettings.h"
 
 #include <QComboBox>

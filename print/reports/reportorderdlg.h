@@ -5,7 +5,7 @@
 // an extra text for every page (shown one line a line, kept with tabs between the lines) and a page
 // break per group. OK stores them in the report settings under the report's kind; Cancel changes
 // nothing. Printer settings changed with Properties are kept per printer while the dialog is open.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "print/printerchoice.h"
 
 #include <map>

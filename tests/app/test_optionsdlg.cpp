@@ -13,7 +13,7 @@
 #include "foundation/events.h"
 #include "model/details/defaultdetails.h"
 #include "model/units.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/app/apptest.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -1,9 +1,9 @@
 #include "tests/app/apptest.h"
 
 #include "app/appstrings.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/recentfilelist.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/recentfilelist.h"
 #include "platform/ui/strings.h"
 
 #include <QTimer>

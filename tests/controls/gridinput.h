@@ -2,7 +2,7 @@
 // What the grid interaction tests share: a grid with its own mouse and keyboard handlers in an
 // active owner window, cells of a fixed size, and input delivered as the window system delivers
 // it (spontaneous events, so the modifier state the grid asks for follows them).
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "tests/controls/gridtest.h"
 
 #include <QApplication>

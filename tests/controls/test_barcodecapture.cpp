@@ -2,8 +2,8 @@
 
 #include "controls/appchannel.h"
 #include "tests/controls/barcodecases.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/wnd.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QKeyEvent>

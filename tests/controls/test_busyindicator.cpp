@@ -1,7 +1,7 @@
 #include "controls/busyindicator.h"
 
 #include "controls/busydlg.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QMainWindow>

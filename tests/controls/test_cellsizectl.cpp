@@ -1,6 +1,6 @@
 #include "controls/cellsizectl.h"
 
-#include "platform/ui/idledriver.h"
+#include "platform/ui/window/idledriver.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,7 +1,7 @@
 #include "controls/colourpicker.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/controls/controlshots.h"
 #include "tests/platform/ui/uitest.h"
 

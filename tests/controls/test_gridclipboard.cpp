@@ -1,5 +1,5 @@
 // The grid's clipboard text (copy, cut, paste), an owner's clipboard handler, and drops.
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 #include "tests/controls/gridinput.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The grid's cells, records, flags and notifications.
 #include "controls/gridctrl.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/controls/gridtest.h"
 
 #include <gtest/gtest.h>

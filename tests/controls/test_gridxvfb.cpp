@@ -5,7 +5,7 @@
 #include "controls/inplaceedit.h"
 #include "controls/inplacelist.h"
 #include "controls/picklist.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/controls/gridinput.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/constants.h"
 #include "platform/com/comerror.h"
 #include "platform/com/connectionpoints.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/window/guard.h"
 #include "tests/controls/textimagetest.h"
 
 #include <QLineEdit>

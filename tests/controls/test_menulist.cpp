@@ -2,9 +2,9 @@
 // check marks and the single-item rule, the WM_USER messages, DDX_MenuListSel, sorting and keys.
 #include "controls/menulist.h"
 #include "platform/com/comerror.h"
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/window/keys.h"
 #include "tests/controls/ownerdrawshots.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -5,7 +5,7 @@
 #include "platform/text/cstring.h"
 #include "foundation/myexception.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/idledriver.h"
+#include "platform/ui/window/idledriver.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 #include "controls/ownercellctl.h"
 
 #include "controls/appchannel.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "controls/sepiahueswatchctl.h"
 
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>

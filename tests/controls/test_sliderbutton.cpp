@@ -1,7 +1,7 @@
 #include "controls/sliderbutton.h"
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/controls/controlshots.h"
 #include "tests/platform/ui/uitest.h"
 

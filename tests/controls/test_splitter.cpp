@@ -1,7 +1,7 @@
 #include "controls/splitter.h"
 
 #include "platform/graphics/dc.h"
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/paintdc.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 #include "details/otherdetailsview.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailsfields.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "tests/details/detailspagestest.h"
 #include "tests/filestore/noisepicture.h"
 

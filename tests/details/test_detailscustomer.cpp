@@ -9,8 +9,8 @@
 #include "details/detailsunits.h"
 #include "foundation/events.h"
 #include "model/orders/customerdlg.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/details/detailsmodetest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

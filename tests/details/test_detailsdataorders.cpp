@@ -12,8 +12,8 @@
 #include "model/orders/preordercodes.h"
 #include "model/packs/packages.h"
 #include "orders/ordercodedlg.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/cmdtarget.h"
+#include "platform/ui/window/keys.h"
 #include "tests/details/detailspagestest.h"
 
 #include <QApplication>

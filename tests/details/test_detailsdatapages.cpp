@@ -4,7 +4,7 @@
 // once, a second text cancelling the first, hidden rows still selectable), selection events for
 // one row only, select all, and a document error inside a reload.
 #include "foundation/events.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/messages.h"
 #include "tests/details/detailspagestest.h"
 
 #include <QApplication>

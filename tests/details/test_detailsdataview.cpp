@@ -3,7 +3,7 @@
 // (the old page off before the new one on, one page visible), the search text reaching every page,
 // and the tree's selections reaching all pages.
 #include "controls/flatbutton.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/details/detailsmodetest.h"
 
 #include <QLineEdit>

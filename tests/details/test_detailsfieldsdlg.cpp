@@ -14,7 +14,7 @@
 #include "document/commands/documentcommands.h"
 #include "document/detailfieldseditor.h"
 #include "model/details/defaultdetails.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 #include "tests/controls/gridinput.h"
 #include "tests/document/dialogs/dialogstest.h"
 

@@ -8,8 +8,8 @@
 #include "controls/mytreectrl.h"
 #include "details/detailsfoldersview.h"
 #include "details/detailsunits.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/window/menus.h"
 #include "tests/details/detailsmodetest.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "details/detailstext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/subjects/folderslist.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "tests/details/detailsmodetest.h"
 #include "tests/filestore/noisepicture.h"
 

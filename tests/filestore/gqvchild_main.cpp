@@ -25,7 +25,7 @@
 #include "noisepicture.h"
 #include "platform/com/comclasses.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QDialog>
 #include <QFileDialog>

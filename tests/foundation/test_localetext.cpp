@@ -1,7 +1,7 @@
 #include "foundation/localetext.h"
 
-#include "platform/ui/dataexchange.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dataexchange.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "python.h"
 #include "widgetapplication.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
-#include "platform/ui/guard.h"
+#include "platform/ui/window/guard.h"
 #include "platform/ui/prompter.h"
 #include "tests/foundation/widgetapplication.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/events.h"
 #include "groups/groupformviews.h"
 #include "groups/groupversiondlg.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/groups/grouplisttest.h"
 
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "foundation/events.h"
 #include "model/groups/pagedefaults.h"
 #include "platform/com/dragdrop.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/groupimagestest.h"
 
 #include <QMimeData>

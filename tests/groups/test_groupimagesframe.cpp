@@ -11,8 +11,8 @@
 #include "images/hotsource/imagesimportpaneldlg.h"
 #include "images/imagecorrectdlg.h"
 #include "platform/settings/profile.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/groups/groupimagestest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -4,7 +4,7 @@
 #include "groups/groupimagesview.h"
 
 #include "foundation/events.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/groupimagestest.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "groups/groupnamesdataview.h"
 #include "groups/groupnamesfaceswizard.h"
 #include "groups/groupnamesviews.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/grouplisttest.h"
 
 #include <QToolBar>

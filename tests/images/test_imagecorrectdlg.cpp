@@ -8,7 +8,7 @@
 #include "images/imagesstrings.h"
 #include "model/images/newimagesettings.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/spinbutton.h"
+#include "platform/ui/dialogs/spinbutton.h"
 #include "tests/images/view/imagesviewtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -7,7 +7,7 @@
 #include "filestore/documentgqv.h"
 #include "foundation/events.h"
 #include "images/imagepreviewdlg.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 
 #include <QListWidget>
 #include <QPushButton>

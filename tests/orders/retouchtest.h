@@ -6,8 +6,8 @@
 #include "orders/retouch/retouchtable.h"
 #include "tests/orders/orderspagestest.h"
 
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <functional>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "model/orders/customerdlg.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/orders/orderspagestest.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -5,7 +5,7 @@
 #include "orders/ordersfilterdlg.h"
 
 #include "controls/menulist.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 #include "tests/orders/ordersmodetest.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,7 @@
 #include "orders/ordersmenus.h"
 #include "orders/ordersstart.h"
 #include "orders/orderstoolsdlg.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/orders/ordersmodetest.h"
 
 #include <QDockWidget>

@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "orders/ordersactions.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/model/details/detailstesting.h"
 #include "tests/orders/ordersmodetest.h"
 

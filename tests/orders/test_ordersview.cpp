@@ -4,8 +4,8 @@
 #include "orders/ordersview.h"
 
 #include "orders/ordersfilterdlg.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/orders/ordersmodetest.h"
 
 #include <QTabBar>

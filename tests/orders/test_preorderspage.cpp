@@ -13,8 +13,8 @@
 #include "foundation/events.h"
 #include "model/orders/preordercodes.h"
 #include "orders/ordercodedlg.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "controls/options.h"
 #include "foundation/fitsize.h"
 #include "orders/retouch/retouchcell.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QProcess>
 

@@ -5,8 +5,8 @@
 #include "tests/orders/retouchtest.h"
 
 #include "platform/settings/profile.h"
-#include "platform/ui/dialogtemplate.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/foundation/python.h"
 
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "controls/appchannel.h"
 #include "foundation/myexception.h"
 #include "foundation/systemutils.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 
 #include <QDir>
 #include <QLinearGradient>

@@ -10,7 +10,7 @@
 #include "orders/ordersstart.h"
 #include "orders/orderstoolsdlg.h"
 #include "orders/ordersview.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/window/menus.h"
 #include "tests/orders/ordersmodetest.h"
 #include "tests/orders/orderspagestest.h"
 #include "tests/model/details/detailstesting.h"

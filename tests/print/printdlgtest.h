@@ -3,7 +3,7 @@
 // that a queued step works, and a document over a store of group pages (each with a title, whether
 // it has a photograph, its versions and Names-mode copies, its folder's subjects and name rows, and
 // the subjects' ordered group components by version), which the benchmark uses too.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "print/print.h"
 #include "render/page.h"
 #include "tests/document/storetest.h"

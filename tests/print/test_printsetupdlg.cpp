@@ -4,7 +4,7 @@
 #include "print/printsetupdlg.h"
 
 #include "model/render/colormanagementsettings.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 #include "render/printerprofilepage.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/imageholderitem.h"
 #include "render/designdigest.h"
 #include "render/renderdevice.h"

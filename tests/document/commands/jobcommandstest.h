@@ -9,7 +9,7 @@
 #include "document/documentuser.h"
 #include "filestore/documentgqv.h"
 #include "foundation/myexception.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 #include "tests/filestore/gqvtest.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // modally while a test works it, and the check of a built template: each control the Parts cite
 // has its kind and text and sits at its template rectangle mapped from dialog units (a combo as high
 // as its closed box), inside the dialog, overlapping no other control (group boxes aside).
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -7,7 +7,7 @@
 
 #include "controls/options.h"
 #include "platform/graphics/dc.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 #include "dialogstest.h"
 

@@ -5,7 +5,7 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "foundation/myexception.h"
 #include "model/details/detailvalue.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/imagestest.h"
 #include "tests/model/details/detailstesting.h"

@@ -6,7 +6,7 @@
 #include "foundation/myexception.h"
 #include "foundation/texthelpers.h"
 #include "model/groups/pagedefaults.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "tests/model/details/detailstesting.h"
 
 #include <QFile>

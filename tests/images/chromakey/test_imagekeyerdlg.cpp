@@ -5,7 +5,7 @@
 
 #include "controls/flatbutton.h"
 #include "images/chromakey/keyercolours.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QMenu>
 #include <QSlider>

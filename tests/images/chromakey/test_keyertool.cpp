@@ -5,9 +5,9 @@
 
 #include "foundation/fitsize.h"
 #include "images/chromakey/keyermenus.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/menus.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/window/menus.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QApplication>
 #include <QMouseEvent>

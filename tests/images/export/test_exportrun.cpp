@@ -6,7 +6,7 @@
 #include "piltest.h"
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
-#include "platform/ui/idledriver.h"
+#include "platform/ui/window/idledriver.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "controls/alphatoolbar.h"
 #include "controls/options.h"
 #include "foundation/events.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/messages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "controls/options.h"
 #include "app/selectfielddlg.h"
 #include "foundation/events.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/messages.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QApplication>
 #include <QFileDialog>

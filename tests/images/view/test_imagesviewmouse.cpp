@@ -5,7 +5,7 @@
 
 #include "foundation/events.h"
 #include "foundation/fitsize.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QApplication>
 #include <QMouseEvent>

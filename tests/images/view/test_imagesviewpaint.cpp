@@ -6,7 +6,7 @@
 #include "controls/options.h"
 #include "foundation/fitsize.h"
 #include "model/images/aspectratios.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QProcess>
 

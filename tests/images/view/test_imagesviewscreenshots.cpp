@@ -10,7 +10,7 @@
 #include "controls/options.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
-#include "platform/ui/cmdrouter.h"
+#include "platform/ui/window/cmdrouter.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The fixture dialog of the template tests and screenshots: the busy box's rows (static 3515 and
 // Cancel) with a group box, a radio group, a check box, labels with mnemonics and their edits, a
 // combo, a list box, a registered custom control (TestSwatch) and a placeholder for Subclass.
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/messagebox.h"
 
 namespace uitest {

@@ -1,4 +1,4 @@
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include "tests/platform/ui/uitest.h"
 

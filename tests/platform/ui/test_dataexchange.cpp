@@ -1,7 +1,7 @@
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/keys.h"
 #include "tests/platform/ui/dialogfixture.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -1,7 +1,7 @@
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
-#include "platform/ui/anchorlayout.h"
-#include "platform/ui/spinbutton.h"
+#include "platform/ui/dialogs/anchorlayout.h"
+#include "platform/ui/dialogs/spinbutton.h"
 #include "tests/platform/ui/dialogfixture.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -1,10 +1,10 @@
 // The dialog bar: the form in a dock (left only, floating only) or a band, its controls at their
 // template places, commands through its own map then the owner's route (which may come back to
 // the bar without looping), and the idle update that disables unhandled push buttons only.
-#include "platform/ui/dialogbar.h"
+#include "platform/ui/dialogs/dialogbar.h"
 
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>

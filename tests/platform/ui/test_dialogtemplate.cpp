@@ -1,7 +1,7 @@
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/dialogfixture.h"
 #include "tests/platform/ui/uitest.h"
 

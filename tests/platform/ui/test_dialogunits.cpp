@@ -1,4 +1,4 @@
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include "tests/platform/ui/uitest.h"
 

@@ -1,6 +1,6 @@
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The template-built form view: its controls and size from the template, data exchange both ways
 // with a refused field, a control's notification reaching the view's map, anchored controls
 // following a resize, and the command route of a view.
-#include "platform/ui/formview.h"
+#include "platform/ui/window/formview.h"
 
-#include "platform/ui/dataexchange.h"
+#include "platform/ui/dialogs/dataexchange.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>

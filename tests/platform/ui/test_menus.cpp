@@ -1,5 +1,5 @@
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/menus.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/window/menus.h"
 
 #include "tests/platform/ui/uitest.h"
 

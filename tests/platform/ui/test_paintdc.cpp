@@ -1,6 +1,6 @@
-#include "platform/ui/paintdc.h"
+#include "platform/ui/window/paintdc.h"
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 
 #include "tests/platform/ui/uitest.h"
 

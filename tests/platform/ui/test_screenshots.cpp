@@ -1,9 +1,9 @@
 // Pictures of the dialogs for a person to look at, written to the folder named by TESSALIN_SCREENSHOTS
 // (the CTest entry WindowDialogsUnderXvfb runs them under Xvfb with openbox), each checked for what it
 // shows; skipped without the folder.
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/propertysheet.h"
+#include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/resources.h"
 #include "tests/platform/ui/dialogfixture.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/view.h"
+#include "platform/ui/window/view.h"
 
 #include "tests/platform/ui/uitest.h"
 

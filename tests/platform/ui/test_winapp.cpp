@@ -1,8 +1,8 @@
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
-#include "platform/ui/idledriver.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/idledriver.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/wnd.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QLineEdit>

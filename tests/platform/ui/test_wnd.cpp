@@ -1,7 +1,7 @@
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
-#include "platform/ui/guard.h"
-#include "platform/ui/keys.h"
+#include "platform/ui/window/guard.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include "tests/platform/ui/uitest.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // What the window-layer tests share: the one ui::WinApp of the test process, a scripted prompter
 // that records boxes, answers them and fills common dialogs, and a clock moved by hand.
-#include "platform/ui/clock.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/ui/window/clock.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QCoreApplication>
 #include <QObject>
