@@ -1,7 +1,7 @@
 #include "app/appfilestorehost.h"
 #include "templates/designs.h"
 
-#include "controls/propertiesdlg.h"
+#include "controls/options/propertiesdlg.h"
 #include "document/detailfieldseditor.h"
 
 namespace {

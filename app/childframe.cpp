@@ -1,7 +1,7 @@
 #include "app/childframe.h"
 
 #include "app/appmenus.h"
-#include "controls/alphatoolbar.h"
+#include "controls/widgets/alphatoolbar.h"
 #include "document/document.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/window/cmdrouter.h"

@@ -5,7 +5,7 @@
 #include "app/splashwnd.h"
 #include "app/windowplacement.h"
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/dialogs/dialogbar.h"

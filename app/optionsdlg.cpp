@@ -1,7 +1,7 @@
 #include "app/optionsdlg.h"
 
 #include "app/appstrings.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "app/optionspages.h"
 #include "model/units.h"
 #include "platform/ui/strings.h"

@@ -5,8 +5,8 @@
 // when the sheet closes with OK. Only pages shown at least once store (the sheet's rule).
 // The file-send settings belong to the sending subsystem, above this folder: it registers a
 // FileSendSettingsStore, and until it does the sheet has no "Send File" and "My details" pages.
-#include "controls/options.h"
-#include "controls/propertiesdlg.h"
+#include "controls/options/options.h"
+#include "controls/options/propertiesdlg.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
 // What the "Send File" and "My details" pages edit (profile section "File Send").

@@ -1,6 +1,6 @@
 // The options pages that edit lists in a grid: the paths page with its three folder-list editors,
 // and the group rows page; both through TextListEditor.
-#include "controls/gridlist.h"
+#include "controls/grid/gridlist.h"
 #include "app/optionscontrols.h"
 #include "app/optionspages.h"
 

@@ -4,7 +4,7 @@
 // its class. Implemented by optionsgeneralpage.cpp (General, job/file types, portal),
 // optionsdefaultpage.cpp, optionslistpages.cpp (paths, group rows), optionsimagecorrectpage.cpp and
 // optionsfilesendpages.cpp.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "app/optionsdlg.h"
 
 #include <QPointer>

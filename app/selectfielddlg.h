@@ -3,7 +3,7 @@
 // the definitions the caller gives. A menu list offers "[undefined]" and every field by name; the
 // type of the chosen field shows beside it, and OK is possible only on a text field. After OK the
 // field name member holds the chosen field's name in upper case.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "model/details/detailsfields.h"
 #include "platform/text/cstring.h"
 #include "platform/ui/dialogs/dialog.h"

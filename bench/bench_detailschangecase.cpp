@@ -3,8 +3,8 @@
 // run: the same SetItemDetailValue calls made directly, the page following each. Sizes 5,000,
 // 10,000 and 20,000 subjects (the studio's large job); goal <= 1.3x at 20,000. Counters: the ratio,
 // and the grid's repaints after the command (one: the page draws once, at the batch's end).
-#include "controls/gridctrl.h"
-#include "controls/options.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/options/options.h"
 #include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailschangecasedlg.h"

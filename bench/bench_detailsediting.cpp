@@ -7,10 +7,10 @@
 //   value, and each value ends with the event loop's pending work (goal <= 1.3x);
 // - drop: 1,000 and 5,000 subjects dropped on a folder of the folders tree, the block written as
 //   the page writes it, against the same AddItemToFolder calls (goal <= 1.3x).
-#include "controls/gridctrl.h"
-#include "controls/inplaceedit.h"
-#include "controls/mytreectrl.h"
-#include "controls/options.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/grid/inplaceedit.h"
+#include "controls/widgets/mytreectrl.h"
+#include "controls/options/options.h"
 #include "app/mainframe.h"
 #include "bench/benchdetails.h"
 #include "bench/benchsupport.h"

@@ -3,7 +3,7 @@
 // filled with the same names, types and roles, and the four lists built again from their rows with
 // CDetailsFields::Add.
 // Sizes: 50, 100 and 200 fields per level. Goal: at most 1.5 times the peer's time at 4 x 200.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "bench/benchsupport.h"
 #include "details/detailsfieldsdlg.h"
 #include "details/detailsstart.h"

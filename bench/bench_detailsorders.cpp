@@ -4,8 +4,8 @@
 // directly through the document with the page listening (ratio as a counter, goal <= 1.3x). Each
 // round sets the states the other way, so that both sides store a change every time. Everything
 // written goes to a temporary folder that is removed.
-#include "controls/gridctrl.h"
-#include "controls/options.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsstart.h"

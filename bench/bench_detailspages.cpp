@@ -18,8 +18,8 @@
 //   holding the same texts as plain text (goal <= 1.5x) and a QTableView over a QStandardItemModel
 //   of them, both in the page's font and cell sizes.
 // Everything written goes to a temporary folder that is removed.
-#include "controls/gridctrl.h"
-#include "controls/options.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/options/options.h"
 #include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailsdatapage.h"

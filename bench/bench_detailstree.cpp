@@ -4,7 +4,7 @@
 // twice the peer's time at 2,000 folders and 5,000 families; the document reads per tree item are
 // reported as a counter (the tree asks the store once per item, plus once per parent for its
 // children).
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "bench/benchsupport.h"
 #include "details/detailsfoldersview.h"
 #include "filestore/documentgqv.h"

@@ -6,7 +6,7 @@
 // Sizes: BENCH_DOCUMENT_SUBJECTS (default 5000).
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "platform/ui/window/winapp.h"

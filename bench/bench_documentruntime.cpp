@@ -5,7 +5,7 @@
 // helper adds no copy or pass of its own; the budget costs one square root.
 #include "photolike.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/documentruntime.h"
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"

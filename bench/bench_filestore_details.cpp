@@ -7,7 +7,7 @@
 // Sizes: BENCH_DETAILS_SUBJECTS (default 20000); folders are a tenth of that.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "platform/storage/compoundfile.h"

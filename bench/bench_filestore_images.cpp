@@ -13,7 +13,7 @@
 #include "bench/benchcompact.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"

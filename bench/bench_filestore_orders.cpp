@@ -8,7 +8,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsubjects.h"
 #include "bench/benchsupport.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "platform/ui/window/winapp.h"

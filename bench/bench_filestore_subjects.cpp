@@ -7,7 +7,7 @@
 // std::set of ids filled and thinned the same way (select_vs_set).
 // Sizes: BENCH_SUBJECTS (default 20000); folders are a hundredth of that.
 #include "bench/benchsupport.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "model/details/detailsnames.h"

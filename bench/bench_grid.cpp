@@ -8,7 +8,7 @@
 // scroll messages and 1,000 Down keys, each <= 1.5x the peer's; a sort by a header click (peer: the
 // table's header sort); copying 10,000 x 10 selected cells < 200 ms (counter copy_ms).
 // Columns: 0 words, 1 "<number> item" texts sorted with the numeric-prefix flag, 2 dates.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "bench/benchsupport.h"
 #include "foundation/datetext.h"
 #include "platform/ui/window/keys.h"

@@ -8,9 +8,9 @@
 // (the change runs the lookup and refills the pick list), against the same change of a plain line
 // edit whose change scans the texts and fills a pick list with the same lines the same way. Qt's
 // handling of the key event itself, the same for both, is left out.
-#include "controls/gridctrl.h"
-#include "controls/menulist.h"
-#include "controls/picklist.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/menulist.h"
+#include "controls/widgets/picklist.h"
 #include "bench/benchnamesjob.h"
 #include "bench/benchsupport.h"
 #include "groups/groupnamesdataview.h"

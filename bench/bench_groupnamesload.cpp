@@ -8,9 +8,9 @@
 // selected lines (the view's names grid focuses its first empty place, here the new-entry line),
 // checked after each fill. Each side is one function kept out of line, so that a profile shows its
 // whole cost. The job file is deleted with its temporary folder.
-#include "controls/gridctrl.h"
-#include "controls/gridredrawoff.h"
-#include "controls/menulist.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/grid/gridredrawoff.h"
+#include "controls/widgets/menulist.h"
 #include "bench/benchnamesjob.h"
 #include "bench/benchsupport.h"
 #include "groups/groupnamesdataview.h"

@@ -5,7 +5,7 @@
 // single event step keeps the window from answering (counter longest_step_ms). Sizes: 1,000 and
 // 10,000 items, five per order, each supplying a subject the job holds once. The job file is made
 // in a temporary folder, deleted at the end.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"

@@ -15,7 +15,7 @@
 // (component_vs_drawimage), the share of a repaint the view does not control.
 // Sizes: the drafts' bytes as the argument (50 KB and 200 KB of 24-bit pixels); the page is 1200 x
 // 900 pixels. The job is made in a temporary folder under TMPDIR and deleted afterwards.
-#include "controls/qtimagehelpers.h"
+#include "controls/images/qtimagehelpers.h"
 #include "bench/benchimagesview.h"
 #include "bench/benchjobfile.h"
 #include "bench/jobgenerator.h"

@@ -7,7 +7,7 @@
 // download_vs_curl says what storing and saving the orders adds to the fetch.
 // Sizes: replies of 10, 100 and 1,000 orders of about 400 bytes each. Everything written goes to a
 // temporary folder under TMPDIR and is deleted with the service.
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

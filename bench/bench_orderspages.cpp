@@ -4,7 +4,7 @@
 // keys, the floor any reload pays (counters first_reload_vs_getorder, changed_reload_vs_getorder and
 // customer_sort_vs_getorder). Sizes: 1,000 and 10,000 orders. The job file is made in a temporary
 // folder, deleted at the end.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

@@ -4,7 +4,7 @@
 // modest multiple of calling the answering handlers directly (counter route_vs_direct). Sizes: the
 // mode's command list once, 4 and 16 times over (menus of that many commands). The job file is
 // made in a temporary folder, deleted at the end.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

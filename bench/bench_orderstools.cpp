@@ -4,7 +4,7 @@
 // floor any rebuild of the name index pays (counter search_vs_names). The search rebuilds the index
 // and walks it for the typed prefix, listing the matches by caption. Sizes: 5,000 and 20,000
 // subjects. The job file is made in a temporary folder, deleted at the end.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

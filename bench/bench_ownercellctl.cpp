@@ -4,8 +4,8 @@
 // with a cheap draw < 2 s; an open cell count pop-up at rest uses < 1 % CPU (counter cpu_percent,
 // from getrusage over 1 s with no input, after 300 ms to settle).
 #include "controls/appchannel.h"
-#include "controls/cellsizectl.h"
-#include "controls/ownercellctl.h"
+#include "controls/grid/cellsizectl.h"
+#include "controls/widgets/ownercellctl.h"
 #include "bench/benchsupport.h"
 #include "foundation/events.h"
 #include "platform/graphics/dc.h"

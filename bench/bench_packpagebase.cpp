@@ -4,7 +4,7 @@
 // share of the run that computing the pages' identities alone takes (`digests_share`). The layout,
 // a template file of twelve holes in a temporary folder removed afterwards, is filled once per
 // identity in the ids-only pass.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "imaging/include/hvz/imaging.h"
 #include "packs/packpagebase.h"

@@ -3,7 +3,7 @@
 // subject's key, name, home folder and its name, order description, price, paid state and comment
 // (counter fill_vs_calls). Sizes: 1,250 and 5,000 subjects in 25 folders. The job file is made in a
 // temporary folder, deleted at the end.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

@@ -3,7 +3,7 @@
 // layout's output picture made once and cut into cells) against the same count by description, in
 // the same run. Reported: the seconds of each way and unit_vs_description (goal at most 1.2 at
 // 5,000). Everything written is deleted.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"

@@ -9,7 +9,7 @@
 // keeps 32 pictures) against drawing the same pictures alone through the screen device into the same
 // rectangles (counter cells_vs_pictures). Sizes: the pictures' bytes (50 KB and 200 KB of 24-bit
 // pixels).
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"

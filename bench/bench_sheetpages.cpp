@@ -5,7 +5,7 @@
 //    sheets) against asking the job for the n image numbers alone (`vs_numbers`, goal: at most 1.5
 //    at 2,000).
 // The item design is a template file in a temporary folder removed afterwards.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "imaging/include/hvz/imaging.h"
 #include "packs/sheetpageimages.h"

@@ -5,8 +5,8 @@
 // header (counter headers_read). The report builds in < 1 s (build_ms); its filter run completes in
 // < 2 s (filter_ms) while no single step keeps input waiting longer than 50 ms (longest_step_ms).
 // Each file is a compound file holding only a template header; files go to a temporary folder.
-#include "controls/gridctrl.h"
-#include "controls/options.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "platform/ui/window/winapp.h"
 #include "templates/designs.h"

@@ -2,7 +2,7 @@
 // the control lays the view out again and repaints it, at 1,000, 2,500 and 5,000 characters.
 // Goal: under 16 ms at 5,000 characters (key_ms), beside a QTextEdit typing the same character into
 // the same text and repainting (key_vs_qtextedit). Windows are drawn offscreen; nothing is written.
-#include "controls/hvztextimagectrl.h"
+#include "controls/images/hvztextimagectrl.h"
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"

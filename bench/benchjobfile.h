@@ -1,6 +1,6 @@
 #pragma once
 // The application object that benchmarks of the job file store run under.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "filestore/filestore.h"
 #include "platform/ui/window/winapp.h"
 

@@ -2,7 +2,7 @@
 // CDetailsChangeCaseDlg (dialog 771, "Change field case"): which text field of a details page's
 // level is to have its letter case changed, and to what. It changes no data: OK sets the two
 // program-wide remembered values, which also preset the dialog the next time it opens.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "details/detailslevel.h"
 #include "platform/ui/dialogs/dialog.h"
 

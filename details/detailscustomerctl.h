@@ -3,7 +3,7 @@
 // customer order number it shows the number in white on a dark rounded badge, followed by the
 // customer's name, e-mail and phone on one line; without one it is an empty sunken field. Only its
 // painting differs from COwnerCtl, so it stays out of the view's header.
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "details/detailsdataview.h"
 #include "model/orders/customer.h"
 #include "platform/graphics/dc.h"

@@ -1,7 +1,7 @@
 #include "details/detailsdatacolumnsdlg.h"
 
-#include "controls/options.h"
-#include "controls/qtimagehelpers.h"
+#include "controls/options/options.h"
+#include "controls/images/qtimagehelpers.h"
 #include "foundation/constants.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -2,7 +2,7 @@
 // duplicate, and the drag of the selected objects into the folders tree.
 #include "details/detailsdatapage.h"
 
-#include "controls/gridredrawoff.h"
+#include "controls/grid/gridredrawoff.h"
 #include "app/mainframe.h"
 #include "details/detailsdragdata.h"
 #include "details/detailsstrings.h"

@@ -3,7 +3,7 @@
 // dialog.
 #include "details/detailsdatapage.h"
 
-#include "controls/inplaceedit.h"
+#include "controls/grid/inplaceedit.h"
 #include "details/detailstext.h"
 #include "details/otherdetailsview.h"
 #include "document/document.h"

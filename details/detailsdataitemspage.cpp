@@ -2,7 +2,7 @@
 // is in detailsdoubleentry.cpp.
 #include "details/detailsdataitemspage.h"
 
-#include "controls/gridredrawoff.h"
+#include "controls/grid/gridredrawoff.h"
 #include "details/detailspopulatedlg.h"
 #include "document/document.h"
 #include "foundation/events.h"

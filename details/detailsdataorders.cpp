@@ -3,7 +3,7 @@
 // Every change goes through the document in the default pre-order set (the empty set id).
 #include "details/detailsdatapage.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "model/keycode.h"

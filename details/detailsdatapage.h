@@ -11,7 +11,7 @@
 // Columns: special columns are keyed by a tab and a word ("\tfolder", "\tkey", ...), detail-field
 // columns by the field's id; BuildColumns places the columns of the options' column list at 1, 2,
 // 3, ... in list order and drops the rest.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "details/detailsdataview.h"
 #include "details/detailslevel.h"
 #include "document/storagetypes.h"

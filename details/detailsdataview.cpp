@@ -1,8 +1,8 @@
 #include "details/detailsdataview.h"
 
 #include "controls/appchannel.h"
-#include "controls/flatbutton.h"
-#include "controls/options.h"
+#include "controls/widgets/flatbutton.h"
+#include "controls/options/options.h"
 #include "details/detailscustomerctl.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsstrings.h"

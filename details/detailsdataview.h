@@ -16,7 +16,7 @@
 // to load and filter its rows. Pages come from a maker that can be replaced (RegisterPageMaker);
 // without one the view makes the subjects, families and folders pages.
 #include "app/active.h"
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "foundation/eventsource.h"
 #include "platform/ui/window/formview.h"
 

@@ -4,7 +4,7 @@
 // It edits its own field set: the caller puts one in, runs the sheet and after OK reads it back.
 // A page stores into the set only on OK and only when it was shown; the images level passes
 // through untouched.
-#include "controls/propertiesdlg.h"
+#include "controls/options/propertiesdlg.h"
 #include "model/details/details.h"
 #include "platform/ui/dialogs/propertysheet.h"
 

@@ -1,6 +1,6 @@
 #include "details/detailsfieldsppg.h"
 
-#include "controls/gridlist.h"
+#include "controls/grid/gridlist.h"
 #include "app/selectfielddlg.h"
 #include "details/detailsstrings.h"
 #include "details/detailstagsdlg.h"

@@ -3,7 +3,7 @@
 // its name, type and special role, below a heading row. Fields defined outside the job (level 0 or
 // 1) are read-only rows that stay in place. The rows are checked (no two names alike without regard
 // to case, no special role twice) when the page is left, on OK and before the tags dialog opens.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "details/detailsfieldsdlg.h"
 #include "model/details/detailsfields.h"
 #include "model/details/detailstags.h"

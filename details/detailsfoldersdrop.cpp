@@ -2,7 +2,7 @@
 // them, made members of a family or a new family of a set; families are filed into folders.
 #include "details/detailsfoldersview.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "app/mainframe.h"
 #include "details/detailsdragdata.h"
 #include "foundation/events.h"

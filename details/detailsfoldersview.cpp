@@ -1,7 +1,7 @@
 #include "details/detailsfoldersview.h"
 
 #include "controls/appchannel.h"
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events.h"

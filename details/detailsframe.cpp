@@ -2,7 +2,7 @@
 
 #include "app/appmenus.h"
 #include "controls/appchannel.h"
-#include "controls/mysplitterwnd.h"
+#include "controls/widgets/mysplitterwnd.h"
 #include "details/detailsdataview.h"
 #include "details/detailsstrings.h"
 #include "details/detailsunits.h"

@@ -3,7 +3,7 @@
 // field of many subjects with a sequential number, a random number or text, or a fixed text. It
 // changes no data: OK stores the process's populate settings and the scope choice, and the caller
 // reads them with the dialog's folder.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "document/subjects/populate.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/dialogs/dialog.h"

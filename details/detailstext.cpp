@@ -1,6 +1,6 @@
 #include "details/detailstext.h"
 
-#include "controls/gridcell.h"
+#include "controls/grid/gridcell.h"
 #include "foundation/datetext.h"
 #include "platform/text/olecurrency.h"
 #include "platform/ui/messagebox.h"

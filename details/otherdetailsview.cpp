@@ -1,8 +1,8 @@
 #include "details/otherdetailsview.h"
 
 #include "controls/appchannel.h"
-#include "controls/gridctrl.h"
-#include "controls/gridredrawoff.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/grid/gridredrawoff.h"
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"

@@ -1,6 +1,6 @@
 #include "document/documentruntime.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"

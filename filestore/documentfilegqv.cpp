@@ -3,8 +3,8 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "controls/busyindicator.h"
-#include "controls/options.h"
+#include "controls/busy/busyindicator.h"
+#include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"

@@ -1,6 +1,6 @@
 #include "filestore/filestore.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "filestore/jobfiledialogs.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "filestore/documentgqv.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/dialogs/dataexchange.h"

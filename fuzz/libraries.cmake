@@ -12,7 +12,7 @@ set(fuzz_library_fuzz_texttemplate document)
 set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.cpp render/textstyle.cpp
     render/digestfeed.cpp render/componentcalls.cpp)
 set(fuzz_library_fuzz_textimageclip foundation)
-set(fuzz_sources_fuzz_textimageclip controls/textimageclip.cpp)
+set(fuzz_sources_fuzz_textimageclip controls/images/textimageclip.cpp)
 # The orders reply readers: the reader and its XML, number and service parts, over the document.
 set(fuzz_library_fuzz_onlineorders document)
 set(fuzz_sources_fuzz_onlineorders orders/online/onlineordersreader.cpp orders/online/onlineordersjob.cpp

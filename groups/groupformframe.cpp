@@ -1,7 +1,7 @@
 #include "groups/groupformframe.h"
 
 #include "app/appmenus.h"
-#include "controls/mysplitterwnd.h"
+#include "controls/widgets/mysplitterwnd.h"
 #include "document/document.h"
 #include "groups/groupformviews.h"
 #include "groups/groupsstrings.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The two panes of the form pages mode: the list of the job's groups and versions (left) and the
 // previews of the selected items (right), one cell per item.
-#include "controls/ownercellctl.h"
+#include "controls/widgets/ownercellctl.h"
 #include "document/documentuser.h"
 #include "groups/groupslistctl.h"
 

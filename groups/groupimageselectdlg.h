@@ -2,7 +2,7 @@
 // CGroupImageSelectDlg (dialog 597, "Select Group"): a group chosen in a single-mode groups list
 // and, optionally, one of its images chosen by a double click in the image cells on the right, one
 // image at a time. It changes no job data.
-#include "controls/ownercellctl.h"
+#include "controls/widgets/ownercellctl.h"
 #include "groups/groupslistctl.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -1,6 +1,6 @@
 #include "groups/groupimagesfoldersview.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"

@@ -1,8 +1,8 @@
 #include "groups/groupimagesframe.h"
 
 #include "app/appmenus.h"
-#include "controls/mysplitterwnd.h"
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mysplitterwnd.h"
+#include "controls/widgets/mytreectrl.h"
 #include "app/windowplacement.h"
 #include "document/document.h"
 #include "groups/groupimagesfoldersview.h"

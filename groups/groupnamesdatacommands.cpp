@@ -1,6 +1,6 @@
 // The names view's commands: inserting, deleting, emptying and moving places, removing and moving
 // rows, filling a row with the folder's unplaced subjects. Each ends by writing the copy.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "groups/groupnamesdataview.h"
 #include "model/objectssort.h"
 #include "platform/ui/window/cmdtarget.h"

@@ -1,7 +1,7 @@
 #include "groups/groupnamesframe.h"
 
 #include "app/appmenus.h"
-#include "controls/mysplitterwnd.h"
+#include "controls/widgets/mysplitterwnd.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "groups/groupcopiesdlg.h"

@@ -1,7 +1,7 @@
 #include "groups/groupnamesviews.h"
 
 #include "controls/appchannel.h"
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "groups/groupnamesframe.h"

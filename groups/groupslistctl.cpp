@@ -1,6 +1,6 @@
 #include "groups/groupslistctl.h"
 
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "document/document.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 

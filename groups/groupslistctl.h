@@ -3,7 +3,7 @@
 // multiple mode each group's versions as child rows under an expander. It tells its owner which
 // groups or versions are selected and when a row is activated. The grid (control id 2720) fills the
 // control; every data row carries a ROWDATA record that the control frees when the row goes.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "model/objectid.h"
 
 #include <map>

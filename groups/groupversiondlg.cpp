@@ -1,6 +1,6 @@
 #include "groups/groupversiondlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/memdc.h"
 #include "imaging/include/hvz/image.h"

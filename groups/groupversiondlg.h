@@ -3,8 +3,8 @@
 // names format, the exclusion from online ordering, and either the version's code and description
 // or the group's subtype. It starts from the values the caller gives, keeps current values and
 // flags of what the user touched, and changes no job data but the job's remembered template folder.
-#include "controls/buttonlistctl.h"
-#include "controls/ownerctl.h"
+#include "controls/grid/buttonlistctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "document/storagetypes.h"
 #include "model/groups/group.h"
 #include "platform/ui/dialogs/dialog.h"

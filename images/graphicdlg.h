@@ -3,7 +3,7 @@
 // another from a file, sets its transparency (a colour picked on the preview, or a mask picture),
 // edits it with the external image editor, or empties it. It works on copies of the caller's
 // pictures, so Cancel leaves the caller's value untouched.
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "model/graphics/graphicvalue.h"
 #include "platform/ui/dialogs/dialog.h"
 

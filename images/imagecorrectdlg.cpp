@@ -1,9 +1,9 @@
 #include "images/imagecorrectdlg.h"
 
-#include "controls/flatbutton.h"
-#include "controls/menulist.h"
-#include "controls/options.h"
-#include "controls/sliderbutton.h"
+#include "controls/widgets/flatbutton.h"
+#include "controls/widgets/menulist.h"
+#include "controls/options/options.h"
+#include "controls/widgets/sliderbutton.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"

@@ -1,6 +1,6 @@
 #include "images/imagemaskdlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/errorreport.h"
 #include "foundation/fitsize.h"
 #include "foundation/localetext.h"

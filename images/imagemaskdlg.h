@@ -3,7 +3,7 @@
 // lightness says how opaque each part of the masked picture is. The user loads it from a picture
 // file or makes a uniform one of a percentage, inverts, turns or flips it, or removes it. The
 // dialog works on a copy, so the caller's mask changes only when it takes GetMask after OK.
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "platform/com/unknown.h"
 #include "platform/ui/dialogs/dialog.h"

@@ -1,6 +1,6 @@
 #include "images/imagepreviewdlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 
 #include <QListWidget>
 

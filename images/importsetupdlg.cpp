@@ -1,6 +1,6 @@
 #include "images/importsetupdlg.h"
 
-#include "controls/flatbutton.h"
+#include "controls/widgets/flatbutton.h"
 #include "images/dialoglabel.h"
 #include "images/lutsdlg.h"
 

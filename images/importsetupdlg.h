@@ -5,7 +5,7 @@
 // CImagesFromHotSetupDlg (dialog 506 "Images From Hot Source Setup") edits the hot source's
 // settings. OK writes the settings object in memory (the settings pass saves it at exit); Cancel
 // changes nothing but what the LUT editor changed, which works on the settings' own list.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "images/importsettings.h"
 #include "platform/ui/dialogs/dialog.h"
 

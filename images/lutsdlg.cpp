@@ -1,6 +1,6 @@
 #include "images/lutsdlg.h"
 
-#include "controls/gridlist.h"
+#include "controls/grid/gridlist.h"
 #include "foundation/texthelpers.h"
 #include "model/details/details.h"
 #include "platform/com/comclasses.h"

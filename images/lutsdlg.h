@@ -5,7 +5,7 @@
 // back to its row before every row change, removal, move and OK. OK rebuilds the list in row order
 // with the edited names and answers the shown row's id; Cancel leaves the list. An Enter that ends a
 // name's edit is the editor's: it never presses OK.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "model/images/lutlist.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A slider button that shows its number followed by "%".
-#include "controls/sliderbutton.h"
+#include "controls/widgets/sliderbutton.h"
 
 class PercentSliderButton : public wcSliderButton {
 public:

@@ -1,8 +1,8 @@
 #include "orders/orderrowspage.h"
 
-#include "controls/gridredrawoff.h"
+#include "controls/grid/gridredrawoff.h"
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "orders/layoutunits.h"

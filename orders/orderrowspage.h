@@ -6,7 +6,7 @@
 // the rows with their matches. Rows a page adds below the orders while the user works (a marker, an
 // entry) are tail rows: they carry a number of their own as row data, take no part in the compare
 // and always sort last.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "model/orders/order.h"
 #include "orders/orderkeyindex.h"
 #include "orders/ordersview.h"

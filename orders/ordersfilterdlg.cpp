@@ -1,7 +1,7 @@
 #include "orders/ordersfilterdlg.h"
 
-#include "controls/menulist.h"
-#include "controls/options.h"
+#include "controls/widgets/menulist.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 

@@ -1,6 +1,6 @@
 #include "orders/orderspage.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/dialogs/ordersmovesetdlg.h"
 #include "document/document.h"
 #include "foundation/events.h"

@@ -1,8 +1,8 @@
 #include "orders/orderstoolsdlg.h"
 
 #include "controls/appchannel.h"
-#include "controls/flatbutton.h"
-#include "controls/menulist.h"
+#include "controls/widgets/flatbutton.h"
+#include "controls/widgets/menulist.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "model/details/detailvalue.h"

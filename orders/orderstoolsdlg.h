@@ -7,7 +7,7 @@
 // match texts rebuilt lazily after the job changed. The order box finds orders by the beginning of
 // their key; two small buttons step through the matches of the last find.
 #include "app/active.h"
-#include "controls/picklist.h"
+#include "controls/widgets/picklist.h"
 #include "foundation/eventsource.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/dialogs/dialogbar.h"

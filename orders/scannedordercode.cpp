@@ -1,6 +1,6 @@
 #include "orders/scannedordercode.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "model/orders/preordercodes.h"
 #include "orders/ordercodedlg.h"

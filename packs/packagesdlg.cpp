@@ -1,6 +1,6 @@
 #include "packs/packagesdlg.h"
 
-#include "controls/gridlist.h"
+#include "controls/grid/gridlist.h"
 #include "foundation/texthelpers.h"
 #include "packs/packsstrings.h"
 #include "platform/graphics/dc.h"

@@ -6,7 +6,7 @@
 // as the offer compares them, without case) and negative prices, focusing the offending row; it
 // then fills a copy of the offer in row order, which replaces the offer only once complete. Cancel
 // changes nothing.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "model/packs/packages.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -1,6 +1,6 @@
 #include "packs/packpage.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "composite/compositepage.h"
 #include "document/document.h"
 #include "groups/grouppage.h"

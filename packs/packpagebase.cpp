@@ -1,6 +1,6 @@
 #include "packs/packpagebase.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/pathtexts.h"
 #include "packs/outputmark.h"

@@ -1,6 +1,6 @@
 #include "packs/packspagecollage.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/texthelpers.h"
 #include "packs/outputmark.h"

@@ -1,6 +1,6 @@
 #include "packs/queuestatisticsdlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/errorreport.h"
 #include "foundation/pathtexts.h"

@@ -3,7 +3,7 @@
 // queues per description, price code, size code or unit (see CountQueuePages) in a grid, recounted
 // whenever a choice changes, and their export to a text file. Both choices and the folder of the
 // last export live in the program options ("Queue Statistics": "GroupBy", "All", "ExportPath").
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "packs/queuestatistics.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -1,6 +1,6 @@
 #include "print/ftpupload.h"
 
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/messagebox.h"

@@ -4,7 +4,7 @@
 // edits CPrint directly: OK refuses a resolution that is not above 0 (focus on the box, a beep),
 // then stores every value, the sharpening's kernel and strength also while sharpening is off;
 // Cancel stores nothing.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "platform/ui/dialogs/dialog.h"
 
 #include <vector>

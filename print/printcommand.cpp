@@ -1,6 +1,6 @@
 #include "print/printcommand.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "groups/grouppage.h"

@@ -5,8 +5,8 @@
 // decide what each row shows and allows. OK checks every checked row's numbers before it stores
 // anything, then stores the dialog's settings in CPrint and keeps, per chosen group, the copies by
 // version name, which the Print command reads through GetCopies. Cancel changes nothing.
-#include "controls/gridctrl.h"
-#include "controls/menulist.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/menulist.h"
 #include "model/groups/group.h"
 #include "model/objectid.h"
 #include "platform/ui/dialogs/dialog.h"

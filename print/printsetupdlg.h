@@ -5,7 +5,7 @@
 // and the cutter. The enabling follows the destination and the printer choice. OK refuses an empty
 // profile while colour management is on (not for PDF), then writes the settings into CPrint; Cancel
 // changes nothing there (the bitmap and cutter setups it opens keep what they store).
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "print/printerchoice.h"
 

@@ -1,6 +1,6 @@
 #include "print/printto.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
 #include "foundation/currentexception.h"

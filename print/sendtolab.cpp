@@ -1,7 +1,7 @@
 #include "print/sendtolab.h"
 
-#include "controls/busyindicator.h"
-#include "controls/options.h"
+#include "controls/busy/busyindicator.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"

@@ -3,7 +3,7 @@
 // management on or off, soft proofing, rendering intent), the Bitmaps page (the open job's bitmap
 // colour space) and the Printer page (the current print output's profile). Each page is made when
 // first shown; the sheet applies once, from the last page made.
-#include "controls/propertiesdlg.h"
+#include "controls/options/propertiesdlg.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
 class CColorManagementBitmapsPpg;

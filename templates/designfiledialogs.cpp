@@ -1,6 +1,6 @@
 #include "templates/designfiledialogs.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"

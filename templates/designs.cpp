@@ -1,7 +1,7 @@
 #include "templates/designs.h"
 
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/events.h"
 #include "foundation/folderchangewatcher.h"
 #include "foundation/pathtexts.h"

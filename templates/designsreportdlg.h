@@ -10,7 +10,7 @@
 // Grid rows keep: column-0 user value 0 on folder rows, 1 on template rows; column-4 user value 1
 // on a row with an issue (for a folder row: one of its templates has one); the template's full path
 // as row data.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "platform/ui/dialogs/dialog.h"
 
 class CDesignSets;

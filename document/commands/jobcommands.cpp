@@ -2,7 +2,7 @@
 // application's open-by-name, the title and the current directory.
 #include "document/document.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/documentstrings.h"
 #include "foundation/errorreport.h"
 #include "foundation/myexception.h"

@@ -3,7 +3,7 @@
 // settings. The file layout, how row and position are given, whether folder and row names are, the
 // field positions of each value and the subject field to match on. The enabling rules are applied
 // again after every click; OK writes the controls into the settings record, Cancel leaves it alone.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "document/importexport/groupnamesimportsettings.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/dialogs/dialog.h"

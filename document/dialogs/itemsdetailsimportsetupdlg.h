@@ -5,8 +5,8 @@
 // each kind of value sits in a line: fixed rows, then one row per subject detail field of the open
 // job, then "Label". The enabling rules are applied again after every click; OK writes the controls
 // into the settings record (choices out of range become 0), Cancel leaves it untouched.
-#include "controls/gridctrl.h"
-#include "controls/menulist.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/menulist.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/dialogs/dialog.h"

@@ -4,7 +4,7 @@
 // give.
 #include "document/document.h"
 
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/orderssetdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"

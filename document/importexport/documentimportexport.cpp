@@ -2,8 +2,8 @@
 // the open job to a job file, importing a job file into the database, and their File commands.
 #include "document/document.h"
 
-#include "controls/busyindicator.h"
-#include "controls/options.h"
+#include "controls/busy/busyindicator.h"
+#include "controls/options/options.h"
 #include "document/documentstrings.h"
 #include "document/importexport/importgqvdlgs.h"
 #include "document/importexport/importoptions.h"

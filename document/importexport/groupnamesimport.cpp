@@ -2,7 +2,7 @@
 // indicator, with the windows let through between lines; the command that chooses the file.
 #include "document/document.h"
 
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/groupnamesimportsetupdlg.h"
 #include "document/documentstrings.h"

@@ -1,7 +1,7 @@
 // CTheDocument, part: the order and pre-order operations composed over the store's.
 #include "document/document.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/currentexception.h"
 #include "foundation/localetext.h"
 #include "model/orders/customertarget.h"

@@ -4,7 +4,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"

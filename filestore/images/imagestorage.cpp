@@ -1,6 +1,6 @@
 #include "filestore/images/imagestorage.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "document/documentruntime.h"
 #include "filestore/filestore.h"

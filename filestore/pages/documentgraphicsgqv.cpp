@@ -3,7 +3,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/pages/liststorage.h"

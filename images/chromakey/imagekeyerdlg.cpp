@@ -2,8 +2,8 @@
 #include "images/chromakey/imagekeyerdlg.h"
 
 #include "controls/appchannel.h"
-#include "controls/flatbutton.h"
-#include "controls/options.h"
+#include "controls/widgets/flatbutton.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/exactevent.h"
 #include "images/chromakey/keyerbitmaps.h"

@@ -1,6 +1,6 @@
 #include "images/chromakey/keyerbitmaps.h"
 
-#include "controls/flatbutton.h"
+#include "controls/widgets/flatbutton.h"
 #include "platform/graphics/dc.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 #include "images/chromakey/keyerpages.h"
 
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"

@@ -8,7 +8,7 @@
 //   The sliders always express a change relative to the working profile and return to 0 when let go.
 // - SpillSuppressColor (781): the solid colour that replaces spill, on hue, intensity and
 //   saturation strips; "Apply" also keeps it as the last solid colour.
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/percentsliderbutton.h"

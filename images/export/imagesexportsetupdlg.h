@@ -4,8 +4,8 @@
 // settings object in memory (nothing when a field fails its check: its message shows and the dialog
 // stays open); Cancel changes nothing but what the LUT editor changed, which works on the
 // settings' own list.
-#include "controls/colourpicker.h"
-#include "controls/menulist.h"
+#include "controls/widgets/colourpicker.h"
+#include "controls/widgets/menulist.h"
 #include "images/exportsettings.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -7,7 +7,7 @@
 // shows the thumbnail, removes the file from the list and adds the picture to the job, where a
 // barcode may make it a folder's group photograph (GroupImageAssigner). The dialog is modeless:
 // hiding it keeps a run going; Stop, closing the job and destroying the dialog end it.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "document/documentuser.h"
 #include "images/import/groupassign.h"
 #include "images/import/importfiles.h"

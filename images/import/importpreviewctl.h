@@ -3,7 +3,7 @@
 // raised frame with a margin of a fifteenth of the control's size and a sunken frame around it,
 // drawn through the document's colour space in the system's button colours. The import from disk
 // shows it as CImagesFromDiskDlg::CImageCtl; the hot-source and export previews reuse it.
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 #include "imaging/include/hvz/bitmap.h"
 
 class CTheDocument;

@@ -1,10 +1,10 @@
 // CImagesView, part 1: the view, its layout and settings, the cells and selection, drag and drop.
 #include "images/view/imagesview.h"
 
-#include "controls/alphatoolbar.h"
+#include "controls/widgets/alphatoolbar.h"
 #include "controls/appchannel.h"
-#include "controls/cellsizectl.h"
-#include "controls/options.h"
+#include "controls/grid/cellsizectl.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"

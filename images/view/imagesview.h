@@ -8,7 +8,7 @@
 // crops and marks by tool (imagesviewmouse.cpp); the commands of the images menu and the toolbar,
 // with the keys, work on the selected images through the document (imagesviewcommands.cpp). With
 // the chroma-key tool the view shows its chroma-key bar and keys its cells (imagesviewkeyer.cpp).
-#include "controls/ownercellctl.h"
+#include "controls/widgets/ownercellctl.h"
 #include "document/storagetypes.h"
 #include "foundation/celllayout.h"
 #include "foundation/eventsource.h"

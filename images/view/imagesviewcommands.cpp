@@ -2,8 +2,8 @@
 // rules, and the keys: those of the grid, the colour-correction keys and the numeric keypad.
 #include "images/view/imagesview.h"
 
-#include "controls/cellsizectl.h"
-#include "controls/options.h"
+#include "controls/grid/cellsizectl.h"
+#include "controls/options/options.h"
 #include "app/selectfielddlg.h"
 #include "document/document.h"
 #include "foundation/events.h"

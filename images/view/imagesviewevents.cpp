@@ -2,7 +2,7 @@
 // scanned image codes and keys handed over by other windows.
 #include "images/view/imagesview.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"

@@ -5,7 +5,7 @@
 #include "images/view/imagesview.h"
 
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"

@@ -3,7 +3,7 @@
 // the lightening can work on its bytes.
 #include "images/view/imagesview.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/fitsize.h"
 #include "images/chromakey/keyertool.h"

@@ -1,7 +1,7 @@
 #include "model/images/aspectratiosdlg.h"
 
-#include "controls/gridlist.h"
-#include "controls/options.h"
+#include "controls/grid/gridlist.h"
+#include "controls/options/options.h"
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
 #include "platform/graphics/dc.h"

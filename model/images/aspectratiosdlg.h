@@ -7,7 +7,7 @@
 // number keeps the dialog open with the focus on that cell. The head guide is never touched;
 // Cancel changes nothing. An Enter that ends a cell edit is the cell editor's (it never reaches the
 // dialog); Enter elsewhere presses OK.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/dialogs/dialog.h"
 

@@ -1,6 +1,6 @@
 #include "orders/identify/identifycells.h"
 
-#include "controls/qtimagehelpers.h"
+#include "controls/images/qtimagehelpers.h"
 #include "document/document.h"
 
 #include <map>

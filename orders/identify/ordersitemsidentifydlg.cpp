@@ -1,6 +1,6 @@
 #include "orders/identify/ordersitemsidentifydlg.h"
 
-#include "controls/qtimagehelpers.h"
+#include "controls/images/qtimagehelpers.h"
 #include "document/document.h"
 #include "foundation/localetext.h"
 #include "model/details/detailsvalues.h"

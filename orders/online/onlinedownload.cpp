@@ -1,6 +1,6 @@
 #include "orders/online/onlinedownload.h"
 
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "document/document.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"

@@ -1,6 +1,6 @@
 #include "orders/online/onlineorderrequest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/base64.h"
 #include "foundation/myexception.h"
 

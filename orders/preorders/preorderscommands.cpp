@@ -1,7 +1,7 @@
 // CPreOrdersPage: the commands and their update rules.
 #include "orders/preorders/preorderspage.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/document.h"
 #include "orders/ordercodedlg.h"
 #include "orders/scannedordercode.h"

@@ -1,7 +1,7 @@
 // CPreOrdersPage: the set tree and the grid side by side with the dragged line between them.
 #include "orders/preorders/preorderspage.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/window/paintdc.h"

@@ -2,8 +2,8 @@
 #include "orders/preorders/preorderspage.h"
 
 #include "controls/appchannel.h"
-#include "controls/gridredrawoff.h"
-#include "controls/mytreectrl.h"
+#include "controls/grid/gridredrawoff.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "document/document.h"
 #include "foundation/events.h"

@@ -5,8 +5,8 @@
 // check, and payment comment. Pre-orders are added by order code (the order-code dialog or a scanned
 // code), removed, marked paid or unpaid and commented; sets are made, renamed by editing their label
 // and deleted. All job data is read and changed through the document.
-#include "controls/gridctrl.h"
-#include "controls/splitter.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/splitter.h"
 #include "model/objectid.h"
 #include "orders/ordersview.h"
 #include "orders/panesplit.h"

@@ -1,7 +1,7 @@
 // CPreOrdersPage: the tree of pre-order sets, its label edits and the deletion of sets.
 #include "orders/preorders/preorderspage.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/document.h"
 #include "platform/ui/messagebox.h"
 

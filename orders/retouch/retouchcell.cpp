@@ -6,7 +6,7 @@
 #include "orders/retouch/retouchpage.h"
 #include "orders/layoutunits.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/bitmapdc.h"
 #include "foundation/fitsize.h"

@@ -3,7 +3,7 @@
 // divider placeholder, the image strip) with one horizontal line between grid and strip that the
 // user drags. The panes' heights are kept as weights in "Orders Frame\Retouch", so a resize keeps
 // their proportion; a pane dragged below its minimum is hidden.
-#include "controls/splitter.h"
+#include "controls/widgets/splitter.h"
 #include "orders/ordersview.h"
 #include "orders/panesplit.h"
 

@@ -2,9 +2,9 @@
 // and their order.
 #include "orders/retouch/retouchpage.h"
 
-#include "controls/gridredrawoff.h"
+#include "controls/grid/gridredrawoff.h"
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/texthelpers.h"

@@ -7,8 +7,8 @@
 // cell marks it, and the marks outlive the strip. A line between grid and strip, dragged by the user,
 // splits the page by weights kept in the settings. The commands complete the selected requests, edit or export the marked images and
 // select all rows; the finds select the rows of the orders of a subject, family, customer or key.
-#include "controls/gridctrl.h"
-#include "controls/ownercellctl.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/ownercellctl.h"
 #include "model/orders/order.h"
 #include "orders/orderkeyindex.h"
 #include "orders/ordersview.h"

@@ -1,6 +1,6 @@
 // Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
 // process instead.
-#include "controls/busyprocess.h"
+#include "controls/busy/busyprocess.h"
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
 #include "groups/groupsstart.h"

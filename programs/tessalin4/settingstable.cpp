@@ -1,6 +1,6 @@
 #include "programs/tessalin4/settingstable.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"

@@ -3,7 +3,7 @@
 // private configuration folder, the options start-up reads set by the test, a scripted prompter,
 // and a sink that records the application channel's command-line events.
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
 #include "app/windowplacement.h"

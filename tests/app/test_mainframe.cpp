@@ -3,7 +3,7 @@
 #include "app/appmenus.h"
 #include "app/appstrings.h"
 #include "app/childframe.h"
-#include "controls/propertiesdlg.h"
+#include "controls/options/propertiesdlg.h"
 #include "app/splashwnd.h"
 #include "document/commands/documentcommands.h"
 #include "model/images/aspectratiosdlg.h"

@@ -3,7 +3,7 @@
 // labels, poses, view sets and picture-less images made through the document, composites stored
 // in it, and composite designs built in code as template files in a temporary template folder that
 // the job's template sets read.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "composite/compositepage.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"

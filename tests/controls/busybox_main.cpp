@@ -1,6 +1,6 @@
 // The helper-process busy box as a program of its own, until the application's main dispatches
 // "--busy-box" itself.
-#include "controls/busyprocess.h"
+#include "controls/busy/busyprocess.h"
 
 #include <cstdio>
 #include <cstring>

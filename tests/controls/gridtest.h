@@ -1,7 +1,7 @@
 #pragma once
 // What the grid tests share: an owner window that logs every notification the grid sends it, a
 // grid that also logs the cell hooks it runs, and small helpers to fill a grid with texts.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QString>

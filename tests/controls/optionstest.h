@@ -1,7 +1,7 @@
 #pragma once
 // What the options tests share: their own settings file (written and read by Python's json as well),
 // a password store of their own, and a fresh options object per test.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "platform/settings/secretstore.h"
 #include "tests/platform/settingsfixture.h"
 

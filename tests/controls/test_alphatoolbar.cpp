@@ -1,4 +1,4 @@
-#include "controls/alphatoolbar.h"
+#include "controls/widgets/alphatoolbar.h"
 
 #include "platform/graphics/dc.h"
 #include "tests/controls/controlshots.h"

@@ -1,6 +1,6 @@
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 
-#include "controls/busydlg.h"
+#include "controls/busy/busydlg.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -1,6 +1,6 @@
-#include "controls/busyprocess.h"
+#include "controls/busy/busyprocess.h"
 
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The button list: its set-up on subclassing (once), the rows it adds, and the owner calls that
 // replace the grid's notifications, of which the parent window receives none.
-#include "controls/buttonlistctl.h"
+#include "controls/grid/buttonlistctl.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -1,4 +1,4 @@
-#include "controls/cellsizectl.h"
+#include "controls/grid/cellsizectl.h"
 
 #include "platform/ui/window/idledriver.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,4 +1,4 @@
-#include "controls/colourpicker.h"
+#include "controls/widgets/colourpicker.h"
 
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialog.h"

@@ -1,4 +1,4 @@
-#include "controls/flatbutton.h"
+#include "controls/widgets/flatbutton.h"
 
 #include "platform/ui/resources.h"
 #include "tests/controls/controlshots.h"

@@ -1,5 +1,5 @@
 // The grid's cells, records, flags and notifications.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/controls/gridtest.h"

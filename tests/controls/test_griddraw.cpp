@@ -1,7 +1,7 @@
 // Where cells lie (hit test, origins, visibility, scroll ranges) and what the grid paints, read back
 // from pictures of the window: grid-line modes, highlight, the disabled look, boxes, one-cell redraws.
-#include "controls/gridctrl.h"
-#include "controls/inplaceedit.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/grid/inplaceedit.h"
 #include "tests/controls/gridtest.h"
 
 #include <QApplication>

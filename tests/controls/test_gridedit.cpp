@@ -1,7 +1,7 @@
 // The grid's editing protocol: which editor a cell opens, what the grid stores from the record the
 // editor sends, the new-entry row becoming a real row, and moving on with the closing key.
-#include "controls/inplaceedit.h"
-#include "controls/inplacelist.h"
+#include "controls/grid/inplaceedit.h"
+#include "controls/grid/inplacelist.h"
 #include "tests/controls/gridinput.h"
 
 #include <algorithm>

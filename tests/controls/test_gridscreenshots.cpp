@@ -1,8 +1,8 @@
 // Pictures of the grid for a person to look at: fixed rows and columns, every cell type, sort
 // markers, the four grid-line modes, the disabled look and a title tip. Run under Xvfb by the
 // GridScreenshotsUnderXvfb test (scripts/xvfb-controls); elsewhere skipped.
-#include "controls/gridctrl.h"
-#include "controls/gridtitletip.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/grid/gridtitletip.h"
 #include "platform/text/olecurrency.h"
 #include "tests/controls/gridtest.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -1,6 +1,6 @@
 // Sorting rows: a caller's comparison and the multi-key sort by column types and flags. The random
 // case checks the grid against a plain Shell sort that exchanges texts pair by pair.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "tests/controls/gridtest.h"
 
 #include <QCollator>

@@ -1,6 +1,6 @@
 // Row and column counts, the new-entry row, insertion, deletion and swapping with focus and the
 // four selection sets following, sizes and sizing modes.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "tests/controls/gridtest.h"
 
 #include <gtest/gtest.h>

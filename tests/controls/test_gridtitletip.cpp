@@ -1,6 +1,6 @@
 // The title tip: shown only for a cut-off cell text, hidden on leaving the cell and on keys and
 // clicks, which go on to the grid.
-#include "controls/gridtitletip.h"
+#include "controls/grid/gridtitletip.h"
 #include "tests/controls/gridtest.h"
 
 #include <QApplication>

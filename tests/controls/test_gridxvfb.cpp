@@ -2,9 +2,9 @@
 // drops answered by the modifiers, and pictures for a person (an open text editor, the list
 // editor's pop-up, a pick list with separators and grip). Run by the GridInteractionUnderXvfb test
 // (scripts/xvfb-controls); elsewhere skipped.
-#include "controls/inplaceedit.h"
-#include "controls/inplacelist.h"
-#include "controls/picklist.h"
+#include "controls/grid/inplaceedit.h"
+#include "controls/grid/inplacelist.h"
+#include "controls/widgets/picklist.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/controls/gridinput.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -1,6 +1,6 @@
-#include "controls/hvztextimagectrl.h"
+#include "controls/images/hvztextimagectrl.h"
 
-#include "controls/textimageclip.h"
+#include "controls/images/textimageclip.h"
 #include "foundation/constants.h"
 #include "platform/com/comerror.h"
 #include "platform/com/connectionpoints.h"

@@ -1,6 +1,6 @@
 // The in-place edits: start codes, Escape, number modes, line breaks, widening, their clipboard,
 // money and dates, and staying open while their own context menu shows.
-#include "controls/inplaceedit.h"
+#include "controls/grid/inplaceedit.h"
 #include "foundation/localetext.h"
 #include "tests/controls/gridinput.h"
 

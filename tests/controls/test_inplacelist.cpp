@@ -1,6 +1,6 @@
 // The list editor: its starting choice, what it reports for each way of ending, and the grid
 // moving on after it.
-#include "controls/inplacelist.h"
+#include "controls/grid/inplacelist.h"
 #include "tests/controls/gridinput.h"
 
 #include <gtest/gtest.h>

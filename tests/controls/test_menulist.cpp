@@ -1,6 +1,6 @@
 // The menu list: items and the separate current copy, value equality, the pop-up menu with its
 // check marks and the single-item rule, the WM_USER messages, DDX_MenuListSel, sorting and keys.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"

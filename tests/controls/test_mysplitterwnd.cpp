@@ -1,4 +1,4 @@
-#include "controls/mysplitterwnd.h"
+#include "controls/widgets/mysplitterwnd.h"
 
 #include "tests/controls/controlshots.h"
 #include "tests/platform/settingsfixture.h"

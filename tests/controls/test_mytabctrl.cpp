@@ -1,4 +1,4 @@
-#include "controls/mytabctrl.h"
+#include "controls/widgets/mytabctrl.h"
 
 #include "platform/graphics/dc.h"
 #include "tests/controls/controlshots.h"

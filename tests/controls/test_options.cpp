@@ -1,4 +1,4 @@
-#include "controls/options.h"
+#include "controls/options/options.h"
 
 #include "controls/appchannel.h"
 #include "foundation/editimage.h"

@@ -1,4 +1,4 @@
-#include "controls/ownercellctl.h"
+#include "controls/widgets/ownercellctl.h"
 
 #include "controls/appchannel.h"
 #include "foundation/events.h"

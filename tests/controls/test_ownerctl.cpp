@@ -1,6 +1,6 @@
-#include "controls/ownerctl.h"
+#include "controls/widgets/ownerctl.h"
 
-#include "controls/ownercellctl.h"
+#include "controls/widgets/ownercellctl.h"
 
 #include "controls/appchannel.h"
 #include "platform/ui/dialogs/dialogtemplate.h"

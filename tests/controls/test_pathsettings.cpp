@@ -1,6 +1,6 @@
 // The folder path settings: loaded from what Python writes into the settings file, saved so that
 // Python reads them back with no stale entries, and compared as lists.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "tests/controls/optionstest.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The pick list: lines, paging, keys that skip separators, clicks, hot tracking, its scroll bar,
 // the size grip, the messages and the notifications.
-#include "controls/picklist.h"
+#include "controls/widgets/picklist.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "tests/controls/gridinput.h"

@@ -1,7 +1,7 @@
 // The "File Properties" sheet: what the "Bitmap sizes" page shows, what OK gives back, and
 // "Set as &default", which sets the program's default at once, also when the sheet is cancelled.
-#include "controls/options.h"
-#include "controls/propertiesdlg.h"
+#include "controls/options/options.h"
+#include "controls/options/propertiesdlg.h"
 #include "tests/controls/ownerdrawshots.h"
 #include "tests/platform/ui/uitest.h"
 

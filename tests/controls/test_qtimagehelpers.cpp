@@ -1,7 +1,7 @@
-#include "controls/qtimagehelpers.h"
+#include "controls/images/qtimagehelpers.h"
 
-#include "controls/bmptoimage.h"
-#include "controls/qimageitemdelegate.h"
+#include "controls/images/bmptoimage.h"
+#include "controls/widgets/qimageitemdelegate.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

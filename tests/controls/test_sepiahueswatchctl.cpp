@@ -1,4 +1,4 @@
-#include "controls/sepiahueswatchctl.h"
+#include "controls/widgets/sepiahueswatchctl.h"
 
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/platform/ui/uitest.h"

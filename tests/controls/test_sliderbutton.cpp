@@ -1,4 +1,4 @@
-#include "controls/sliderbutton.h"
+#include "controls/widgets/sliderbutton.h"
 
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/dialogs/dialogunits.h"

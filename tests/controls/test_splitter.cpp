@@ -1,4 +1,4 @@
-#include "controls/splitter.h"
+#include "controls/widgets/splitter.h"
 
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/paintdc.h"

@@ -1,4 +1,4 @@
-#include "controls/updownedit.h"
+#include "controls/widgets/updownedit.h"
 
 #include "tests/platform/ui/uitest.h"
 

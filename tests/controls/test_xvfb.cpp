@@ -2,8 +2,8 @@
 // click while the main thread is blocked, and screenshots of the busy box for a person to look at.
 // scripts/xvfb-controls runs them under Xvfb with openbox; elsewhere they are skipped.
 #include "controls/barcodecapture.h"
-#include "controls/busydlg.h"
-#include "controls/busyindicator.h"
+#include "controls/busy/busydlg.h"
+#include "controls/busy/busyindicator.h"
 #include "controls/appchannel.h"
 #include "tests/controls/barcodecases.h"
 #include "tests/platform/ui/screenshotcheck.h"

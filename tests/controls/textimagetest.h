@@ -2,7 +2,7 @@
 // The text image control's tests share this: a control in an active owner window, over a text item
 // of the image component set up by the test (two paragraphs in a 20-pixel font by default), input
 // delivered as the window system delivers it, and the control's selChanged signals recorded.
-#include "controls/hvztextimagectrl.h"
+#include "controls/images/hvztextimagectrl.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"
 #include "tests/controls/gridinput.h"

@@ -2,8 +2,8 @@
 // What the editing tests of the data pages share: a job with detail fields of every type on each
 // level, every page column shown, the graphic dialog answered by a double, and typing through the
 // grid's real in-place editor.
-#include "controls/gridcell.h"
-#include "controls/options.h"
+#include "controls/grid/gridcell.h"
+#include "controls/options/options.h"
 #include "details/otherdetailsview.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailsfields.h"

@@ -5,7 +5,7 @@
 // the view and the frame ask of it (with the mode of the other-details view at that moment, so the
 // order of the panes shows), its activations, the shared commands it sees, and answers the
 // subject-selection request of the folders tree with the subjects it is given.
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "details/detailsdataview.h"
 #include "details/detailsframe.h"
 #include "details/detailsstart.h"

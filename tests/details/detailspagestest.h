@@ -3,7 +3,7 @@
 // a temporary folder, the options' column list kept and put back, a small job (folders, subjects,
 // families, detail fields of each level) with names for its ids, and readers of the pages' rows and
 // cells by column key.
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "details/detailsdataitemspage.h"
 #include "details/detailsdataview.h"
 #include "details/detailsstart.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the details dialog tests share: the job of the document dialog tests with detail fields of
 // each level, and choosing a menu list's entry through its pop-up menu.
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "tests/document/dialogs/dialogstest.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // New and Edit (answered by the scripted prompter), and the control's painting: badge, number and
 // name line where the dialog base units put them.
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "details/detailscustomerctl.h"
 #include "details/detailsunits.h"
 #include "foundation/events.h"

@@ -3,7 +3,7 @@
 // from golden bytes for every effect and kind of target (checked through the document), blocks
 // that are short, damaged or from elsewhere refused with the job unchanged, and the rows that leave
 // the page while a drag runs removed when it ends, dropped or not.
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "app/mainframe.h"
 #include "details/detailsdragdata.h"
 #include "details/detailsfoldersview.h"

@@ -4,8 +4,8 @@
 // editing the focus row, scanned order codes, a payment changed elsewhere shown at once, and every
 // payment edit marking a saved job modified and surviving save and reopen.
 #include "controls/appchannel.h"
-#include "controls/gridcell.h"
-#include "controls/options.h"
+#include "controls/grid/gridcell.h"
+#include "controls/options/options.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
 #include "model/orders/customer.h"

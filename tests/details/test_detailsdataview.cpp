@@ -2,7 +2,7 @@
 // growth, the minimum-size rule (the form's width, three quarters of its height), the page switch
 // (the old page off before the new one on, one page visible), the search text reaching every page,
 // and the tree's selections reaching all pages.
-#include "controls/flatbutton.h"
+#include "controls/widgets/flatbutton.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/details/detailsmodetest.h"
 

@@ -6,8 +6,8 @@
 #include "details/detailsfieldsdlg.h"
 
 #include "app/appfilestorehost.h"
-#include "controls/inplaceedit.h"
-#include "controls/inplacelist.h"
+#include "controls/grid/inplaceedit.h"
+#include "controls/grid/inplacelist.h"
 #include "details/detailsfieldsppg.h"
 #include "details/detailsstart.h"
 #include "details/detailstagsdlg.h"

@@ -2,7 +2,7 @@
 // by the document's events (a table of them), creating with reselection after the label edit, the
 // Ctrl+New family answered by a data page, the delete questions, the folder drag with the mouse,
 // and a long run of random changes after which the tree and its maps equal a fresh build.
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "details/detailsfoldersview.h"
 #include "tests/details/detailsmodetest.h"
 

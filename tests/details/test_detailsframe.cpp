@@ -4,8 +4,8 @@
 // barcodes with one, none and two matches; the caption; splitter sizes and bar state after the
 // frame is made again; and the undo keys, which never reach a hidden mode.
 #include "controls/appchannel.h"
-#include "controls/mysplitterwnd.h"
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mysplitterwnd.h"
+#include "controls/widgets/mytreectrl.h"
 #include "details/detailsfoldersview.h"
 #include "details/detailsunits.h"
 #include "platform/ui/window/cmdrouter.h"

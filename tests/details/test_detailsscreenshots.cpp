@@ -1,7 +1,7 @@
 // Screenshots of details mode for a person to look at, under Xvfb: the mode with a job (folders,
 // families in sets, the other-details grid of a folder), and the data view too small to show its
 // controls.
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "tests/details/detailsmodetest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

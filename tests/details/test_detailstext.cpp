@@ -1,7 +1,7 @@
 // The tag text of a tag set both ways (the quoted form of tags with ";" or quotes, and random sets
 // that must read back equal), the short path of a graphic's file, and which typed texts a cell type
 // reads whole.
-#include "controls/gridcell.h"
+#include "controls/grid/gridcell.h"
 #include "details/detailstext.h"
 
 #include <QRandomGenerator>

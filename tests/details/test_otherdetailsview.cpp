@@ -3,8 +3,8 @@
 // and refused when the field's type cannot read them; its two dialogs answered by doubles; a freeze
 // or a print storing an open edit; and every edit of details mode making a saved job modified and
 // coming back after save and reopen.
-#include "controls/gridctrl.h"
-#include "controls/mytreectrl.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "details/detailstext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/subjects/folderslist.h"

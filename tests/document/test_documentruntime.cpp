@@ -1,6 +1,6 @@
 #include "document/documentruntime.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"

@@ -18,7 +18,7 @@
 //                           line "save" save and answer "saved" or "not saved", until the input ends
 // Every message box is written as "message <text>" and answered with OK. As the program does,
 // the child ignores SIGXFSZ: a write past a file size limit fails with EFBIG.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "imaging/include/hvz/imaging.h"

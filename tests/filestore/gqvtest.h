@@ -3,7 +3,7 @@
 // a scripted prompter that also picks files in dialogs, a fake host, the names of the events the
 // document raised, the independent python reader and writer (jobfile.py), and a comparison of two
 // stores topic by topic through the storage interface.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"

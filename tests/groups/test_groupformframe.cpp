@@ -4,7 +4,7 @@
 #include "groups/groupformframe.h"
 
 #include "controls/appchannel.h"
-#include "controls/mysplitterwnd.h"
+#include "controls/widgets/mysplitterwnd.h"
 #include "foundation/events.h"
 #include "groups/groupformviews.h"
 #include "groups/groupversiondlg.h"

@@ -4,7 +4,7 @@
 // (their drag data written by python), each checked through the document and the tree's icons.
 #include "groups/groupimagesfoldersview.h"
 
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "foundation/events.h"
 #include "model/groups/pagedefaults.h"
 #include "platform/com/dragdrop.h"

@@ -3,8 +3,8 @@
 // images view, the command route, and the bar state kept across frames.
 #include "groups/groupimagesframe.h"
 
-#include "controls/mysplitterwnd.h"
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mysplitterwnd.h"
+#include "controls/widgets/mytreectrl.h"
 #include "app/windowplacement.h"
 #include "groups/groupimagesview.h"
 #include "images/hotsource/imagesfromhotdlg.h"

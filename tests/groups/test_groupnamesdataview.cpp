@@ -4,9 +4,9 @@
 #include "groups/groupnamesdataview.h"
 
 #include "controls/appchannel.h"
-#include "controls/gridctrl.h"
-#include "controls/menulist.h"
-#include "controls/picklist.h"
+#include "controls/grid/gridctrl.h"
+#include "controls/widgets/menulist.h"
+#include "controls/widgets/picklist.h"
 #include "filestore/documentgqv.h"
 #include "foundation/archive.h"
 #include "foundation/events.h"

@@ -4,7 +4,7 @@
 #include "groups/groupnamesframe.h"
 
 #include "controls/appchannel.h"
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "foundation/events.h"
 #include "groups/groupcopiesdlg.h"
 #include "groups/groupnamesdataview.h"

@@ -6,7 +6,7 @@
 #include "groups/groupnamesdataview.h"
 #include "groups/groupnamesframe.h"
 #include "groups/groupnamesviews.h"
-#include "controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 #include "groups/groupversiondlg.h"
 #include "imaging/include/hvz/identifiers.h"
 

@@ -3,7 +3,7 @@
 // template folder and the preview.
 #include "groups/groupversiondlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "tests/groups/grouplisttest.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The correction bar docked in a frame beside the real images view over a generated job: one image
 // shown and set, several set relative to their starting values, resets, the apply commands, the
 // keypad, the view sets and the bar's own writes.
-#include "controls/menulist.h"
-#include "controls/options.h"
-#include "controls/sliderbutton.h"
+#include "controls/widgets/menulist.h"
+#include "controls/options/options.h"
+#include "controls/widgets/sliderbutton.h"
 #include "images/imagecorrectdlg.h"
 #include "images/imagesstrings.h"
 #include "model/images/newimagesettings.h"

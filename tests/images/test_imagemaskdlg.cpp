@@ -1,7 +1,7 @@
 // The mask dialog: made, loaded, inverted, turned and flipped masks checked by their pixels (the
 // saved picture read by python), the copy that keeps the caller's mask, and a file that cannot be
 // read keeping the mask the user had.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "images/imagemaskdlg.h"
 #include "model/images/imagecache.h"
 #include "tests/document/dialogs/dialogstest.h"

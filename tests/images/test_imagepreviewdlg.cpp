@@ -2,7 +2,7 @@
 // commands end to end through the document with a fake store that offers the choice.
 #include "tests/images/imagesdlgtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "foundation/events.h"

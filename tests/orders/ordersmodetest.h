@@ -4,7 +4,7 @@
 // pages registered in the view's page table (the old makers put back afterwards). A recording page
 // notes its activations, the finds it answers, the commands it sees, and answers the shared
 // command kShared only while active (passing its update on while inactive).
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "orders/ordersview.h"
 #include "platform/settings/profile.h"
 #include "tests/filestore/gqvtest.h"

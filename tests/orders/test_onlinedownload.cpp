@@ -1,8 +1,8 @@
 // The online orders commands end to end: the downloads of orders and poses against the loopback
 // service into the job file store, with their events, boxes, saves and acknowledgements (read back
 // by Python's ElementTree), and the orders export read back by xmllint and Python.
-#include "controls/busyindicator.h"
-#include "controls/options.h"
+#include "controls/busy/busyindicator.h"
+#include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/storagetypes.h"
 #include "model/details/detailsfields.h"

@@ -1,4 +1,4 @@
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "orders/online/onlineorderrequest.h"
 #include "tests/controls/optionstest.h"
 #include "tests/orders/orderservice.h"

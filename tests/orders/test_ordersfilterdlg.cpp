@@ -4,7 +4,7 @@
 // enabling rule, and keys that leave the bar in place.
 #include "orders/ordersfilterdlg.h"
 
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "platform/ui/window/keys.h"
 #include "tests/orders/ordersmodetest.h"
 

@@ -4,7 +4,7 @@
 // find boxes and the commands with their update rules.
 #include "orders/orderstoolsdlg.h"
 
-#include "controls/menulist.h"
+#include "controls/widgets/menulist.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "orders/ordersactions.h"

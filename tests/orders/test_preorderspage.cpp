@@ -8,7 +8,7 @@
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include "controls/appchannel.h"
-#include "controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "model/orders/preordercodes.h"

@@ -4,7 +4,7 @@
 // caption's lightening table against one built with exact fractions.
 #include "tests/orders/retouchtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/fitsize.h"
 #include "orders/retouch/retouchcell.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -2,7 +2,7 @@
 // What the pack tests share: pack layouts and plates built in code as template files in a temporary
 // folder and read by a template holder over that folder, each picture marked with a "which"
 // property naming its variant and orientation, and solid-colour pictures made by ImageMagick.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"

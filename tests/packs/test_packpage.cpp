@@ -4,7 +4,7 @@
 // picture ImageMagick made.
 #include "tests/packs/packpageitemtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "packs/imagepage.h"
 #include "packs/packpage.h"
 #include "render/renderdevice.h"

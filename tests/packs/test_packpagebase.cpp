@@ -3,7 +3,7 @@
 // child pages' preparation and cut marks.
 #include "tests/packs/packpagetest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/localetext.h"
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"

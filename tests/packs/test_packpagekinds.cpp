@@ -3,7 +3,7 @@
 // field lookups, and the recursion guard of nested templates on the subject and image pages.
 #include "tests/packs/packpageitemtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "packs/packpagefamily.h"
 #include "packs/packpagefolder.h"
 #include "packs/packpageimage.h"

@@ -3,7 +3,7 @@
 // pages of two layouts, and the packages dialog over an offer with packages and products.
 #include "tests/packs/packpageitemtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "packs/packagesdlg.h"
 #include "packs/queuestatisticsdlg.h"
 #include "tests/document/dialogs/dialogstest.h"

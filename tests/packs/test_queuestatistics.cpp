@@ -4,7 +4,7 @@
 // dialog with its choices kept in the options and command 33116.
 #include "tests/packs/packpageitemtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "model/units.h"
 #include "packs/packsstart.h"

@@ -2,7 +2,7 @@
 // a graphic, queues, an item sheet, a composite and a group page, whose templates lie in the job's
 // own templates folder, sent as a ZIP archive and as a folder, and its failures.
 #include "document/commands/documentcommands.h"
-#include "controls/busyindicator.h"
+#include "controls/busy/busyindicator.h"
 #include "filestore/filestore.h"
 #include "foundation/errortexts.h"
 #include "foundation/pathtexts.h"

@@ -2,7 +2,7 @@
 // keep, and the designer's two open commands.
 #include "templatetest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "templates/designfiledialogs.h"
 #include "templates/designkinds.h"
 

@@ -4,7 +4,7 @@
 // refresh after a burst of changes.
 #include "designstest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/pathtexts.h"
 #include "templates/designs.h"
 

@@ -2,7 +2,7 @@
 // texts.
 #include "templatetest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/bytestreams.h"
 #include "platform/com/bstr.h"
 #include "platform/com/persist.h"

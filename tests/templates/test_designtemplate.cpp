@@ -3,7 +3,7 @@
 // fail or are interrupted leaving the file as it was.
 #include "templatetest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/myexception.h"
 #include "platform/com/comerror.h"
 #include "templates/designfiledialogs.h"

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a text image from the clipboard, which any program may have put there;
 // what it accepts must write back to the bytes it read.
-#include "controls/textimageclip.h"
+#include "controls/images/textimageclip.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 // file, and the dialog reached through a job file's store.
 #include "model/images/aspectratiosdlg.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/keys.h"
 

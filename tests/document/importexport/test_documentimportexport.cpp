@@ -3,7 +3,7 @@
 // folder, the results reopened and compared.
 #include "tests/document/importexport/importexporttest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/importexport/importgqvdlgs.h"
 #include "foundation/myexception.h"

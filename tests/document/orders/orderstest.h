@@ -2,7 +2,7 @@
 // Shared set-up of the document's order tests: a job file in a temporary folder with a home folder
 // and subjects, a package list on request, the "JobSentToSQL" option off and the order-code defaults
 // empty for each test.
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "model/orders/preordercodes.h"
 #include "tests/filestore/gqvtest.h"
 

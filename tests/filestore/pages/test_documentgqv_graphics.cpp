@@ -2,7 +2,7 @@
 // from where their file is found, and the graphics in use at saving.
 #include "tests/filestore/pages/pagestest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,7 +3,7 @@
 // chroma-key bar, profiles found by the keyer, the tool state reset around each test, and the
 // events the bar, its pages and the view raise.
 #include "controls/appchannel.h"
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyerpages.h"

@@ -3,7 +3,7 @@
 // fine-tune, auto-compute and spill-colour pages.
 #include "tests/images/chromakey/keyertest.h"
 
-#include "controls/flatbutton.h"
+#include "controls/widgets/flatbutton.h"
 #include "images/chromakey/keyercolours.h"
 #include "platform/ui/dialogs/dialogunits.h"
 

@@ -4,8 +4,8 @@
 #include "tests/images/view/imagesviewtest.h"
 
 #include "controls/appchannel.h"
-#include "controls/alphatoolbar.h"
-#include "controls/options.h"
+#include "controls/widgets/alphatoolbar.h"
+#include "controls/options/options.h"
 #include "foundation/events.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/window/messages.h"

@@ -3,8 +3,8 @@
 // file and from a detail field; the cell-size picker and the size lock; and the keys on the grid.
 #include "tests/images/view/imagesviewtest.h"
 
-#include "controls/cellsizectl.h"
-#include "controls/options.h"
+#include "controls/grid/cellsizectl.h"
+#include "controls/options/options.h"
 #include "app/selectfielddlg.h"
 #include "foundation/events.h"
 #include "platform/ui/window/cmdrouter.h"

@@ -3,7 +3,7 @@
 // and markers, the height tool's mark lines, the file-name label and the number box.
 #include "tests/images/view/imagesviewtest.h"
 
-#include "controls/options.h"
+#include "controls/options/options.h"
 #include "foundation/fitsize.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/dialogs/dialogunits.h"

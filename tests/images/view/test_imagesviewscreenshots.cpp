@@ -6,8 +6,8 @@
 #include "tests/images/view/imagesviewtest.h"
 
 #include "controls/appchannel.h"
-#include "controls/cellsizectl.h"
-#include "controls/options.h"
+#include "controls/grid/cellsizectl.h"
+#include "controls/options/options.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/window/cmdrouter.h"
