@@ -4,7 +4,7 @@
 // folder that is deleted afterwards.
 #include "bench/benchsupport.h"
 #include "document/subjects/infosource.h"
-#include "print/zkrcutter.h"
+#include "print/cutter/zkrcutter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 // the PDF's folder is deleted afterwards.
 #include "bench/benchsupport.h"
 #include "platform/printing/qtprinters.h"
-#include "print/pgcontext.h"
+#include "print/pagecontexts/pgcontext.h"
 
 #include <QPageLayout>
 #include <QPrinter>

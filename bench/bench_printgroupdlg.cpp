@@ -3,7 +3,7 @@
 // title, the copies, the extras) and sizing its columns. Goal: open_vs_table at most 2 for 2,000
 // group pages; series of 200 and 2,000. The job is a store double in memory; nothing is written.
 #include "bench/benchsupport.h"
-#include "print/printgroupdlg.h"
+#include "print/dialogs/printgroupdlg.h"
 #include "tests/print/printdlgtest.h"
 
 #include <QHeaderView>

@@ -10,9 +10,9 @@
 #include "platform/com/comclasses.h"
 #include "platform/com/variant.h"
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printpagecache.h"
-#include "print/printtobitmap.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printpagecache.h"
+#include "print/outputs/printtobitmap.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
 

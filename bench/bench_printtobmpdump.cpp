@@ -3,12 +3,12 @@
 // in a series of page counts. The ratio "upload_vs_bitmap" is the plug-in output's time over the
 // bitmap output's (the goal is at most 1.1).
 #include "print/print.h"
-#include "print/printerplugininfo.h"
-#include "print/printerplugins.h"
-#include "print/printingdlg.h"
-#include "print/printpagecache.h"
-#include "print/printtobitmap.h"
-#include "print/printtobmpdump.h"
+#include "print/plugins/printerplugininfo.h"
+#include "print/plugins/printerplugins.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printpagecache.h"
+#include "print/outputs/printtobitmap.h"
+#include "print/outputs/printtobmpdump.h"
 
 #include "benchsupport.h"
 #include "photopage.h"

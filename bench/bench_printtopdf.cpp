@@ -10,8 +10,8 @@
 #include "platform/com/comclasses.h"
 #include "platform/com/variant.h"
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printtopdf.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printtopdf.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
 

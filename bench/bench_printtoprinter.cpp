@@ -5,8 +5,8 @@
 // copy; both write pictures losslessly, as the printer context asks of its device. Sizes: 10 and
 // 50 pages.
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printtoprinter.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printtoprinter.h"
 #include "tests/platform/fakeprinters.h"
 
 #include "benchsupport.h"

@@ -15,7 +15,7 @@
 #include "platform/storage/compoundfile.h"
 #include "platform/com/variant.h"
 #include "print/print.h"
-#include "print/printtoscript.h"
+#include "print/outputs/printtoscript.h"
 #include "render/page.h"
 #include "render/renderbitmap.h"
 

@@ -11,8 +11,8 @@
 // file uploads run twice on each side, alternating, and the faster run of each counts.
 #include "bench/benchsupport.h"
 #include "bench/jpegreference.h"
-#include "print/filesendas.h"
-#include "print/ftpupload.h"
+#include "print/filesend/filesendas.h"
+#include "print/filesend/ftpupload.h"
 
 #include <QDir>
 #include <QFile>

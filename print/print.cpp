@@ -1,7 +1,7 @@
 #include "print/print.h"
 
 #include "platform/settings/profile.h"
-#include "print/zkrcutter.h"
+#include "print/cutter/zkrcutter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "model/render/sharpenvalues.h"
 #include "platform/text/cstring.h"
 #include "print/printerchoice.h"
-#include "print/printerplugininfo.h"
+#include "print/plugins/printerplugininfo.h"
 #include "render/printsettingsaccess.h"
 
 #include <memory>

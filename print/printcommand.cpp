@@ -7,11 +7,11 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "print/print.h"
-#include "print/printgroupdlg.h"
-#include "print/printingdlg.h"
+#include "print/dialogs/printgroupdlg.h"
+#include "print/dialogs/printingdlg.h"
 #include "render/frameunits.h"
-#include "print/printoutput.h"
-#include "print/printsetupdlg.h"
+#include "print/outputs/printoutput.h"
+#include "print/dialogs/printsetupdlg.h"
 #include "render/finalimages.h"
 
 #include <QWidget>

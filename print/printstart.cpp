@@ -2,7 +2,7 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/document.h"
-#include "print/filesendsettings.h"
+#include "print/filesend/filesendsettings.h"
 #include "print/print.h"
 #include "print/printcommand.h"
 #include "print/reports/reportsettings.h"
@@ -11,7 +11,7 @@
 #include "print/reports/groupcountreport.h"
 #include "print/reports/orderstatisticsreport.h"
 #include "print/reports/unphotographedreport.h"
-#include "print/sendtolab.h"
+#include "print/filesend/sendtolab.h"
 
 void StartPrint()
 {

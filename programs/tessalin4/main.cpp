@@ -8,7 +8,7 @@
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
-#include "print/printpagecache.h"
+#include "print/outputs/printpagecache.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
 #include "render/renderstart.h"

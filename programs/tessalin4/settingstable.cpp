@@ -13,7 +13,7 @@
 #include "model/images/lutlist.h"
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
-#include "print/filesendsettings.h"
+#include "print/filesend/filesendsettings.h"
 #include "print/indexline.h"
 #include "print/print.h"
 #include "packs/queueimportsettings.h"

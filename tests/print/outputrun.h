@@ -1,8 +1,8 @@
 #pragma once
 // One print job on an output as the print command runs it: BeginJob, each page with its copies, and
 // EndJob with whether every page printed, through a progress dialog made on first use.
-#include "print/printingdlg.h"
-#include "print/printto.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The field source a digital-upload plug-in reads: its interfaces and count, fields and requested
 // texts, their expansion against an info source and the reset at the end of a job.
-#include "print/bmpdumpinfosource.h"
+#include "print/outputs/bmpdumpinfosource.h"
 
 #include "document/subjects/infosource.h"
 #include "platform/com/bstr.h"

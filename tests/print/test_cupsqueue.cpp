@@ -6,7 +6,7 @@
 #include "platform/settings/profile.h"
 #include "platform/printing/qtprinters.h"
 #include "platform/ui/messagebox.h"
-#include "print/pgcontext.h"
+#include "print/pagecontexts/pgcontext.h"
 #include "print/printerchoice.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,4 +1,4 @@
-#include "print/zkrcutter.h"
+#include "print/cutter/zkrcutter.h"
 
 #include "document/subjects/infosource.h"
 #include "platform/graphics/dc.h"

@@ -1,6 +1,6 @@
 #include "foundation/myexception.h"
 #include "platform/ui/messagebox.h"
-#include "print/ftpupload.h"
+#include "print/filesend/ftpupload.h"
 #include "tests/print/ftpserver.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"

@@ -1,9 +1,9 @@
-#include "print/pgcontext.h"
+#include "print/pagecontexts/pgcontext.h"
 
 #include "platform/com/hresult.h"
 #include "platform/com/lasterror.h"
 #include "print/print.h"
-#include "print/studiodriver.h"
+#include "print/outputs/studiodriver.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printtesting.h"
 

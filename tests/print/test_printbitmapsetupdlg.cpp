@@ -1,6 +1,6 @@
 // The bitmap output setup: what it shows of the print settings, the resolution check, the LUT list
 // and what OK and Cancel leave in the settings.
-#include "print/printbitmapsetupdlg.h"
+#include "print/dialogs/printbitmapsetupdlg.h"
 
 #include "images/lutsdlg.h"
 #include "imaging/include/hvz/imaging.h"

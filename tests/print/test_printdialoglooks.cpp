@@ -1,10 +1,10 @@
 // The five print dialogs built from their templates (captions, control texts, default buttons) and,
 // under Xvfb, a screenshot of each with some content for a person to look at.
 #include "print/indexline.h"
-#include "print/printbitmapsetupdlg.h"
-#include "print/printgroupdlg.h"
-#include "print/printingdlg.h"
-#include "print/printsetupdlg.h"
+#include "print/dialogs/printbitmapsetupdlg.h"
+#include "print/dialogs/printgroupdlg.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/dialogs/printsetupdlg.h"
 
 #include "model/render/colormanagementsettings.h"
 #include "tests/platform/ui/screenshotcheck.h"

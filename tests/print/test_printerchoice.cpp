@@ -2,7 +2,7 @@
 
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
-#include "print/pgcontext.h"
+#include "print/pagecontexts/pgcontext.h"
 #include "tests/print/printtesting.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "print/printerplugins.h"
+#include "print/plugins/printerplugins.h"
 
 #include "platform/settings/profile.h"
 #include "print/print.h"
-#include "print/printerplugininfo.h"
+#include "print/plugins/printerplugininfo.h"
 #include "tests/print/printtesting.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The print dialog over a store double of group pages: the rows, their availability and copies per
 // choice and version, the version list, the output line and its enabling, and what OK keeps.
 #include "print/groupcopies.h"
-#include "print/printgroupdlg.h"
+#include "print/dialogs/printgroupdlg.h"
 
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"

@@ -1,6 +1,6 @@
 // The printing progress window: its destination and file lines, the bar, "&Abort" with the
 // process-wide cancel flag, and the preview with its frame, kept when a page fails to draw.
-#include "print/printingdlg.h"
+#include "print/dialogs/printingdlg.h"
 
 #include "platform/graphics/dc.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,7 +1,7 @@
 // The process-wide page cache: capacity from "Print/PageCacheSize" read once, least recently used
 // files going with their entries, the settings prefix in the keys, and nothing left after the
 // release; the key order and text of render keys.
-#include "print/printpagecache.h"
+#include "print/outputs/printpagecache.h"
 
 #include "tests/print/printtesting.h"
 

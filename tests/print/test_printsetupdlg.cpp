@@ -1,7 +1,7 @@
 // The print setup dialog over the scripted printer backend: destinations, the printer list and its
 // properties, the profile line, the enabling rules, the bitmap setup it opens and what OK writes.
-#include "print/printbitmapsetupdlg.h"
-#include "print/printsetupdlg.h"
+#include "print/dialogs/printbitmapsetupdlg.h"
+#include "print/dialogs/printsetupdlg.h"
 
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/dialogs/propertysheet.h"

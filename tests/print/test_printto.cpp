@@ -1,11 +1,11 @@
 // The print output base: the order of an output's steps in a job, the first error and its one
 // report, the progress count, the file names, the page names and backprint fields, and the factory's
 // choice of output.
-#include "print/printoutput.h"
+#include "print/outputs/printoutput.h"
 
 #include "foundation/errortexts.h"
 #include "print/print.h"
-#include "print/printingdlg.h"
+#include "print/dialogs/printingdlg.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/patternpage.h"
 #include "tests/print/printdlgtest.h"

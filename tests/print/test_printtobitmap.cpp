@@ -2,14 +2,14 @@
 // identify and exiftool; turns and mirror by the marker corner; the look-up table and sharpening
 // against the image component's own; reuse within a run and through the page cache; copies, pieces,
 // the running number, cancelling and the failures that stop a job.
-#include "print/printtobitmap.h"
+#include "print/outputs/printtobitmap.h"
 
 #include "foundation/errortexts.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/lut.h"
 #include "model/render/colormanagementsettings.h"
 #include "print/print.h"
-#include "print/printingdlg.h"
+#include "print/dialogs/printingdlg.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/patternpage.h"

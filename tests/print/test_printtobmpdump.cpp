@@ -2,17 +2,17 @@
 // built apart against the kit header: its call log against expected tables, the turn and size rules
 // read back from the files with PIL, copies, the cutter's lines (Python's csv) and marks, the error
 // box, and the field source the plug-in reads.
-#include "print/printtobmpdump.h"
+#include "print/outputs/printtobmpdump.h"
 
 #include "foundation/errortexts.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comerror.h"
 #include "print/print.h"
-#include "print/printerplugininfo.h"
-#include "print/printerplugins.h"
-#include "print/printingdlg.h"
-#include "print/printoutput.h"
-#include "print/zkrcutter.h"
+#include "print/plugins/printerplugininfo.h"
+#include "print/plugins/printerplugins.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printoutput.h"
+#include "print/cutter/zkrcutter.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/jobdocument.h"

@@ -2,15 +2,15 @@
 // sizes and copies, shared page images, the embedded colour profile, the picture against the bitmap
 // output at the same resolution, cut pieces, a masked picture's soft mask, the file names and the
 // jobs that must leave nothing.
-#include "print/printtopdf.h"
+#include "print/outputs/printtopdf.h"
 
 #include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comclasses.h"
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printoutput.h"
-#include "print/printtobitmap.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printoutput.h"
+#include "print/outputs/printtobitmap.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/outputrun.h"

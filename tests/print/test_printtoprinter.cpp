@@ -2,12 +2,12 @@
 // their names and copies, the studio driver's cut and backprint packets (checked against Python's
 // struct), page sizes in other units, numbered files, the save dialog, and the files a "(Z)" driver
 // writes turned to the page (read back with PIL).
-#include "print/printtoprinter.h"
+#include "print/outputs/printtoprinter.h"
 
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printoutput.h"
-#include "print/studiodriver.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printoutput.h"
+#include "print/outputs/studiodriver.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/patternpage.h"

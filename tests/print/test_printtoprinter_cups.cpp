@@ -1,11 +1,11 @@
 // The printer outputs on a real CUPS queue (tests/print/with_cups.sh): a job printed to a file is a
 // PDF of its pages that poppler reads back like the page rendered to a bitmap, and a job sent to the
 // queue arrives as one document or, page by page, as one each. Elsewhere they skip.
-#include "print/printoutput.h"
+#include "print/outputs/printoutput.h"
 
 #include "print/print.h"
-#include "print/printingdlg.h"
-#include "print/printtobitmap.h"
+#include "print/dialogs/printingdlg.h"
+#include "print/outputs/printtobitmap.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"

@@ -3,14 +3,14 @@
 // "@Cutter", and the design walker of the imaging tests (hvzd.py) for each page's item and preview.
 // Then the colour-space block's four cases, the preview sizes and switch, the names, the runs that
 // must leave nothing behind, and a job file's pages whose picture goes once into "@Bitmaps".
-#include "print/printtoscript.h"
+#include "print/outputs/printtoscript.h"
 
 #include "imaging/include/hvz/holes.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/settings/registry.h"
 #include "print/print.h"
-#include "print/printoutput.h"
-#include "print/zkrcutter.h"
+#include "print/outputs/printoutput.h"
+#include "print/cutter/zkrcutter.h"
 #include "render/finalimages.h"
 #include "tests/document/storetest.h"
 #include "tests/filestore/gqvtest.h"

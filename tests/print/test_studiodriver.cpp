@@ -1,4 +1,4 @@
-#include "print/studiodriver.h"
+#include "print/outputs/studiodriver.h"
 
 #include "platform/graphics/dc.h"
 #include "tests/foundation/python.h"

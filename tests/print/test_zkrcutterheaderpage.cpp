@@ -1,7 +1,7 @@
 // The cutter's header page: its identity against Python's hashlib, its answers, its picture drawn
 // into an sRGB bitmap (the batch text dark in the middle, white around it), a blank picture without
 // the text item class, and the cutter owning one page at a time until the batch ends.
-#include "print/zkrcutterheaderpage.h"
+#include "print/cutter/zkrcutterheaderpage.h"
 
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"

@@ -1,4 +1,4 @@
-#include "print/zkrcuttersetupdlg.h"
+#include "print/cutter/zkrcuttersetupdlg.h"
 
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printtesting.h"

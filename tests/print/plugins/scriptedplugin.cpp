@@ -14,7 +14,7 @@
 //   sharpen=<on>,<kernel>,<strength>
 // The field source it was given stays held by the library after the object is gone
 // (TestKeptFieldSource).
-#include "print/printerpluginkit.h"
+#include "print/plugins/printerpluginkit.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // A digital-upload plug-in for the tests: it keeps a colour profile, which it persists in its
 // property bag as "ColorProfile". Given the job's field source, it asks for the field text "@Class"
 // and names each file after the job's name and that text.
-#include "print/printerpluginkit.h"
+#include "print/plugins/printerpluginkit.h"
 
 namespace {
 

@@ -1,0 +1,293 @@
+#include "print/cutter/zkrcutter.h"
+
+#include "document/subjects/fieldtext.h"
+#include "foundation/errorreport.h"
+#include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
+#include "platform/text/codepage.h"
+#include "platform/graphics/dc.h"
+#include "platform/settings/profile.h"
+#include "print/cutter/zkrcutterheaderpage.h"
+#include "print/cutter/zkrcuttersetupdlg.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kSection[] = u"Print\\Cutter\\ZKR";
+constexpr char16_t kLineSeparator = u'\t';
+constexpr int kLineLength = 80;
+constexpr float kBarcodeMargin = 0.05f;
+// Each cell is this fraction of the print's side.
+constexpr double kCellFraction = 0.05;
+constexpr int kStartCells = 8;
+constexpr int kDataBits = 16;
+constexpr int kCodeCells = 32;
+// Where the code starts, in cells from the print's centre along its side.
+constexpr int kCellsBeforeCentre = 16;
+constexpr int kCellsAfterCentre = 15;
+constexpr int kHundredths = 100;
+constexpr char kFixedFields[] = "0,1,0,0,0,0,0,0";
+constexpr char kEndOfLine[] = "\r\n";
+// Records are written a block at a time; a record is far shorter than the room kept past a block.
+constexpr int kBlockBytes = 64 * 1024;
+constexpr int kLineRoom = 1024;
+constexpr int kDigitsRoom = 16;
+
+// Whether cell `index` of a code for `value` is black: start bars black first, the value's bits from
+// the highest, black for 0, stop bars white first.
+// Appends to the gathered records without a check per character.
+class Line {
+public:
+    explicit Line(std::vector<char> &out) : m_out(out) {}
+    Line &number(int value)
+    {
+        char digits[kDigitsRoom];
+        const char *end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        m_out.insert(m_out.end(), static_cast<const char *>(digits), end);
+        return *this;
+    }
+    Line &text(const char *text, int size)
+    {
+        m_out.insert(m_out.end(), text, text + size);
+        return *this;
+    }
+    template <size_t N> Line &text(const char (&literal)[N]) { return text(literal, int(N - 1)); }
+
+private:
+    std::vector<char> &m_out;
+};
+
+bool blackCell(int index, unsigned value)
+{
+    if (index < kStartCells)
+        return index % 2 == 0;
+    if (index < kStartCells + kDataBits)
+        return ((value >> (kDataBits - 1 - (index - kStartCells))) & 1) == 0;
+    return index % 2 == 1;
+}
+
+} // namespace
+
+CZKRCutter::CZKRCutter()
+{
+    m_settings.path = GetProfileString(kSection, u"Path", u"");
+    m_settings.batchFrom = int(GetProfileInt(kSection, u"Batch From", m_settings.batchFrom));
+    m_settings.batchTo = int(GetProfileInt(kSection, u"Batch To", m_settings.batchTo));
+    m_settings.batchNext = int(GetProfileInt(kSection, u"Batch Next", m_settings.batchNext));
+    m_settings.otherSide = GetProfileInt(kSection, u"Other Side", 0) != 0;
+    const QStringList lines = GetProfileString(kSection, u"Lines", u"").qstring().split(QChar(kLineSeparator));
+    for (int i = 0; i < int(m_settings.lines.size()) && i < lines.size(); ++i)
+        m_settings.lines[size_t(i)] = lines.at(i);
+    m_settings.headerWidth = GetProfileString(kSection, u"Header Width", u"5.0").qstring().toFloat();
+}
+
+CZKRCutter::~CZKRCutter()
+{
+    WriteProfileString(kSection, u"Path", m_settings.path.GetString());
+    WriteProfileInt(kSection, u"Batch From", m_settings.batchFrom);
+    WriteProfileInt(kSection, u"Batch To", m_settings.batchTo);
+    WriteProfileInt(kSection, u"Batch Next", m_settings.batchNext);
+    WriteProfileInt(kSection, u"Other Side", m_settings.otherSide);
+    QStringList lines;
+    for (const CString &line : m_settings.lines)
+        lines << line.qstring();
+    WriteProfileString(kSection, u"Lines", CString(lines.join(QChar(kLineSeparator))).GetString());
+}
+
+bool CZKRCutter::Setup(QWidget *parent)
+{
+    CZKRCutterSetupDlg dialog(m_settings, parent);
+    return dialog.DoModal() != 0;
+}
+
+float CZKRCutter::GetBarcodeMargin() const
+{
+    return kBarcodeMargin;
+}
+
+void CZKRCutter::closeBatch()
+{
+    m_pending.clear();
+    m_failed = false;
+    m_file = nullptr;
+    m_out.reset();
+    m_pages = 0;
+    m_pageRecords = 0;
+    m_record = -1;
+}
+
+CPage *CZKRCutter::CreateHeaderPage(float width)
+{
+    m_headerPage = std::make_unique<CHeaderPage>(m_batch, width != 0 ? width : m_settings.headerWidth);
+    return m_headerPage.get();
+}
+
+bool CZKRCutter::BeginBatch(int, bool buffered)
+{
+    const int next = m_settings.batchNext;
+    m_batch = next;
+    m_settings.batchNext = unsigned(next + 1) > unsigned(m_settings.batchTo) ? m_settings.batchFrom : next + 1;
+    try {
+        std::unique_ptr<QIODevice> out;
+        QString path;
+        if (buffered) {
+            out = std::make_unique<QBuffer>();
+            out->open(QIODevice::WriteOnly);
+        } else {
+            const CString folder = AddTrailingBackslash(m_settings.path);
+            if (!CreateDirectoryPath(folder))
+                return false;
+            path = (folder + CString(QString::number(m_batch) + QStringLiteral(".TXT"))).qstring();
+            auto file = std::make_unique<QFile>(path);
+            // Records are gathered into blocks here; the file needs no buffer of its own.
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+                throw std::runtime_error(file->errorString().toStdString());
+            out = std::move(file);
+        }
+        closeBatch();
+        m_out = std::move(out);
+        m_file = buffered ? nullptr : static_cast<QFile *>(m_out.get());
+        m_pending.reserve(kBlockBytes + kLineRoom);
+        return true;
+    } catch (...) {
+        ReportCurrentException();
+        return false;
+    }
+}
+
+bool CZKRCutter::EndBatch(bool ok)
+{
+    if (QFile *file = m_file) {
+        if (!m_pending.empty() && file->write(m_pending.data(), qint64(m_pending.size())) != qint64(m_pending.size()))
+            m_failed = true;
+        ok = !m_failed && ok;
+        file->close();
+        if (!ok)
+            file->remove();
+    }
+    closeBatch();
+    m_headerPage.reset();
+    return ok;
+}
+
+bool CZKRCutter::BeginPage(CInfoSource &source)
+{
+    ++m_pages;
+    m_pageRecords = 0;
+    for (size_t i = 0; i < m_pageLines.size(); ++i) {
+        QString line = ExpandFieldText(source, m_settings.lines[i]).qstring().left(kLineLength);
+        line.replace(QLatin1Char(','), QLatin1Char('_')).replace(QLatin1Char('\t'), QLatin1Char('_'));
+        m_pageLines[i] = line;
+        m_pageLinesAnsi[i] = QStringToAnsi(line);
+    }
+    return true;
+}
+
+bool CZKRCutter::WriteRecord(const CString &, float length, int value)
+{
+    const int index = m_record++;
+    if (!m_out)
+        throw std::runtime_error("no batch is open");
+    if (index != -1) {
+        Line line(m_pending);
+        line.number(index + 1).text(",").number(m_pages).text(",");
+        line.number(int(length * kHundredths + 0.5f)).text(",").text(kFixedFields).text(",").number(value);
+        for (const QByteArray &text : m_pageLinesAnsi) {
+            line.text(",");
+            if (m_pageRecords == 0)
+                line.text(text.constData(), text.size());
+        }
+        line.text(kEndOfLine);
+        ++m_pageRecords;
+    }
+    if (m_pending.size() >= kBlockBytes)
+        writePending();
+    return true;
+}
+
+void CZKRCutter::writePending()
+{
+    const bool written = m_out->write(m_pending.data(), qint64(m_pending.size())) == qint64(m_pending.size());
+    m_pending.clear(); // keeps its room
+    if (!written) {
+        m_failed = true;
+        throw std::runtime_error(m_out->errorString().toStdString());
+    }
+}
+
+void CZKRCutter::DrawBarcode(CDC &dc, const CRect &rect, const BarcodeScale &scale, int placement)
+{
+    const unsigned value = unsigned(m_record != 0 ? m_record : m_batch);
+    const int w = int(std::trunc(std::trunc((rect.right - rect.left) / scale.horizontal) * kCellFraction));
+    const int h = int(std::trunc(std::trunc((rect.bottom - rect.top) / scale.vertical) * kCellFraction));
+    const int centreX = (rect.left + rect.right) / 2;
+    const int centreY = (rect.top + rect.bottom) / 2;
+    int x = 0;
+    int y = 0;
+    int stepX = 0;
+    int stepY = 0;
+    switch (placement) {
+    case kBarcodeLeft:
+        x = rect.left - w;
+        y = centreY - kCellsBeforeCentre * h;
+        stepY = h;
+        break;
+    case kBarcodeRight:
+        x = rect.right;
+        y = centreY + kCellsAfterCentre * h;
+        stepY = -h;
+        break;
+    case kBarcodeBelow:
+        x = centreX - kCellsBeforeCentre * w;
+        y = rect.bottom;
+        stepX = w;
+        break;
+    case kBarcodeAbove:
+        x = centreX + kCellsAfterCentre * w;
+        y = rect.top - h;
+        stepX = -w;
+        break;
+    default:
+        return;
+    }
+    for (int cell = 0; cell < kCodeCells; ++cell, x += stepX, y += stepY)
+        if (blackCell(cell, value))
+            dc.FillSolidRect(x, y, w, h, RGB(0, 0, 0));
+}
+
+bool CZKRCutter::IsBuffered() const
+{
+    return dynamic_cast<QBuffer *>(m_out.get()) != nullptr;
+}
+
+QByteArray CZKRCutter::GetBuffer() const
+{
+    const auto *buffer = dynamic_cast<QBuffer *>(m_out.get());
+    return buffer ? buffer->data() + QByteArray(m_pending.data(), int(m_pending.size())) : QByteArray();
+}
+
+CString CZKRCutter::GetHeaderText()
+{
+    m_batch = m_settings.batchNext;
+    QString path = m_settings.path.qstring();
+    path.replace(QLatin1Char('='), QStringLiteral("&equals;")).replace(QLatin1Char('|'), QStringLiteral("&upright;"));
+    // One pass over the pattern: a path holding "%4" stays as it is.
+    return QStringLiteral("other-side=%1|header-width=%2|path=%3|batch=%4")
+        .arg(QString::number(m_settings.otherSide ? 1 : 0), QString::number(double(m_settings.headerWidth), 'g', 6),
+             path, QString::number(m_batch));
+}
+
+CString CZKRCutter::GetRecordText() const
+{
+    QString text = QString::number(m_pages);
+    for (const CString &line : m_pageLines)
+        text += QLatin1Char('\t') + line.qstring();
+    return text;
+}

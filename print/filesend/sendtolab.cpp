@@ -1,0 +1,208 @@
+#include "print/filesend/sendtolab.h"
+
+#include "controls/busy/busyindicator.h"
+#include "controls/options/options.h"
+#include "document/document.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/random.h"
+#include "platform/ui/dialogs/filedialog.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window/winapp.h"
+#include "print/filesend/filesendas.h"
+#include "print/filesend/filesendsettings.h"
+#include "print/filesend/filesendsetupdlg.h"
+#include "print/filesend/ftpupload.h"
+#include "print/filesend/localpath.h"
+#include "print/filesend/sendfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRandomNameLimit = 99999;
+constexpr int kNameAttempts = 100;
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+constexpr UINT32 kOpenPlain = 1;
+
+// The temporary folder, with a trailing separator; raises when it is not a folder we can write in.
+CString tempFolder()
+{
+    const QString path = QDir::tempPath();
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isWritable())
+        RaiseFileError(info.exists() ? EACCES : ENOENT, __FILE__, __LINE__);
+    return AddTrailingBackslash(CString(path));
+}
+
+// A new file or folder "~kq" + five digits + `extension` in the temporary folder, made exclusively:
+// an existing name is never taken over.
+CString makeTemporaryOutput(const char *extension, bool folder)
+{
+    const CString base = tempFolder();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "~kq%.5u%s", unsigned(RandomInt(kRandomNameLimit, true)), extension);
+        const CString path = base + CString(name);
+        const QByteArray native = QFile::encodeName(NativePath(path));
+        const int made = folder ? ::mkdir(native.constData(), kPrivateFolder)
+                                : ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile);
+        if (made >= 0) {
+            if (!folder)
+                ::close(made);
+            return path;
+        }
+        if (errno != EEXIST)
+            RaiseFileError(errno, __FILE__, __LINE__);
+    }
+    RaiseFileError(EEXIST, __FILE__, __LINE__);
+}
+
+// The temporary job file, made exclusively in the temporary folder.
+CString makeTemporaryJobFile()
+{
+    QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0)
+        RaiseFileError(errno, __FILE__, __LINE__);
+    ::close(fd);
+    return CString(QFile::decodeName(pattern));
+}
+
+// Deletes a path this send made when it leaves, unless released.
+class MadeHere {
+public:
+    explicit MadeHere(const CString &path = CString()) : m_path(path) {}
+    ~MadeHere()
+    {
+        if (!m_path.IsEmpty())
+            DeleteLocalPath(m_path);
+    }
+    MadeHere(const MadeHere &) = delete;
+    MadeHere &operator=(const MadeHere &) = delete;
+    void Set(const CString &path) { m_path = path; }
+    CString Release() { return std::exchange(m_path, CString()); }
+
+private:
+    CString m_path;
+};
+
+struct Destination {
+    CString local;  // B: the archive or folder written
+    CString remote; // C: its name at the lab (FTP only)
+    std::unique_ptr<CFileSendAs> as;
+};
+
+// The destination by the settings; false when the user cancelled. With FTP the local output
+// is made in the temporary folder and `made` deletes it unless the upload takes it over.
+bool chooseDestination(CTheDocument &document, const CString &jobName, Destination &d, MadeHere &made)
+{
+    FileSendValues &settings = GetFileSendSettings();
+    QWidget *owner = ui::AfxGetMainWnd();
+    if (settings.AsZIP) {
+        if (settings.ViaFTP) {
+            if (ui::AfxMessageBox(CString("Do you want create a ZIP file and upload it to the lab?"), MB_OKCANCEL) !=
+                IDOK)
+                return false;
+            d.local = makeTemporaryOutput(".zip", false);
+            made.Set(d.local);
+            d.remote = settings.Prefix + jobName + CString(".zip");
+        } else {
+            const CString filter =
+                CString("ZIP Files") + CString("  (*.zip)|*.zip|") + CString("All Files") + CString(" (*.*)|*.*||");
+            ui::FileDialog dialog(false, CString(".zip"), jobName + CString(".zip"),
+                                  OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                                      OFN_CREATEPROMPT | OFN_ENABLESIZING,
+                                  filter, owner);
+            dialog.SetTitle(CString("ZIP file to create"));
+            dialog.SetInitialFolder(settings.ZIPPath.IsEmpty() ? GetOptions().FilesPath : settings.ZIPPath);
+            if (dialog.DoModal() != IDOK)
+                return false;
+            d.local = dialog.GetPathName();
+            CString folder = d.local, name;
+            SplitPath(folder, name);
+            settings.ZIPPath = folder;
+        }
+        d.as = std::make_unique<CFileSendAs_ZIP>(d.local);
+        return true;
+    }
+    if (settings.ViaFTP) {
+        if (ui::AfxMessageBox(CString("Do you want create a folder and upload it to the lab?"), MB_OKCANCEL) != IDOK)
+            return false;
+        d.local = makeTemporaryOutput(".job", true);
+        made.Set(d.local);
+        d.remote = settings.Prefix + jobName;
+    } else {
+        const CString start = settings.FolderPath.IsEmpty() ? GetDirectory(document.GetJobPath()) : settings.FolderPath;
+        CString chosen;
+        if (!ui::BrowseForFolder(owner, start, CString("Path to create a send folder in"), chosen))
+            return false;
+        if (chosen != start)
+            settings.FolderPath = chosen;
+        d.local = AddTrailingBackslash(chosen) + jobName + CString(".job");
+    }
+    d.as = std::make_unique<CFileSendAs_Folder>(AddTrailingBackslash(d.local));
+    return true;
+}
+
+// The job copy and the files it uses, written into the destination and put in place. False
+// when the copy of a database job was not made (the export has told the user).
+bool createOutput(CTheDocument &document, const CString &jobName, CFileSendAs &as)
+{
+    const FileSendValues &settings = GetFileSendSettings();
+    const std::vector<SendFile> files = CollectSendFiles(document, jobName, settings.IncludeImages);
+    const CString jobCopy = makeTemporaryJobFile();
+    const MadeHere jobCopyMade(jobCopy);
+    if (document.IsDatabaseJob()) {
+        if (!document.ExportToJobFile(jobCopy, true, true, settings.IncludeOffer))
+            return false;
+    } else {
+        document.SaveCopyToFile(jobCopy);
+    }
+    {
+        CTheDocument copy(kFileStoreKind);
+        if (!copy.OpenJob(jobCopy, kOpenPlain))
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+        copy.ReduceFilePathsToNames();
+        copy.SaveJob();
+        copy.CloseJob();
+    }
+    as.AddFile(jobCopy, jobName + CString(".gqv"));
+    for (const SendFile &file : files)
+        as.AddFile(file.source, file.innerName);
+    as.Finish();
+    return true;
+}
+
+} // namespace
+
+void SendToLab(CTheDocument &document)
+{
+    CFileSendSetupDlg setup(ui::AfxGetMainWnd());
+    if (setup.DoModal() != IDOK)
+        return;
+    const CString jobName = document.IsDatabaseJob() ? document.GetJobName() : GetFileTitle(document.GetJobPath());
+    Destination d;
+    MadeHere made;
+    if (!chooseDestination(document, jobName, d, made))
+        return;
+    CDocumentFreeze freeze(document);
+    ui::WaitCursor wait;
+    {
+        CBusyIndicator busy(CString("Creating file(s) to send ... please wait."));
+        if (!createOutput(document, jobName, *d.as))
+            return;
+    }
+    d.as.reset();
+    if (GetFileSendSettings().ViaFTP)
+        UploadToLab(made.Release(), d.remote, GetFileSendSettings().AsZIP);
+}
