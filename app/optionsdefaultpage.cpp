@@ -5,7 +5,7 @@
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "filestore/jobfiledialogs.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/errorreport.h"
 #include "model/details/defaultdetails.h"
 #include "platform/ui/strings.h"
 

@@ -4,7 +4,7 @@
 #include "app/optionscontrols.h"
 #include "app/optionspages.h"
 
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 #include "platform/ui/strings.h"
 
 #include <QTabBar>

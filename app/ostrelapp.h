@@ -7,7 +7,7 @@
 #include "controls/barcodecapture.h"
 #include "app/myrecentfilelist.h"
 #include "app/settingspass.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "platform/ui/window/cmdtarget.h"
 #include "platform/ui/window/winapp.h"
 

@@ -1,5 +1,5 @@
 // Writing records field by field into a growable memory archive of 4000-byte blocks.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <benchmark/benchmark.h>
 

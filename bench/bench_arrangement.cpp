@@ -6,7 +6,7 @@
 // - Worker: Compute to done with a solve that returns at once, against starting and joining a
 //   std::thread; worker_vs_thread (goal: at most 1.5).
 #include "composite/arrangement.h"
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // through iccFileReader and iccReadDesc), in the same run. Goal: at most 1.3 x describing them
 // (counter list_vs_describe).
 #include "bench/benchsupport.h"
-#include "foundation/profilepaths.h"
+#include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/settings/profile.h"
 #include "render/colorprofile.h"

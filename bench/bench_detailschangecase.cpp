@@ -12,7 +12,7 @@
 #include "details/detailsstart.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/detailvalue.h"
 
 #include <QApplication>

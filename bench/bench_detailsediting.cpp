@@ -20,7 +20,7 @@
 #include "details/detailsstart.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/keys.h"
 
 #include <QApplication>

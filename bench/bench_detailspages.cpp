@@ -27,8 +27,8 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
-#include "foundation/datetext.h"
-#include "foundation/events.h"
+#include "foundation/text/datetext.h"
+#include "foundation/events/events.h"
 #include "platform/graphics/dc.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "details/detailsfoldersview.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <QTemporaryDir>
 #include <QTreeWidget>

@@ -11,7 +11,7 @@
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "document/importexport/detailsimportsettings.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailvalue.h"
 

@@ -7,7 +7,7 @@
 
 #include "controls/options/options.h"
 #include "document/documentruntime.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"

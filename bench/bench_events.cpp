@@ -1,5 +1,5 @@
 // Raising an event to 50 sinks, and proof that a raise allocates nothing.
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <benchmark/benchmark.h>
 

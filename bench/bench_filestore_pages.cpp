@@ -7,7 +7,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "filestore/documentgqv.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 

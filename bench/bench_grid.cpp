@@ -10,7 +10,7 @@
 // Columns: 0 words, 1 "<number> item" texts sorted with the numeric-prefix flag, 2 dates.
 #include "controls/grid/gridctrl.h"
 #include "bench/benchsupport.h"
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/window/winapp.h"
 

@@ -20,7 +20,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "images/view/imagesview.h"
 #include "model/images/aspectratios.h"
 #include "imaging/include/hvz/imaging.h"

@@ -8,7 +8,7 @@
 // is made in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "document/document.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyerpages.h"

@@ -7,7 +7,7 @@
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "model/orders/customer.h"
 #include "render/infosources/orderinfosource.h"
 

@@ -8,7 +8,7 @@
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/orders/customer.h"
 #include "model/orders/order.h"
 #include "orders/orderspage.h"

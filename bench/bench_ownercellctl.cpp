@@ -7,7 +7,7 @@
 #include "controls/grid/cellsizectl.h"
 #include "controls/widgets/ownercellctl.h"
 #include "bench/benchsupport.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/idledriver.h"
 #include "platform/ui/window/winapp.h"

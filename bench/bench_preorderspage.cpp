@@ -7,7 +7,7 @@
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/detailsvalues.h"
 #include "orders/ordersview.h"
 #include "orders/preorders/preorderspage.h"

@@ -3,7 +3,7 @@
 // output compresses it (quality 90 keeps the chroma whole; Qt's writer would halve it), written through
 // a save file that syncs as the output's does; and a run of identical pages with reuse against the
 // same run rendering every page.
-#include "foundation/bitmapdc.h"
+#include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"

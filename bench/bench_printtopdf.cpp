@@ -3,7 +3,7 @@
 // PDF resolution; ours embeds JPEG images through pdf::Document, Qt's paints the bitmaps onto a
 // QPdfWriter at that resolution. Each side runs in a child process for its peak memory; the file
 // sizes are recorded too.
-#include "foundation/bitmapdc.h"
+#include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"

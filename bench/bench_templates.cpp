@@ -6,7 +6,7 @@
 //   opened storage, stays far below 1.
 // Files go to a temporary folder under TMPDIR and are deleted afterwards.
 #include "bench/benchsupport.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/storage/compoundfile.h"
 #include "templates/designfile.h"

@@ -1,6 +1,6 @@
 // Latency of the folder change watcher: from writing a file two folders below a watched folder to the
 // callback on the worker thread.
-#include "foundation/folderchangewatcher.h"
+#include "foundation/files/folderchangewatcher.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // small ones. The image component's classes must be registered and the store's job open.
 #include "document/documentimpl.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/comclasses.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // CArrangement: the cache key of a request.
 #include "composite/arrangement.h"
 #include "composite/layoutmodes.h"
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/md5.h"
 
 #include <QtEndian>
 

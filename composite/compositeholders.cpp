@@ -5,8 +5,8 @@
 
 #include "composite/compositepageparts.h"
 #include "document/document.h"
-#include "foundation/md5.h"
-#include "foundation/myexception.h"
+#include "foundation/text/md5.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
 #include "render/compositionfill.h"

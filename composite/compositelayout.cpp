@@ -5,8 +5,8 @@
 
 #include "composite/compositepageparts.h"
 #include "document/document.h"
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/itemkinds.h"

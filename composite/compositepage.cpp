@@ -3,7 +3,7 @@
 #include "composite/compositepage.h"
 
 #include "document/document.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "render/digestfeed.h"
 
 #include <algorithm>

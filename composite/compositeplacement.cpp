@@ -5,7 +5,7 @@
 
 #include "composite/cellscatter.h"
 #include "composite/compositepageparts.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "render/componentcalls.h"

@@ -2,7 +2,7 @@
 // The program-wide event channel: the source on which options changes, barcode scans and
 // owner-drawn control requests are raised. The application object becomes this source; until it
 // exists (and in tests) it is a plain source living for the whole process.
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 
 // The channel in use. Never null.
 EventSource &AppChannel();

@@ -1,7 +1,7 @@
 #include "controls/barcodecapture.h"
 
 #include "controls/appchannel.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/clock.h"
 #include "platform/ui/window/keys.h"
 

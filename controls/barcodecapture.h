@@ -1,7 +1,7 @@
 #pragma once
 // Barcode capture. Scanners type like a keyboard: a scan is "/" "%", a type letter, the code and
 // Enter. The capture swallows the keys of a scan, collects the code and raises one barcode event
-// (foundation/events.h) on AppChannel(). Characters that turn out to belong to no scan are
+// (foundation/events/events.h) on AppChannel(). Characters that turn out to belong to no scan are
 // re-typed, in order, to the focus object as key events the program sends itself; they are not
 // captured again and no accelerator fires for them. A sequence stays open while no gap between
 // two characters reaches 150 ms. Main thread only.

@@ -1,7 +1,7 @@
 #include "details/detailscustomerctl.h"
 
 #include "details/detailsunits.h"
-#include "foundation/memdc.h"
+#include "foundation/graphics/memdc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "details/detailstext.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "controls/grid/gridredrawoff.h"
 #include "details/detailspopulatedlg.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/cmdtarget.h"
 #include "platform/ui/messagebox.h"
 

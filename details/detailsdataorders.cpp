@@ -5,7 +5,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/keycode.h"
 #include "model/orders/customer.h"
 #include "orders/ordercodedlg.h"

@@ -15,7 +15,7 @@
 #include "details/detailsdataview.h"
 #include "details/detailslevel.h"
 #include "document/storagetypes.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "model/objectid.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "details/detailschangecasedlg.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
 #include "model/keycode.h"

@@ -7,7 +7,7 @@
 #include "details/detailsdatapage.h"
 #include "details/detailsstrings.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/keycode.h"
 #include "model/orders/customerdlg.h"
 #include "model/orders/customertarget.h"

@@ -17,7 +17,7 @@
 // without one the view makes the subjects, families and folders pages.
 #include "app/active.h"
 #include "controls/widgets/ownerctl.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "platform/ui/window/formview.h"
 
 #include <QRect>

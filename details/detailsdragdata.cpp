@@ -1,6 +1,6 @@
 #include "details/detailsdragdata.h"
 
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 namespace {
 

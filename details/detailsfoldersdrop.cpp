@@ -5,7 +5,7 @@
 #include "controls/widgets/mytreectrl.h"
 #include "app/mainframe.h"
 #include "details/detailsdragdata.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <QMimeData>
 #include <QScopeGuard>

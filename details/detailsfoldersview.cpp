@@ -4,7 +4,7 @@
 #include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"

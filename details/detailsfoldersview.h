@@ -5,7 +5,7 @@
 // and family sets, rename and delete them; a folder dragged inside the tree gets a new parent. Each
 // selection is told to the owner (CDetailsFoldersViewOwner), which sets what the other panes show.
 #include "document/documentuser.h"
-#include "foundation/dragdroptarget.h"
+#include "foundation/graphics/dragdroptarget.h"
 #include "model/objectid.h"
 #include "platform/ui/window/view.h"
 

@@ -7,7 +7,7 @@
 #include "details/detailsstrings.h"
 #include "details/detailsunits.h"
 #include "details/otherdetailsview.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 

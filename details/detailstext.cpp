@@ -1,7 +1,7 @@
 #include "details/detailstext.h"
 
 #include "controls/grid/gridcell.h"
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 #include "platform/text/olecurrency.h"
 #include "platform/ui/messagebox.h"
 

@@ -8,7 +8,7 @@
 #include "details/detailsunits.h"
 #include "details/focuskeeper.h"
 #include "document/dialogs/folderexcludeonlinedlg.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/graphicdlg.h"
 #include "model/subjects/folderslist.h"
 #include "platform/graphics/dc.h"

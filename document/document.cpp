@@ -1,6 +1,6 @@
 #include "document/document.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <QMetaMethod>
 

@@ -13,8 +13,8 @@
 #include "document/images/onerror.h"
 #include "document/importexport/groupnamesplacer.h"
 #include "document/subjects/populate.h"
-#include "foundation/events.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/events.h"
+#include "foundation/events/eventsource.h"
 #include "platform/ui/window/cmdtarget.h"
 
 #include <QSharedPointer>

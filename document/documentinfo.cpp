@@ -2,7 +2,7 @@
 // graphics named by a field.
 #include "document/documentimpl.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "model/details/detailstext.h"
 #include "platform/com/comerror.h"
 #include "platform/text/olelocale.h"

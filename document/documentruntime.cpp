@@ -2,9 +2,9 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

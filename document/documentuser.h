@@ -3,7 +3,7 @@
 // itself to the document's event source, and detaches again when it is destroyed. Derived classes
 // override EventSink::OnEvent.
 #include "document/document.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 
 #include <QPointer>
 

@@ -28,7 +28,7 @@
 #include "filestore/pages/pageholdings.h"
 #include "filestore/orders/queueholdings.h"
 #include "filestore/subjects/structureholdings.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/images/aspectratios.h"
 #include "model/images/imagecache.h"
 #include "model/images/imageslist.h"

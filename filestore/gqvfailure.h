@@ -2,7 +2,7 @@
 // How the job file store reports failures: a failed compound-file or system call raises
 // CMyException with its code, the text "hr" and the store's source name; the lifetime operations
 // that talk to the user raise their message followed by "Error: " and the system's text.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/text/cstring.h"
 
 [[noreturn]] void RaiseStoreFailure(HRESULT hr, int line);

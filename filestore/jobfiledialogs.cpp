@@ -2,7 +2,7 @@
 
 #include "controls/options/options.h"
 #include "filestore/documentgqv.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/strings.h"

@@ -6,8 +6,8 @@
 #include "filestore/gqvfailure.h"
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
-#include "foundation/myexception.h"
-#include "foundation/savefile.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "model/objectid.h"
 #include "platform/ui/strings.h"
 

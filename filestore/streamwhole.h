@@ -3,7 +3,7 @@
 // in small values; going through memory costs the compound file one read or write per stream
 // instead of one per value. A rewrite starts at the stream's start and cuts it after what was
 // written, so that an old, longer value never survives behind the new one.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <QByteArray>
 

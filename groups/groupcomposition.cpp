@@ -3,7 +3,7 @@
 #include "groups/grouppage.h"
 
 #include "document/document.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/names.h"

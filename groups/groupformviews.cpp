@@ -2,8 +2,8 @@
 
 #include "controls/appchannel.h"
 #include "document/document.h"
-#include "foundation/events.h"
-#include "foundation/memdc.h"
+#include "foundation/events/events.h"
+#include "foundation/graphics/memdc.h"
 #include "groups/groupformframe.h"
 #include "groups/grouppage.h"
 #include "groups/groupthumbnail.h"

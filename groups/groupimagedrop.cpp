@@ -1,6 +1,6 @@
 #include "groups/groupimagedrop.h"
 
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "groups/groupimageselectdlg.h"
 
 #include "document/document.h"
-#include "foundation/memdc.h"
+#include "foundation/graphics/memdc.h"
 #include "groups/groupthumbnail.h"
 #include "platform/ui/dialogs/dialogunits.h"
 

@@ -5,7 +5,7 @@
 // group. Images dragged from the images view onto a folder join the folder's group at the front;
 // folders are made, renamed, deleted and moved (by dragging inside the tree) here.
 #include "document/documentuser.h"
-#include "foundation/dragdroptarget.h"
+#include "foundation/graphics/dragdroptarget.h"
 #include "groups/groupimagedrop.h"
 #include "groups/groupimagesfoldersviewowner.h"
 #include "model/objectid.h"

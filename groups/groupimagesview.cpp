@@ -1,7 +1,7 @@
 #include "groups/groupimagesview.h"
 
 #include "document/document.h"
-#include "foundation/exactevent.h"
+#include "foundation/events/exactevent.h"
 #include "groups/groupidhash.h"
 #include "groups/groupimagedrop.h"
 

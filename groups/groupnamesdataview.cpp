@@ -6,7 +6,7 @@
 #include "controls/widgets/menulist.h"
 #include "controls/options/options.h"
 #include "controls/widgets/picklist.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/objectssort.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/messagebox.h"

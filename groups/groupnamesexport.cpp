@@ -2,9 +2,9 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/document.h"
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
+#include "foundation/errors/errorreport.h"
 #include "groups/exportgroupnamesdlg.h"
 #include "groups/groupplacename.h"
 #include "groups/groupsstrings.h"

@@ -3,7 +3,7 @@
 #include "app/appmenus.h"
 #include "controls/widgets/mysplitterwnd.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/groupcopiesdlg.h"
 #include "groups/groupdetailsdlg.h"
 #include "groups/groupimageselectdlg.h"

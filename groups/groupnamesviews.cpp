@@ -3,7 +3,7 @@
 #include "controls/appchannel.h"
 #include "controls/grid/gridctrl.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/groupnamesframe.h"
 #include "groups/groupthumbnail.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -1,7 +1,7 @@
 #include "groups/groupnamesworkingcopy.h"
 
 #include "document/document.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <algorithm>
 

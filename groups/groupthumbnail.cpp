@@ -1,7 +1,7 @@
 #include "groups/groupthumbnail.h"
 
 #include "document/document.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "platform/graphics/dc.h"
 #include "render/renderdevice.h"
 

@@ -2,7 +2,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/memdc.h"
+#include "foundation/graphics/memdc.h"
 #include "imaging/include/hvz/image.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "render/componentcalls.h"

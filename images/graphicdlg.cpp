@@ -1,9 +1,9 @@
 #include "images/graphicdlg.h"
 
-#include "foundation/editimage.h"
-#include "foundation/fitsize.h"
-#include "foundation/memdc.h"
-#include "foundation/pathtexts.h"
+#include "foundation/files/editimage.h"
+#include "foundation/graphics/fitsize.h"
+#include "foundation/graphics/memdc.h"
+#include "foundation/text/pathtexts.h"
 #include "images/filegraphicopendlg.h"
 #include "images/graphicssettings.h"
 #include "images/imagemaskdlg.h"

@@ -5,7 +5,7 @@
 // and applies its values relative to what each image had when the selection was made. Every edit is
 // written at once through the document; the bar learns the selection and the image sets to apply to
 // through request events on the document's channel, which the images view answers.
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"
 #include "platform/ui/dialogs/dialogbar.h"

@@ -1,7 +1,7 @@
 #include "images/lutsdlg.h"
 
 #include "controls/grid/gridlist.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "model/details/details.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The cut marks of a layout: positions along one axis of the printed page where the layout is cut
 // into pieces (hard marks) or where a position is only handed on to the printer or cutter.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // The byte run that a record's content fingerprint digests: texts as UTF-16LE code units without a
 // terminator, numbers little-endian at their stored widths, and the MD5 of it all in the
 // 22-character key form.
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/md5.h"
 #include "model/subjects/itemsset.h"
 #include "platform/text/cstring.h"
 

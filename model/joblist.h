@@ -25,8 +25,8 @@
 // reference: every change of a field goes through Set<&Record::field>, which re-indexes the record
 // in every index over that field, so an index never holds a stale text. A list whose own rules
 // differ from the pattern (for example another Clear) wraps the JobList and says so there.
-#include "foundation/archive.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/errors/myexception.h"
 #include "model/idindex.h"
 #include "model/objectid.h"
 

@@ -1,7 +1,7 @@
 #include "model/objectgid.h"
 
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/md5.h"
 #include "platform/text/codepage.h"
 
 #include <algorithm>

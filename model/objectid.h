@@ -1,7 +1,7 @@
 #pragma once
 // Object identifiers: the key of a job object, its type code, the order of ids in every id-keyed map,
 // and the stored forms of ids in records.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // sides can be asked. Every index is ordered by IdLess, but for the one-to-many table's forward
 // index, which is only looked up (a hash) and sorted when written; entries with equal keys in a
 // multimap keep the order of adding. No operation fails on ids the table does not hold; only the readers fail.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/idindex.h"
 #include "model/objectid.h"
 

@@ -2,7 +2,7 @@
 // Sort orders: up to four keys, each naming what to sort by and in which direction, plus a
 // flag and a number whose meaning lies with the sort's users. Records embed and store them; the
 // users read the keys and order their objects.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Which program wrote a job file, on which computer, by which user and when. The job file keeps two
 // of these: one for the save that created the file and one for the latest save.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 #include "platform/types.h"
 

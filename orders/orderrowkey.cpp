@@ -1,6 +1,6 @@
 #include "orders/orderrowkey.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 namespace {
 constexpr char16_t kSeparator = u':';

@@ -4,7 +4,7 @@
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "orders/layoutunits.h"
 #include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"

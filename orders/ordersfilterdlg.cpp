@@ -3,7 +3,7 @@
 #include "controls/widgets/menulist.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <QAbstractButton>
 

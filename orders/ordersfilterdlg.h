@@ -8,7 +8,7 @@
 // while the bar is active; otherwise it is marked stale (as it is before its first filling) and
 // refilled when the bar becomes active.
 #include "app/active.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "platform/ui/dialogs/dialog.h"
 
 #include <vector>

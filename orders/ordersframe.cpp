@@ -1,7 +1,7 @@
 #include "orders/ordersframe.h"
 
 #include "controls/appchannel.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "orders/ordersstrings.h"
 #include "orders/orderstoolsdlg.h"
 #include "orders/ordersview.h"

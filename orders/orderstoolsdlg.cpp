@@ -4,7 +4,7 @@
 #include "controls/widgets/flatbutton.h"
 #include "controls/widgets/menulist.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/detailvalue.h"
 #include "orders/ordersactions.h"
 #include "platform/ui/dialogs/dataexchange.h"

@@ -8,7 +8,7 @@
 // their key; two small buttons step through the matches of the last find.
 #include "app/active.h"
 #include "controls/widgets/picklist.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/dialogs/dialogbar.h"
 

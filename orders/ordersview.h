@@ -9,7 +9,7 @@
 // page nobody registered holds a bare page that handles nothing. The current tab is kept in the profile
 // ("Orders Frame"/"View").
 #include "app/active.h"
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "orders/ordersactions.h"
 #include "platform/ui/window/view.h"
 

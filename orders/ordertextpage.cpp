@@ -1,7 +1,7 @@
 #include "orders/ordertextpage.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"

@@ -1,7 +1,7 @@
 #include "orders/ordertexts.h"
 
 #include "document/document.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "model/orders/customertarget.h"
 #include "model/orders/order.h"
 #include "orders/orderobjects.h"

@@ -1,7 +1,7 @@
 #include "packs/packagesdlg.h"
 
 #include "controls/grid/gridlist.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "packs/packsstrings.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -2,7 +2,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"
 #include "packs/packslayout.h"

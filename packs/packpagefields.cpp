@@ -1,7 +1,7 @@
 #include "packs/packpagefields.h"
 
-#include "foundation/pathtexts.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/text/texthelpers.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "packs/outputmark.h"
 #include "packs/packpagebase.h"
 #include "packs/packpagefields.h"

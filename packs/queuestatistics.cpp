@@ -1,8 +1,8 @@
 #include "packs/queuestatistics.h"
 
 #include "document/document.h"
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
 #include "model/units.h"
 #include "packs/packpage.h"
 #include "packs/pagecodes.h"

@@ -2,9 +2,9 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/errorreport.h"
-#include "foundation/pathtexts.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/text/texthelpers.h"
 #include "packs/packsstrings.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/filedialog.h"

@@ -1,6 +1,6 @@
 #include "packs/sharedholes.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"
 #include "packs/pagecodes.h"

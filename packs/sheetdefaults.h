@@ -3,7 +3,7 @@
 // filter settings ("Settings"), the item design and page arrangement ("Designs") and named page
 // arrangements ("Arrange"), each stored as the bytes of its record. Read at start-up, written at exit;
 // nothing else reads or changes them.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "model/packs/sheetdesigns.h"
 #include "model/packs/sheetsettings.h"

@@ -1,7 +1,7 @@
 #include "packs/sheetpage.h"
 
 #include "document/document.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"

@@ -2,8 +2,8 @@
 
 #include "document/document.h"
 #include "document/images/onerror.h"
-#include "foundation/md5.h"
-#include "foundation/myexception.h"
+#include "foundation/text/md5.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "model/details/details.h"

@@ -2,7 +2,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/grouppage.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"

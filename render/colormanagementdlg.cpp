@@ -1,8 +1,8 @@
 #include "render/colormanagementdlg.h"
 
 #include "document/document.h"
-#include "foundation/errorreport.h"
-#include "foundation/profilepaths.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"

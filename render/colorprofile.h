@@ -1,9 +1,9 @@
 #pragma once
 // ICC profile files in use: a profile named by a file in the colour directory or by a path, or a
 // temporary copy of a profile the job stores; the texts a profile describes itself with; and the
-// byte sources and tag receiver that the ICC reader (foundation/iccreader.h) walks them with.
+// byte sources and tag receiver that the ICC reader (foundation/files/iccreader.h) walks them with.
 // Failures raise CMyException with the source name "icmbase".
-#include "foundation/iccreader.h"
+#include "foundation/files/iccreader.h"
 #include "platform/text/cstring.h"
 
 #include <QByteArray>

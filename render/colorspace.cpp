@@ -1,6 +1,6 @@
 #include "render/colorspace.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/lasterror.h"
 
 #include <cmath>

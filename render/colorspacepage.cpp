@@ -1,7 +1,7 @@
 #include "render/colorspacepage.h"
 
 #include "document/document.h"
-#include "foundation/profilepaths.h"
+#include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/strings.h"
 #include "render/colormanagementdlg.h"

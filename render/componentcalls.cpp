@@ -1,6 +1,6 @@
 #include "render/componentcalls.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/image.h"
 #include "platform/com/variant.h"
 

@@ -1,7 +1,7 @@
 #include "render/compositionfill.h"
 
 #include "document/subjects/fieldtext.h"
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "imaging/include/hvz/textitem.h"

@@ -2,7 +2,7 @@
 // The content digest of a design: an MD5 stream fed with everything the design draws into a target
 // frame where a view frame is visible, so that two designs that feed the same bytes draw the same
 // picture. The print paths key their caches on it.
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/image.h"
 
 // Feeds into context, item by item of the design's direct children (nested compositions are fed in

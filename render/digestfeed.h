@@ -4,7 +4,7 @@
 // and handed to the MD5 context in one update, which costs far less than an update per value. Most
 // feeds are a few dozen bytes: they stay in the feed itself, and larger ones grow on the heap
 // without clearing memory they are about to overwrite.
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/records.h"
 #include "platform/text/cstring.h"
 

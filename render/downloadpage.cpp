@@ -1,6 +1,6 @@
 #include "render/downloadpage.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/comerror.h"

@@ -1,7 +1,7 @@
 #include "render/icm.h"
 
 #include "document/document.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/image.h"
 #include "platform/com/hresult.h"

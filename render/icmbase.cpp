@@ -1,7 +1,7 @@
 #include "render/icmbase.h"
 
-#include "foundation/currentexception.h"
-#include "foundation/profilepaths.h"
+#include "foundation/errors/currentexception.h"
+#include "foundation/files/profilepaths.h"
 #include "platform/colour/colour.h"
 #include "platform/colour/colourdirectory.h"
 #include "platform/com/comerror.h"

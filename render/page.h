@@ -6,7 +6,7 @@
 // virtual operations, whose defaults describe a page without that feature. Page modes: 0 display,
 // 1 preview picture, 2 final picture (printed and written into print-job files). Main thread only.
 #include "document/subjects/infosource.h"
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/records.h"

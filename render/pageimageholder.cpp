@@ -2,7 +2,7 @@
 // page puts into them when the image component asks.
 #include "document/document.h"
 #include "document/images/onerror.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

@@ -2,7 +2,7 @@
 // full-resolution pictures of final output and the pictures of print-job files.
 #include "document/document.h"
 #include "document/images/onerror.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/printscript.h"
 #include "platform/com/comerror.h"

@@ -1,6 +1,6 @@
 #include "render/pageondevice.h"
 
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"

@@ -1,6 +1,6 @@
 #include "render/printerprofilepage.h"
 
-#include "foundation/profilepaths.h"
+#include "foundation/files/profilepaths.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "render/colormanagementdlg.h"

@@ -1,6 +1,6 @@
 #include "render/profilelistpage.h"
 
-#include "foundation/profilepaths.h"
+#include "foundation/files/profilepaths.h"
 #include "platform/text/codepage.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -4,7 +4,7 @@
 // label under it with the chosen profile's path, the information text, the keyboard and mouse
 // choice that skips separators in the direction of travel, and "Load...", which browses for a
 // profile file and hands it to the page.
-#include "foundation/iccreader.h"
+#include "foundation/files/iccreader.h"
 #include "platform/text/cstring.h"
 #include "platform/ui/dialogs/propertysheet.h"
 

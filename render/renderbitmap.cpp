@@ -1,6 +1,6 @@
 #include "render/renderbitmap.h"
 
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"

@@ -1,7 +1,7 @@
 #include "render/renderdevice.h"
 
-#include "foundation/myexception.h"
-#include "foundation/profilepaths.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/colour/colourdirectory.h"
 #include "platform/graphics/dc.h"

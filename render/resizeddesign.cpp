@@ -1,6 +1,6 @@
 #include "render/resizeddesign.h"
 
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"

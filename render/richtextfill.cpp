@@ -2,7 +2,7 @@
 
 #include "document/subjects/fieldtext.h"
 #include "document/subjects/infosource.h"
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "platform/com/bstr.h"
 #include "platform/com/comerror.h"
 #include "render/componentcalls.h"

@@ -4,7 +4,7 @@
 // is also the source of its design channel (the file events and the designer's editing events).
 // Versions: 0 printable, 1 preview, 2 customer; each is plain or has a horizontal and a vertical
 // image. Images are counted IImageItems references to design documents of the image component.
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "imaging/include/hvz/image.h"
 #include "model/cutmarks.h"
 #include "templates/designfile.h"
@@ -71,7 +71,7 @@ private:
 };
 
 // A design that is a document: it raises DesignFileNewEvent, DesignFileOpenEvent,
-// DesignFileSaveEvent and DesignFileCloseEvent (foundation/events.h) on itself.
+// DesignFileSaveEvent and DesignFileCloseEvent (foundation/events/events.h) on itself.
 class CDesignInstance : public CDesign, public EventSource, public CDirty {
 public:
     virtual bool IsResizable() const { return false; }

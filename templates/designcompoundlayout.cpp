@@ -1,6 +1,6 @@
 #include "templates/designcompoundlayout.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"

@@ -1,7 +1,7 @@
 #include "templates/designcompoundlayoutfile.h"
 
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
 #include "templates/designfile.h"
 
 #include <QBuffer>

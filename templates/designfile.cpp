@@ -1,9 +1,9 @@
 #include "templates/designfile.h"
 
-#include "foundation/archive.h"
-#include "foundation/errortexts.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/archive/archive.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "platform/com/comerror.h"
 #include "platform/storage/compoundfile.h"
 

@@ -12,7 +12,7 @@
 //
 // Failures are CMyException with the HRESULT and a name ("E_FILE_INVALID", "hr", ...), source
 // jzb/ostrel/designfile; a header cut short raises the archive's end-of-file error.
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/guid.h"
 #include "templates/designlocation.h"
 

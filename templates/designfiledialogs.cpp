@@ -1,7 +1,7 @@
 #include "templates/designfiledialogs.h"
 
 #include "controls/options/options.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "templates/designtemplate.h"

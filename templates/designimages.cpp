@@ -1,7 +1,7 @@
 // CDesignTemplate: the version table and the image store of the template file.
 #include "templates/designimages.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "platform/com/variant.h"
 #include "templates/designtemplate.h"

@@ -1,6 +1,6 @@
 #include "templates/designlocation.h"
 
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 
 #include <QFileInfo>
 

@@ -2,11 +2,11 @@
 
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
-#include "foundation/events.h"
-#include "foundation/folderchangewatcher.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
-#include "foundation/texthelpers.h"
+#include "foundation/events/events.h"
+#include "foundation/files/folderchangewatcher.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
+#include "foundation/text/texthelpers.h"
 #include "templates/design.h"
 
 #include <QDir>

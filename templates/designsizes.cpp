@@ -1,7 +1,7 @@
 #include "templates/designsizes.h"
 
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
 #include "model/units.h"
 #include "platform/com/comerror.h"
 #include "platform/com/globalmemory.h"

@@ -1,7 +1,7 @@
 #include "templates/designsreportdlg.h"
 
-#include "foundation/pathtexts.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/text/texthelpers.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -1,8 +1,8 @@
 // CDesignTemplate: members, cut marks and the held storage.
 #include "templates/designtemplate.h"
 
-#include "foundation/archive.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 
 namespace {

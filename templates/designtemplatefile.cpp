@@ -1,11 +1,11 @@
 // CDesignTemplate: the document's life (new, open, save, close) and the steps of loading and saving.
 #include "templates/designtemplate.h"
 
-#include "foundation/archive.h"
-#include "foundation/events.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
+#include "foundation/archive/archive.h"
+#include "foundation/events/events.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/savefile.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "templates/designcompoundlayout.h"

@@ -1,6 +1,6 @@
 #include "templates/templateset.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 
 #include <tuple>

@@ -1,7 +1,7 @@
 #include "controls/grid/gridcell.h"
 
-#include "foundation/datetext.h"
-#include "foundation/localetext.h"
+#include "foundation/text/datetext.h"
+#include "foundation/text/localetext.h"
 #include "platform/text/olecurrency.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "controls/grid/inplacefont.h"
 #include "controls/keystate.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/prompter.h"
 

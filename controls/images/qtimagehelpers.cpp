@@ -2,8 +2,8 @@
 
 #include "controls/images/bmptoimage.h"
 #include "controls/interfacecall.h"
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/md5.h"
 #include "platform/ui/resources.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "controls/options/options.h"
 
 #include "controls/appchannel.h"
-#include "foundation/editimage.h"
-#include "foundation/events.h"
-#include "foundation/texthelpers.h"
+#include "foundation/files/editimage.h"
+#include "foundation/events/events.h"
+#include "foundation/text/texthelpers.h"
 #include "platform/settings/profile.h"
 #include "platform/settings/secretstore.h"
 #include "platform/ui/messagebox.h"

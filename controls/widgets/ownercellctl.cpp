@@ -1,7 +1,7 @@
 #include "controls/widgets/ownercellctl.h"
 
-#include "foundation/events.h"
-#include "foundation/myexception.h"
+#include "foundation/events/events.h"
+#include "foundation/errors/myexception.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/keys.h"
 

@@ -4,7 +4,7 @@
 // hooks - never both. The control draws nothing itself and offers three redraw requests.
 // The logic lives in ownerctl::Core, independent of the Qt base, so the same base serves a plain
 // window (COwnerCtl, on ui::Wnd) and the cell control (on ui::ScrollWnd, ownercellctl.h).
-#include "foundation/eventsource.h"
+#include "foundation/events/eventsource.h"
 #include "platform/graphics/rect.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/wnd.h"

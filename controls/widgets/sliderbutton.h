@@ -9,7 +9,7 @@
 // Escape, Space, a double click or a click outside it; a drag closes it on release.
 // Dialogs attach derived classes (which only change FormatValue) with DDX_SliderButton.
 #include "controls/widgets/updownedit.h"
-#include "foundation/frameworkexception.h"
+#include "foundation/errors/frameworkexception.h"
 #include "platform/ui/dialogs/dataexchange.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/dialogs/notesdlg.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/errorreport.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 

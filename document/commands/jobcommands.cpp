@@ -4,8 +4,8 @@
 
 #include "controls/options/options.h"
 #include "document/documentstrings.h"
-#include "foundation/errorreport.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/errors/myexception.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"

@@ -1,7 +1,7 @@
 #include "document/dialogs/filemergesetupdlg.h"
 
 #include "document/merge/mergedata.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "platform/text/datetime.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the file's last-write time stays the same.
 #include "document/documentimpl.h"
 
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "model/graphics/graphicscache.h"
 
 #include <QFileInfo>

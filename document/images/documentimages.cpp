@@ -6,7 +6,7 @@
 #include "document/subjects/fieldtext.h"
 #include "document/importexport/importplacement.h"
 #include "document/subjects/objectinfosource.h"
-#include "foundation/editimage.h"
+#include "foundation/files/editimage.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"

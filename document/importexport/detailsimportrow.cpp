@@ -1,6 +1,6 @@
 #include "document/importexport/detailsimportrow.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "model/details/detailvalue.h"
 #include "platform/text/wconv.h"
 

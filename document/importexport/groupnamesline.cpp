@@ -1,7 +1,7 @@
 #include "document/importexport/groupnamesline.h"
 
 #include "document/importexport/detailsimportrow.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "platform/text/wconv.h"
 
 #include <algorithm>

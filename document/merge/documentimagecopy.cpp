@@ -4,7 +4,7 @@
 
 #include "document/documentstrings.h"
 #include "document/merge/mergetranslation.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/graphics/graphicvalue.h"
 #include "model/objectgid.h"

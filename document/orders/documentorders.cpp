@@ -2,8 +2,8 @@
 #include "document/document.h"
 
 #include "controls/options/options.h"
-#include "foundation/currentexception.h"
-#include "foundation/localetext.h"
+#include "foundation/errors/currentexception.h"
+#include "foundation/text/localetext.h"
 #include "model/orders/customertarget.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/messagebox.h"

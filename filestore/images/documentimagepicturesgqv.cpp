@@ -5,8 +5,8 @@
 
 #include "document/documentruntime.h"
 #include "filestore/images/imagerecordflags.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "model/images/applyadjustments.h"
 #include "platform/com/comerror.h"

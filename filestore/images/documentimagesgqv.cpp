@@ -7,8 +7,8 @@
 #include "filestore/images/imagefiles.h"
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/images/imagesimportstate.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "model/details/details.h"
 #include "model/keycode.h"
 

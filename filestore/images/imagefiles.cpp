@@ -1,6 +1,6 @@
 #include "filestore/images/imagefiles.h"
 
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 
 #include <QFileInfo>
 

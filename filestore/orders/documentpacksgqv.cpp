@@ -8,7 +8,7 @@
 #include "filestore/images/imagestorage.h"
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/details.h"
 #include "platform/settings/profile.h"
 

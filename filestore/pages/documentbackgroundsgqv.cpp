@@ -6,8 +6,8 @@
 #include "filestore/gqvfailure.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/bytestreams.h"
-#include "foundation/myexception.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/bitmapstream.h"
 
 namespace {

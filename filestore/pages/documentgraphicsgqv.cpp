@@ -8,7 +8,7 @@
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "model/details/detailvalue.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // each holds the store word 0x0100 and then the list, or the image links (one-to-many stored form).
 // Also what backgrounds and masks share beside them: their coded lists and paired picture streams.
 #include "document/storagetypes.h"
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/images/codedentrylist.h"
 #include "model/objectlinks.h"
 

@@ -1,10 +1,10 @@
 #include "filestore/pages/picturestreams.h"
 
 #include "document/documentruntime.h"
-#include "foundation/archive.h"
-#include "foundation/bytestreams.h"
-#include "foundation/md5.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/text/md5.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/details.h"
 
 namespace gqv {

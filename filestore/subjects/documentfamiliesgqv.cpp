@@ -5,7 +5,7 @@
 
 #include "filestore/idlist.h"
 #include "filestore/subjects/tagtext.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/detailsnames.h"
 #include "model/keycode.h"
 #include "model/objectgid.h"

@@ -4,7 +4,7 @@
 
 #include "filestore/idlist.h"
 #include "filestore/subjects/tagtext.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/keycode.h"
 #include "model/objectgid.h"
 

@@ -5,7 +5,7 @@
 
 #include "document/subjects/objectsorting.h"
 #include "filestore/idlist.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/detailsnames.h"
 #include "model/keycode.h"
 

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a job file: a compound file over memory, opened read-only and read whole
 // by the job file store, which must refuse what it cannot read with its messages and never crash.
 #include "filestore/documentgqv.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/storage/compoundfile.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 // Walks arbitrary bytes as an ICC profile, asking for every tag and parsing each as a text tag.
-#include "foundation/iccreader.h"
+#include "foundation/files/iccreader.h"
 
 #include <cstring>
 #include <vector>

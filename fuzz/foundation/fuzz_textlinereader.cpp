@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an import text file: line by line, each line cut into delimited fields
 // and into fixed columns as the text imports do.
-#include "foundation/textlinereader.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/textlinereader.h"
+#include "foundation/text/texthelpers.h"
 
 #include <QBuffer>
 

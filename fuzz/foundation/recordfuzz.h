@@ -1,7 +1,7 @@
 #pragma once
 // What the stored-record fuzz targets share: the input's first byte chooses a reader, which reads the
 // rest record after record until the archive raises; and a record written and read back again.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // written again the way the images view writes it.
 #include "groups/groupimagedrop.h"
 
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <cstddef>

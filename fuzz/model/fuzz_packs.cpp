@@ -1,7 +1,7 @@
 // The readers of the pack, sheet and queue records (the queue's page list too) and of a stored look-up table entry over
 // arbitrary bytes: they may raise only the archive's exceptions (or the packages' repeated-code error), and what they
 // read writes again and reads back (an entry's table object with the same table).
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "fuzz/foundation/recordfuzz.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/images/lutentry.h"

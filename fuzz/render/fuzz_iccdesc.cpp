@@ -1,6 +1,6 @@
 // Reads the four texts of arbitrary bytes as a profile the job stores: a temporary copy made by a
 // reader, then its descriptions ('mluc' tags included), whose refusals are the program's exceptions.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "render/colorprofile.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // "Placeholder" it shows at most one of three pages (keyerpages.h), chosen by the view's keying
 // tool. It learns the selection through request events the view answers, and writes keys only
 // through the document, ignoring the change events its own writes cause.
-#include "foundation/eventsource.h"
-#include "foundation/events.h"
+#include "foundation/events/eventsource.h"
+#include "foundation/events/events.h"
 #include "platform/ui/dialogs/dialog.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"
 #include "platform/graphics/dc.h"

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "images/exportsettings.h"
 #include "render/infosources/imageinfosource.h"
 

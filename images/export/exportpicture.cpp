@@ -1,7 +1,7 @@
 // CImagesExportDlg, part: preparing a picture for the export and writing it as a file.
 #include "images/export/imagesexportdlg.h"
 
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"

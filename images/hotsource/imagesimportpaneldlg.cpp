@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/importexport/importplacement.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/imagesstrings.h"
 #include "images/importsettings.h"
 

@@ -1,8 +1,8 @@
 #include "images/import/imagesfromdiskmaskeddlg.h"
 
-#include "foundation/localetext.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
+#include "foundation/text/localetext.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
 #include "images/dialoglabel.h"
 #include "images/import/maskedsearch.h"
 

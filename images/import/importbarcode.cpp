@@ -1,6 +1,6 @@
 #include "images/import/importbarcode.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "images/import/importfiles.h"
 
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "images/import/shellsort.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "images/import/importpreviewctl.h"
 
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "platform/graphics/dc.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"

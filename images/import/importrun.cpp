@@ -1,6 +1,6 @@
 #include "images/import/importrun.h"
 
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"

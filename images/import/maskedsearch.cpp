@@ -1,6 +1,6 @@
 #include "images/import/maskedsearch.h"
 
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 #include "images/import/shellsort.h"
 
 #include <cerrno>

@@ -10,8 +10,8 @@
 // the chroma-key tool the view shows its chroma-key bar and keys its cells (imagesviewkeyer.cpp).
 #include "controls/widgets/ownercellctl.h"
 #include "document/storagetypes.h"
-#include "foundation/celllayout.h"
-#include "foundation/eventsource.h"
+#include "foundation/graphics/celllayout.h"
+#include "foundation/events/eventsource.h"
 #include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/imagerecord.h"

@@ -4,8 +4,8 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
-#include "foundation/exactevent.h"
+#include "foundation/events/events.h"
+#include "foundation/events/exactevent.h"
 #include "images/view/imagecodes.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"

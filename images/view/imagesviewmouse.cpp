@@ -3,7 +3,7 @@
 #include "images/view/imagesview.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/window/wnd.h"
 

@@ -5,7 +5,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "images/chromakey/keyertool.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/framemaths.h"

@@ -2,7 +2,7 @@
 // The record of a group composite page: its members, its page versions with their settings and
 // designs, the stored forms of the job file, and the content fingerprint that recognises the same
 // composite in another job.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/details/detailsvalues.h"
 #include "model/subjects/itemsset.h"
 #include "model/objectssort.h"

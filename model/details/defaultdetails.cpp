@@ -1,6 +1,6 @@
 #include "model/details/defaultdetails.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/settings/profile.h"
 
 #include <functional>

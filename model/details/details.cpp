@@ -1,6 +1,6 @@
 #include "model/details/details.h"
 
-#include "foundation/base64.h"
+#include "foundation/text/base64.h"
 #include "platform/com/guid.h"
 
 void CDetails::Merge(const CDetails &other)

@@ -1,6 +1,6 @@
 #pragma once
 // A level's detail fields with one object's values, and the detail definitions of a whole job.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/details/detailsfields.h"
 #include "model/details/detailstags.h"
 #include "model/details/detailsvalues.h"

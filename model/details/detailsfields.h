@@ -2,7 +2,7 @@
 // The detail-field definitions of one level of a job (the job itself, folders, items, families or
 // images): an ordered set with look-ups by id, by name without regard to case and by special role.
 // Copies share their data until one of them changes.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"
 

@@ -2,7 +2,7 @@
 // The identifying-text settings of one level of a job: five entries, each a use-default flag and a
 // text template. Slots 1 to 4 hold the identifying, matching, sorting and friendly texts; job
 // files keep entries 0 to 3.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "model/details/detailstext.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
 #include "platform/com/bstr.h"

@@ -2,7 +2,7 @@
 // The detail values of one object (the job, a folder, an item, a family or an image): a VARIANT per
 // field id, in id order. Copies share their data until one of them changes; reading never changes
 // shared data.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"
 #include "platform/com/variant.h"

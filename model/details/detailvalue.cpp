@@ -1,6 +1,6 @@
 #include "model/details/detailvalue.h"
 
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 #include "platform/com/bstr.h"
 #include "model/details/detailsfields.h"
 

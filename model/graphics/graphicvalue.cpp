@@ -1,6 +1,6 @@
 #include "model/graphics/graphicvalue.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/holders.h"
 
 #include <QtEndian>

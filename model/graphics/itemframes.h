@@ -4,7 +4,7 @@
 // stores keep such maps for composite page versions; the stored form here is the job file's.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/records.h"
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "model/groups/group.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/objectid.h"
 
 #include <algorithm>

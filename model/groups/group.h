@@ -1,7 +1,7 @@
 #pragma once
 // A group page record: one group photograph page of the job with its images, name rows, versions,
 // print-copies rule and detail values, and its stored form in the job file.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/details/detailsvalues.h"
 #include "model/groups/groupimages.h"
 #include "model/groups/groupnames.h"

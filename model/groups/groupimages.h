@@ -1,7 +1,7 @@
 #pragma once
 // The images of a group, in order: the first is the group photograph. Copies share the list until
 // one of them changes.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "model/groups/groupnames.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/objectid.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The names of the people in a group photograph, row by row as they stand: each row has a caption
 // and places from left to right, each naming a subject or carrying a typed-in name. Copies share the
 // rows until one of them changes.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <memory>

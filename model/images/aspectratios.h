@@ -1,7 +1,7 @@
 #pragma once
 // The aspect-ratio guides of a job for one type of image: named width:height ratios that the image
 // views indicate over images, an image trim to one fixed ratio, and the head guide.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 #include "platform/types.h"
 

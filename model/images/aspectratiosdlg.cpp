@@ -2,8 +2,8 @@
 
 #include "controls/grid/gridlist.h"
 #include "controls/options/options.h"
-#include "foundation/localetext.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/localetext.h"
+#include "foundation/text/texthelpers.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/filedialog.h"

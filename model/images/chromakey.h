@@ -2,7 +2,7 @@
 // The chroma-key settings of an image: an older hue key described by a few numbers, or a profile key
 // whose profile text the keyer produces, with areas that are always kept (opaque) or always keyed out
 // (garbage). Their stored form inside an image record and the text form of the area lists.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/types.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "model/images/codedentrylist.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/joblist.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // with no separate record list, so iteration and writing follow the id order. It keeps the changed
 // flag of the job lists; errors name the source file of the list that uses it. Ids that compare
 // equal but differ as texts ("7", "07") can only come from a stored list: both entries are kept.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

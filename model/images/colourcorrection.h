@@ -1,7 +1,7 @@
 #pragma once
 // The colour correction of an image: six integer steps, all 0 for none. The job file keeps each step
 // as the factor the picture adjustment works with.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/types.h"
 
 struct ColourCorrection {

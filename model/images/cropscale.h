@@ -1,7 +1,7 @@
 #pragma once
 // The crop and scale of an image in one view: offsets and scale, and an aspect setting that is not
 // stored with the image.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/types.h"
 
 struct CImageCropScale {

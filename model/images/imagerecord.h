@@ -2,7 +2,7 @@
 // One image of a job file: its file, number, key and name, its crop and scale for the default view and
 // for named views, its marks, colour correction, chroma key, rotation, flags, detail values and the
 // adjustments recorded when it was imported; and the record's stored form.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"

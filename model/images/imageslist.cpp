@@ -1,7 +1,7 @@
 #include "model/images/imageslist.h"
 
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "model/idindex.h"
 #include "model/joblist.h"
 #include "model/objectgid.h"

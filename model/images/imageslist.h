@@ -9,7 +9,7 @@
 // by reference may be changed in place by the store, which does not re-index them. Each record is
 // therefore indexed under the values it had when it was added, and removing it takes out exactly
 // those entries, so an index never points at a destroyed record.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/images/imagerecord.h"
 #include "platform/text/cstring.h"
 #include "platform/types.h"

@@ -1,7 +1,7 @@
 #pragma once
 // LUTEntry: a named look-up table of the image component (ILut, imaging/include/hvz/lut.h) as the
 // image adjustments and the settings lists hold it, and its stored form. Copies share the table object.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
 #include "platform/text/cstring.h"

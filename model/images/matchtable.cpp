@@ -1,6 +1,6 @@
 #include "model/images/matchtable.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <algorithm>
 #include <iterator>

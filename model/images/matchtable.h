@@ -8,7 +8,7 @@
 // walked backwards, an update replaces a whole entry and re-indexes only what changed, the object index
 // is keyed by (object type, object id) and keeps an entry under the type it was entered with when only
 // the type changes, and the table carries its own lock flag in its stored form.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/idindex.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A customer who orders from the job: name, address, contact data, user name and the key by which
 // orders name the customer.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 struct CCustomer {

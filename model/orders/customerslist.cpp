@@ -1,6 +1,6 @@
 #include "model/orders/customerslist.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 void CCustomersList::Add(const CCustomer &customer)
 {

@@ -1,6 +1,6 @@
 #include "model/orders/offer.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 namespace {
 

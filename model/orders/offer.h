@@ -1,7 +1,7 @@
 #pragma once
 // The offer under which the studio sells a job's photographs (identity, currency, packages with
 // their products and copies) and the job's product catalogue.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/joblist.h"
 #include "platform/text/cstring.h"
 #include "platform/types.h"

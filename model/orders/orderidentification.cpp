@@ -1,7 +1,7 @@
 #include "model/orders/orderidentification.h"
 
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/md5.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // position, key or item key sorts first, so positions refer to the sorted order. Adding or removing
 // orders clears the sorted flag. Changes made through GetAt do not: a caller that changes an order's
 // key or an item's key must remove the order and add it again.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/orders/order.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 // Which job objects (subjects, families, folders) have paid, with a payment comment per object.
 // Only the exceptions to the job-wide assumed state are held. Objects are keyed by id text alone,
 // so objects of different types with the same id share an entry.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "model/orders/preordercodes.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "model/orders/preorderitems.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // taken, one PreOrderItem per package, with its image choices held either in the list form
 // (Selections) or in the options form (Options, with its options text), the helpers on selection
 // keys, and the stored item list record. Older texts call the item CPreOrderItem.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 #include "platform/types.h"
 

@@ -8,7 +8,7 @@
 // of FlattenPreOrderObjectTables), ReadPreOrderSets and WritePreOrderSets (ReadPreOrderSetNames,
 // WritePreOrderSetNames), NewPreOrderKey, NewPreOrderSetKey and SetPreOrderKeyCounters
 // (NextPreOrderId, NextPreOrderSetId, SetPreOrderIdCounters).
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "model/orders/preorderitems.h"
 

@@ -1,6 +1,6 @@
 #include "model/packs/packages.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/settings/profile.h"
 
 #include <memory>

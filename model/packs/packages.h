@@ -2,7 +2,7 @@
 // CPackages: the offer of a job, its packages (code, description, price) and products (code, price)
 // in the order they were added, found by code without regard to case, and two group prices; the
 // record the job file keeps, and the application-wide default offer in the profile.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/joblist.h"
 #include "platform/text/cstring.h"
 #include "platform/text/olecurrency.h"

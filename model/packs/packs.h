@@ -4,7 +4,7 @@
 // codes) with their stored form. Copies share the catalogue, and a set its includes, until one of
 // them changes (copy on write). The owning design set registers the layouts and plates; it is named
 // here only by pointer.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 #include <memory>

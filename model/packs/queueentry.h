@@ -3,7 +3,7 @@
 // how many copies, its state and the order data it came from); the stored entry record of versions 1
 // to 8 that job files keep, and the version-8 writer with an extension record for the fields that
 // version 8 lacks.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/joblist.h"
 #include "model/objectid.h"
 #include "model/packs/sheetdesigns.h"

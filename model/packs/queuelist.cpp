@@ -1,6 +1,6 @@
 #include "model/packs/queuelist.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <algorithm>
 #include <unordered_map>

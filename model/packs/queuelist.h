@@ -3,7 +3,7 @@
 // and by the objects they belong to. Every entry is listed in the object index once under its object
 // and once under {objects type, id} for each id of its objects. Copies share the queue until one of
 // them changes; the copy's indexes then point at its own entries. With the stored forms of a queue.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "model/packs/queueentry.h"
 

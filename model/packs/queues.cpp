@@ -1,6 +1,6 @@
 #include "model/packs/queues.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // CQueues: the set of print queues of a job, each a key, a description and a default pack set key, in
 // the order of adding and found by key (IdLess order); copies share the set until one of them changes.
 // With the stored form of the set.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"
 

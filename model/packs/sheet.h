@@ -2,7 +2,7 @@
 // CSheet: one item sheet of a job (what it covers, how its images are sorted and filtered, how its
 // page is built, and a value and detail values kept with it), its stored form, and the content
 // fingerprint by which a job recognises a sheet it already has.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/details/detailsvalues.h"
 #include "model/packs/sheetdesigns.h"
 #include "model/packs/sheetsettings.h"

@@ -2,7 +2,7 @@
 // How an item sheet builds its page: the page arrangement (a regular grid of cells or a sheet layout
 // template, with sizes, gaps, flow and copies) and the item design placed in every cell; with their
 // stored forms.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 struct CSheetDesign {

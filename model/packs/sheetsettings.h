@@ -1,7 +1,7 @@
 #pragma once
 // The sort and filter settings of an item sheet and their stored form, whose schema word carries
 // three of the settings in its low byte.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectssort.h"
 #include "platform/text/cstring.h"
 

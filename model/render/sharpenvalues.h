@@ -1,7 +1,7 @@
 #pragma once
 // SharpenValues: whether and how strongly a picture is sharpened, its settings form in the profile
 // section "Sharpen\<name>" and the stored form that other records (an image's adjustments) embed.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "platform/text/cstring.h"
 
 struct SharpenValues {

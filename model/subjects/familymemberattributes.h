@@ -1,7 +1,7 @@
 #pragma once
 // Per-member attributes of each family: for each family id and item id, the member's sort order
 // and whether the member is responsible for the family.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

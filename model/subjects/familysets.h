@@ -1,7 +1,7 @@
 #pragma once
 // The family sets of a job (groups of families, such as the families of one school) by id, with a
 // cache of ids by key that every change empties.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "model/subjects/itemrelationships.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 namespace {
 constexpr const char *ItemRelationshipsFile = "itemrelationships.cpp";

@@ -1,7 +1,7 @@
 #pragma once
 // The folders each subject is related to, each with a relationship text (the subject is the teacher
 // of a class, for example).
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/objectid.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // A stored selection of subjects: folders and subjects included and excluded, two further id sets
 // that the owner gives a meaning, and a label per subject. Composites and item sheets keep their
 // choice of subjects as one.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 #include "model/joblist.h"
 #include "model/objectid.h"
 

@@ -2,7 +2,7 @@
 
 #include "controls/images/qtimagehelpers.h"
 #include "document/document.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "model/details/detailsvalues.h"
 #include "model/orders/order.h"
 #include "orders/identify/identifycells.h"

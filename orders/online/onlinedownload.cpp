@@ -2,9 +2,9 @@
 
 #include "controls/busy/busyindicator.h"
 #include "document/document.h"
-#include "foundation/errorreport.h"
-#include "foundation/events.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/events/events.h"
+#include "foundation/text/texthelpers.h"
 #include "orders/online/httperror.h"
 #include "orders/online/onlineordersreader.h"
 #include "orders/online/onlineposes.h"

@@ -1,8 +1,8 @@
 #include "orders/online/onlineorderrequest.h"
 
 #include "controls/options/options.h"
-#include "foundation/base64.h"
-#include "foundation/myexception.h"
+#include "foundation/text/base64.h"
+#include "foundation/errors/myexception.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "orders/online/onlineposes.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "orders/online/processedreport.h"
 #include "orders/online/replyxml.h"
 

@@ -2,9 +2,9 @@
 
 #include "document/document.h"
 #include "document/storagetypes.h"
-#include "foundation/errorreport.h"
-#include "foundation/myexception.h"
-#include "foundation/texthelpers.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/texthelpers.h"
 #include "model/objectid.h"
 #include "orders/ordersstrings.h"
 #include "platform/text/datetime.h"

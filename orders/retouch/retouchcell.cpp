@@ -8,9 +8,9 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/bitmapdc.h"
-#include "foundation/fitsize.h"
-#include "foundation/memdc.h"
+#include "foundation/graphics/bitmapdc.h"
+#include "foundation/graphics/fitsize.h"
+#include "foundation/graphics/memdc.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
 #include "render/icm.h"

@@ -2,7 +2,7 @@
 #include "orders/retouch/retouchpage.h"
 
 #include "document/document.h"
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 #include "images/export/imagesexportdlg.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,6 +1,6 @@
 #include "orders/retouch/retouchtable.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 namespace retouch {
 

@@ -1,9 +1,9 @@
 #include "print/cutter/zkrcutter.h"
 
 #include "document/subjects/fieldtext.h"
-#include "foundation/errorreport.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
 #include "platform/text/codepage.h"
 #include "platform/graphics/dc.h"
 #include "platform/settings/profile.h"

@@ -1,6 +1,6 @@
 #include "print/cutter/zkrcutterheaderpage.h"
 
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

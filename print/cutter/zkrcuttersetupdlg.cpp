@@ -1,6 +1,6 @@
 #include "print/cutter/zkrcuttersetupdlg.h"
 
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 #include "images/dialoglabel.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,7 +1,7 @@
 #include "print/dialogs/printgroupdlg.h"
 
 #include "document/document.h"
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 #include "images/dialoglabel.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/strings.h"

@@ -1,7 +1,7 @@
 #include "print/filesend/filesendas.h"
 
-#include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/savefile.h"
 #include "print/filesend/localpath.h"
 #include "print/filesend/sendexceptions.h"
 

@@ -1,8 +1,8 @@
 #include "print/filesend/ftpupload.h"
 
 #include "controls/busy/busyindicator.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesend/filesendsettings.h"
 #include "print/filesend/localpath.h"

@@ -1,7 +1,7 @@
 #include "print/filesend/sendexceptions.h"
 
-#include "foundation/errortexts.h"
-#include "foundation/savefile.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/files/savefile.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "print/filesend/sendfiles.h"
 
 #include "document/document.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "model/objectid.h"
 #include "print/filesend/sendexceptions.h"
 #include "templates/designs.h"

@@ -1,6 +1,6 @@
 #include "print/outputs/printoutput.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "print/print.h"
 #include "print/outputs/printtobitmap.h"
 #include "print/outputs/printtobmpdump.h"

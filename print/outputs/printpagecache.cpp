@@ -1,7 +1,7 @@
 #include "print/outputs/printpagecache.h"
 
-#include "foundation/savefile.h"
-#include "foundation/systemutils.h"
+#include "foundation/files/savefile.h"
+#include "foundation/files/systemutils.h"
 
 #include <QSettings>
 

@@ -6,7 +6,7 @@
 // text, the white memory bitmap the bitmap outputs render on and the saving of it as a picture file.
 // Main thread only.
 #include "document/subjects/infosource.h"
-#include "foundation/bitmapdc.h"
+#include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/records.h"
 #include "model/render/sharpenvalues.h"

@@ -1,8 +1,8 @@
 #include "print/outputs/printtobitmap.h"
 
-#include "foundation/md5.h"
-#include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
+#include "foundation/text/md5.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/savefile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/lasterror.h"
 #include "print/print.h"

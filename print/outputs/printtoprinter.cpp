@@ -1,6 +1,6 @@
 #include "print/outputs/printtoprinter.h"
 
-#include "foundation/currentexception.h"
+#include "foundation/errors/currentexception.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"

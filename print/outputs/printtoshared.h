@@ -1,7 +1,7 @@
 #pragma once
 // What the print outputs share: the frame units they place pages in, the whole page as a frame, the
 // file-name choice that numbers the files, and the error of a failed file call.
-#include "foundation/savefile.h"
+#include "foundation/files/savefile.h"
 #include "imaging/include/hvz/records.h"
 #include "render/frameunits.h"
 

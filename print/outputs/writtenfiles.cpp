@@ -1,6 +1,6 @@
 #include "print/outputs/writtenfiles.h"
 
-#include "foundation/savefile.h"
+#include "foundation/files/savefile.h"
 #include "render/page.h"
 
 bool CWrittenFiles::Reuse(const RenderKey &key, const CString &path)

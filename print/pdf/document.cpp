@@ -2,8 +2,8 @@
 #include "print/pdf/document.h"
 
 #include "foundation/random.h"
-#include "foundation/savefile.h"
-#include "foundation/texthelpers.h"
+#include "foundation/files/savefile.h"
+#include "foundation/text/texthelpers.h"
 #include "print/pdf/content.h"
 #include "print/pdf/numbers.h"
 #include "print/pdf/objectwriter.h"

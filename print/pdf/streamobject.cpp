@@ -1,6 +1,6 @@
 #include "print/pdf/streamobject.h"
 
-#include "foundation/compress.h"
+#include "foundation/files/compress.h"
 #include "print/pdf/outputstream.h"
 
 namespace pdf {

@@ -1,6 +1,6 @@
 #include "print/plugins/printerplugins.h"
 
-#include "foundation/propertybagreg.h"
+#include "foundation/settings/propertybagreg.h"
 #include "platform/com/comerror.h"
 #include "platform/settings/profile.h"
 

@@ -1,7 +1,7 @@
 #include "print/reports/reportcommand.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "print/reports/reportfolders.h"

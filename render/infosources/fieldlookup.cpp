@@ -1,6 +1,6 @@
 #include "render/infosources/fieldlookup.h"
 
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "render/infosources/orderfields.h"
 
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "render/infosources/fieldlookup.h"
 #include "render/infosources/orderfields.h"
 #include "render/infosources/orderiteminfosource.h"

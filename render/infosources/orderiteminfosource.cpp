@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "render/infosources/fieldlookup.h"
 #include "render/infosources/orderfields.h"
 #include "render/infosources/orderitemimage.h"

@@ -9,7 +9,7 @@
 #include "app/windowplacement.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QTemporaryDir>

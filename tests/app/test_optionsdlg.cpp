@@ -10,7 +10,7 @@
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/defaultdetails.h"
 #include "model/units.h"
 #include "platform/ui/window/cmdrouter.h"

@@ -3,7 +3,7 @@
 // Xvfb (real keys from xdotool, real time). A step types its keys ("\r" is Enter, "\n" a line
 // feed), then pauses; the events it raises and what the edit field has received by its end are
 // listed with it.
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <QKeyEvent>
 #include <QObject>

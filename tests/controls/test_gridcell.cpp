@@ -1,7 +1,7 @@
 // Typed cells: texts made from values, values read from texts, pilcrows, through the grid's own
 // SetItemText and SetItemValue so the per-type rules (which side follows which) are covered too.
 #include "controls/grid/gridcell.h"
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 #include "platform/text/olecurrency.h"
 #include "tests/controls/gridtest.h"
 

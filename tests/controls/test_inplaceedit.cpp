@@ -1,7 +1,7 @@
 // The in-place edits: start codes, Escape, number modes, line breaks, widening, their clipboard,
 // money and dates, and staying open while their own context menu shows.
 #include "controls/grid/inplaceedit.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "tests/controls/gridinput.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "controls/options/options.h"
 
 #include "controls/appchannel.h"
-#include "foundation/editimage.h"
-#include "foundation/events.h"
+#include "foundation/files/editimage.h"
+#include "foundation/events/events.h"
 #include "tests/controls/optionstest.h"
 #include "tests/platform/ui/uitest.h"
 

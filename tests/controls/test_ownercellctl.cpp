@@ -1,9 +1,9 @@
 #include "controls/widgets/ownercellctl.h"
 
 #include "controls/appchannel.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/text/cstring.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/idledriver.h"
 #include "tests/platform/ui/uitest.h"

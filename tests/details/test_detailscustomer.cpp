@@ -7,7 +7,7 @@
 #include "controls/options/options.h"
 #include "details/detailscustomerctl.h"
 #include "details/detailsunits.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/orders/customerdlg.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/dialogs/dialogunits.h"

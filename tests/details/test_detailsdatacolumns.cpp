@@ -4,9 +4,9 @@
 // label fallback, "Sort/family" collapsed and its width restored, graphic texts, order and payment
 // cells.
 #include "details/detailsdatacolumnsdlg.h"
-#include "foundation/datetext.h"
-#include "foundation/events.h"
-#include "foundation/localetext.h"
+#include "foundation/text/datetext.h"
+#include "foundation/events/events.h"
+#include "foundation/text/localetext.h"
 #include "model/packs/packages.h"
 #include "tests/details/detailspagestest.h"
 #include "imaging/include/hvz/imaging.h"

@@ -3,7 +3,7 @@
 // second of three deletions (the first row gone, the others kept, the own-change flag cleared, one
 // report), and duplicates keeping home folder, parent or set and details, selected afterwards.
 #include "filestore/documentgqv.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/details/detailspagestest.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 // requests, and a property test: after every one of many random changes made through the document
 // by another window, each page holds what a fresh reload of the same source holds.
 #include "controls/appchannel.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/packs/packages.h"
 #include "tests/details/detailspagestest.h"
 

@@ -3,7 +3,7 @@
 // listed twice found at its later row), the search sweep (case, numbers kept, new rows hidden at
 // once, a second text cancelling the first, hidden rows still selectable), selection events for
 // one row only, select all, and a document error inside a reload.
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/messages.h"
 #include "tests/details/detailspagestest.h"
 

@@ -4,8 +4,8 @@
 // error part way, and every edit making the saved job modified and surviving save and reopen.
 #include "details/detailschangecasedlg.h"
 #include "filestore/documentgqv.h"
-#include "foundation/events.h"
-#include "foundation/myexception.h"
+#include "foundation/events/events.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/detailvalue.h"
 #include "tests/details/detailseditingtest.h"
 

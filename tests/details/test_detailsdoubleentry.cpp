@@ -7,7 +7,7 @@
 // kept without the image column, an open edit stored under the new setting, the confirmations kept
 // over off and on and dropped with the job, and what a save and reopen keeps.
 #include "details/detailspopulatedlg.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/details/detailvalue.h"
 #include "tests/details/detailseditingtest.h"
 

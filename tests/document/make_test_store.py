@@ -53,7 +53,7 @@ def main(argv):
              '// name in `calls` and raises CMyException E_NOTIMPL. Tests derive from TestStoreBase and',
              '// override what they use.',
              '#include "document/documentimpl.h"',
-             '#include "foundation/myexception.h"',
+             '#include "foundation/errors/myexception.h"',
              '',
              '#include <string>',
              '#include <vector>',

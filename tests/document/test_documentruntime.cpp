@@ -1,7 +1,7 @@
 #include "document/documentruntime.h"
 
 #include "controls/options/options.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"

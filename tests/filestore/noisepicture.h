@@ -1,7 +1,7 @@
 #pragma once
 // A width x height 24-bit picture of ramps and noise, made in memory, for the tests and their child
 // process: its stored form does not shrink to nothing; and a picture of one colour.
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 

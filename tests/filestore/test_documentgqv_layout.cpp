@@ -2,7 +2,7 @@
 // makes of files built by hand from the layout.
 #include "gqvtest.h"
 
-#include "foundation/base64.h"
+#include "foundation/text/base64.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // Whole-stream writes: only the blocks that differ are written, so a rewrite that would put back
 // the bytes a stream already holds writes nothing.
 #include "filestore/streamwhole.h"
-#include "foundation/bytestreams.h"
-#include "foundation/myexception.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/globalmemory.h"
 
 #include <gtest/gtest.h>

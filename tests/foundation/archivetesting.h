@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the archive tests: bytes as hex text, and a COM stream over memory.
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "foundation/archive.h"
+#include "foundation/archive/archive.h"
 
 #include <gtest/gtest.h>
 

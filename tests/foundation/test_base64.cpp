@@ -1,4 +1,4 @@
-#include "foundation/base64.h"
+#include "foundation/text/base64.h"
 #include "python.h"
 #include "samples.h"
 

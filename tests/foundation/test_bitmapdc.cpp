@@ -1,4 +1,4 @@
-#include "foundation/bitmapdc.h"
+#include "foundation/graphics/bitmapdc.h"
 
 #include <gtest/gtest.h>
 

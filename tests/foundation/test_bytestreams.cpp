@@ -1,4 +1,4 @@
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/celllayout.h"
+#include "foundation/graphics/celllayout.h"
 #include "tests/platform/settingsfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "foundation/errorreport.h"
-#include "foundation/errortexts.h"
-#include "foundation/myexception.h"
-#include "foundation/regkey.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/settings/regkey.h"
 #include "platform/com/comerror.h"
 #include "tests/platform/errorinfotesting.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/compress.h"
-#include "foundation/myexception.h"
+#include "foundation/files/compress.h"
+#include "foundation/errors/myexception.h"
 #include "python.h"
 #include "samples.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/dragdroptarget.h"
+#include "foundation/graphics/dragdroptarget.h"
 #include "widgetapplication.h"
 
 #include <QDropEvent>

@@ -1,5 +1,5 @@
-#include "foundation/editimage.h"
-#include "foundation/systemutils.h"
+#include "foundation/files/editimage.h"
+#include "foundation/files/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"

@@ -1,4 +1,4 @@
-#include "foundation/emaillist.h"
+#include "foundation/text/emaillist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/errorreport.h"
-#include "foundation/errortexts.h"
-#include "foundation/frameworkexception.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/frameworkexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "platform/net/internetexception.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 
 #include <gtest/gtest.h>
 

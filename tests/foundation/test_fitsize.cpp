@@ -1,4 +1,4 @@
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 
 #include <gtest/gtest.h>
 

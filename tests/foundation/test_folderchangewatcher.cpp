@@ -1,4 +1,4 @@
-#include "foundation/folderchangewatcher.h"
+#include "foundation/files/folderchangewatcher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "foundation/iccreader.h"
+#include "foundation/files/iccreader.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

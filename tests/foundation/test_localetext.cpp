@@ -1,4 +1,4 @@
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"

@@ -1,4 +1,4 @@
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "python.h"
 #include "samples.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/bitmapcopy.h"
-#include "foundation/memdc.h"
+#include "foundation/graphics/bitmapcopy.h"
+#include "foundation/graphics/memdc.h"
 
 #include <gtest/gtest.h>
 

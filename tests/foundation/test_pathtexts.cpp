@@ -1,4 +1,4 @@
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Profile names: the path forms settings and old jobs hold, names relative to the colour directory
 // and back, and the listing of the installed profiles over a directory the test fills.
-#include "foundation/profilepaths.h"
+#include "foundation/files/profilepaths.h"
 #include "platform/graphics/dc.h"
 #include "platform/graphics/icm.h"
 #include "platform/com/hresult.h"

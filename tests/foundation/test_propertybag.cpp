@@ -1,5 +1,5 @@
-#include "foundation/propertybagreg.h"
-#include "foundation/regkey.h"
+#include "foundation/settings/propertybagreg.h"
+#include "foundation/settings/regkey.h"
 
 #include "tests/platform/settingsfixture.h"
 

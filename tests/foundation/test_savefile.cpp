@@ -1,4 +1,4 @@
-#include "foundation/savefile.h"
+#include "foundation/files/savefile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "foundation/systemutils.h"
+#include "foundation/files/systemutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/texthelpers.h"
+#include "foundation/text/texthelpers.h"
 #include "platform/text/codepage.h"
 #include "python.h"
 

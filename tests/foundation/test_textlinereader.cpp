@@ -1,4 +1,4 @@
-#include "foundation/textlinereader.h"
+#include "foundation/text/textlinereader.h"
 #include "python.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 
 #include "controls/appchannel.h"
 #include "controls/widgets/mysplitterwnd.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/groupformviews.h"
 #include "groups/groupversiondlg.h"
 #include "platform/ui/dialogs/dialogunits.h"

@@ -5,7 +5,7 @@
 #include "groups/groupimagesfoldersview.h"
 
 #include "controls/widgets/mytreectrl.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/groups/pagedefaults.h"
 #include "platform/com/dragdrop.h"
 #include "platform/ui/window/cmdrouter.h"

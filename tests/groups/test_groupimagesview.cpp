@@ -3,7 +3,7 @@
 // that refresh or empty the view.
 #include "groups/groupimagesview.h"
 
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/groupimagestest.h"
 

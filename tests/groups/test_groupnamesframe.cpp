@@ -5,7 +5,7 @@
 
 #include "controls/appchannel.h"
 #include "controls/grid/gridctrl.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/groupcopiesdlg.h"
 #include "groups/groupnamesdataview.h"
 #include "groups/groupnamesfaceswizard.h"

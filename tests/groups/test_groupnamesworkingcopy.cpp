@@ -2,7 +2,7 @@
 // recount after random edits.
 #include "groups/groupnamesworkingcopy.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "groups/groupidhash.h"
 #include "tests/groups/grouppagetest.h"
 #include "tests/groups/placedsubjectstest.h"

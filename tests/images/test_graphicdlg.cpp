@@ -2,7 +2,7 @@
 // transparent colour made by PIL, the metafiles of the imaging fixtures), the names the reference
 // options keep, colour picks and masks replacing each other, OK and Cancel, the result table, the
 // panel's options stored after Cancel, and an edit by a stub editor script.
-#include "foundation/editimage.h"
+#include "foundation/files/editimage.h"
 #include "images/filegraphicopendlg.h"
 #include "images/graphicdlg.h"
 #include "images/graphicssettings.h"

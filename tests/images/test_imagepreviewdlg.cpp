@@ -5,7 +5,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/imagepreviewdlg.h"
 #include "platform/ui/window/cmdrouter.h"
 

@@ -4,7 +4,7 @@
 #include "picturetest.h"
 #include "littleendian.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 
 #include <QList>
 #include <QPair>

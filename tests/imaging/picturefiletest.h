@@ -4,7 +4,7 @@
 // picture limits.
 #include "picturetest.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapadjust.h"
 #include "imaging/include/hvz/bitmapstream.h"
 

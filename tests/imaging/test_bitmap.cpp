@@ -1,6 +1,6 @@
 #include "picturetest.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/comerror.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "graphictest.h"
 #include "littleendian.h"
 
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/comerror.h"
 
 #include <QDir>

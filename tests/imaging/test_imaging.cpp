@@ -1,6 +1,6 @@
 #include "imagingtest.h"
 
-#include "foundation/errortexts.h"
+#include "foundation/errors/errortexts.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"

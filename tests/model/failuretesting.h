@@ -1,7 +1,7 @@
 #pragma once
 // The result a model call fails with: the HRESULT of the CMyException it throws, S_OK when it throws
 // none.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 template <class F> HRESULT failureOf(F &&f)
 {

@@ -1,7 +1,7 @@
 #include "orders/online/httperror.h"
 #include "orders/online/onlineorderrequest.h"
-#include "foundation/currentexception.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/currentexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/net/internetexception.h"
 #include "tests/orders/orderservice.h"
 

@@ -6,7 +6,7 @@
 #include "tests/orders/orderspagestest.h"
 
 #include "controls/appchannel.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "model/orders/offer.h"
 
 #include <QTest>

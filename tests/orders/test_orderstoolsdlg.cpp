@@ -6,7 +6,7 @@
 
 #include "controls/widgets/menulist.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "orders/ordersactions.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/model/details/detailstesting.h"

@@ -10,7 +10,7 @@
 #include "controls/appchannel.h"
 #include "controls/widgets/mytreectrl.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/orders/preordercodes.h"
 #include "orders/ordercodedlg.h"
 #include "platform/ui/window/cmdrouter.h"

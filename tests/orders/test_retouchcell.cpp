@@ -5,7 +5,7 @@
 #include "tests/orders/retouchtest.h"
 
 #include "controls/options/options.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "orders/retouch/retouchcell.h"
 #include "platform/ui/dialogs/dialogunits.h"
 

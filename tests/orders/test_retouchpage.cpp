@@ -6,8 +6,8 @@
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include "controls/appchannel.h"
-#include "foundation/myexception.h"
-#include "foundation/systemutils.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/files/systemutils.h"
 #include "platform/ui/window/cmdrouter.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "tests/packs/packpagetest.h"
 
 #include "controls/options/options.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"
 #include "platform/com/comerror.h"

@@ -3,7 +3,7 @@
 // "bitmap" (linked by each hole's "fill"; labeled items and the shared holes themselves left alone).
 #include "packs/packslayout.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/testing.h"
 #include "platform/com/comerror.h"
 #include "tests/packs/packstest.h"

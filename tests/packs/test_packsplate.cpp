@@ -2,7 +2,7 @@
 // whatever its "fill", labeled image holes left alone, fresh and independent per call.
 #include "packs/packsplate.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/testing.h"
 #include "tests/packs/packstest.h"
 

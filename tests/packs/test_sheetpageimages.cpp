@@ -1,7 +1,7 @@
 // The sheet page of images: distribution and budgets against sheet_reference.py, the pictures of
 // the three modes (drawn and compared with ImageMagick and PIL), preparation, descriptions, fields
 // and the pack sheet page.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/textitem.h"
 #include "packs/outputmark.h"

@@ -1,4 +1,4 @@
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesend/ftpupload.h"
 #include "tests/print/ftpserver.h"

@@ -5,7 +5,7 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/documentuser.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/printstart.h"

@@ -3,7 +3,7 @@
 // choice of output.
 #include "print/outputs/printoutput.h"
 
-#include "foundation/errortexts.h"
+#include "foundation/errors/errortexts.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "tests/platform/ui/uitest.h"

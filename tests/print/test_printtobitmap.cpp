@@ -4,7 +4,7 @@
 // the running number, cancelling and the failures that stop a job.
 #include "print/outputs/printtobitmap.h"
 
-#include "foundation/errortexts.h"
+#include "foundation/errors/errortexts.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/lut.h"
 #include "model/render/colormanagementsettings.h"

@@ -4,7 +4,7 @@
 // box, and the field source the plug-in reads.
 #include "print/outputs/printtobmpdump.h"
 
-#include "foundation/errortexts.h"
+#include "foundation/errors/errortexts.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comerror.h"
 #include "print/print.h"

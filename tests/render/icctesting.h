@@ -2,7 +2,7 @@
 // Profiles the colour tests make with lcms2: sRGB with chosen texts, as v4 'mluc' tags or without a
 // description; and small damaged files for the reader's refusals. Also the code of the failure a
 // colour call raises.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/hresult.h"
 
 #include <QByteArray>

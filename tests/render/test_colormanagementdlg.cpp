@@ -4,7 +4,7 @@
 #include "render/colormanagementdlg.h"
 
 #include "app/mainframe.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/graphics/dc.h"
 #include "platform/settings/profile.h"

@@ -1,8 +1,8 @@
 // Profile files in use: names and paths against the colour directory, the texts of every profile
 // Debian installs as PIL reads them, the reader's refusals and filters, and the life of a temporary
 // copy of a profile the job stores.
-#include "foundation/myexception.h"
-#include "foundation/profilepaths.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/files/profilepaths.h"
 #include "platform/com/hresult.h"
 #include "render/colorprofile.h"
 #include "tests/filestore/gqvtest.h"

@@ -1,6 +1,6 @@
 // Colour spaces: the built-in primaries against numpy's run of the same formulas and the published
 // sRGB matrix, the calibrated handle's profile as PIL and transicc read it, and comparison.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/colour/colourspace.h"
 #include "platform/com/hresult.h"
 #include "render/colorspace.h"

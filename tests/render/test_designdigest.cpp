@@ -4,7 +4,7 @@
 // box) feed nothing.
 #include "render/designdigest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/itemlayers.h"
 #include "imaging/include/hvz/textitem.h"

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/colour/colour.h"
 #include "platform/colour/colourtransforms.h"
 #include "platform/com/comclasses.h"

@@ -3,7 +3,7 @@
 // the per-picture key of image holders with the values that mean sRGB.
 #include "render/icm.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"

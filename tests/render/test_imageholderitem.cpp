@@ -4,13 +4,13 @@
 // setter by setter, and a holder class that cannot be made is the renderer's error.
 #include "render/imageholderitem.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/records.h"
 #include "imaging/include/hvz/testing.h"
 #include "document/storagetypes.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/taskmem.h"
 #include "platform/com/variant.h"

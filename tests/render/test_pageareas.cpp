@@ -2,7 +2,7 @@
 // placement, in parse order; other items are left out, and so are errors of creation.
 #include "render/pageareas.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/render/rendertest.h"
 
 #include <string>

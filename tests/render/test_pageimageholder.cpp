@@ -3,7 +3,7 @@
 // loads and releases of a drawn design, and the mask and background each level leaves in.
 #include "document/document.h"
 #include "document/documentimpl.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"

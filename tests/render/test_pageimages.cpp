@@ -5,7 +5,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/images/imagestorage.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"

@@ -3,7 +3,7 @@
 // small sheet of DrawPageImageAt with its inset, outline and folded corner, and content keys.
 #include "render/pageondevice.h"
 
-#include "foundation/md5.h"
+#include "foundation/text/md5.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "model/render/colormanagementsettings.h"

@@ -4,7 +4,7 @@
 // a printer whose profile is sRGB, and profile names and transforms made once for many draws.
 #include "render/renderdevice.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/colour/colourtransforms.h"

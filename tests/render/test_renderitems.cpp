@@ -4,7 +4,7 @@
 // the place.
 #include "render/renderitems.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/bstr.h"

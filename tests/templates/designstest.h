@@ -5,7 +5,7 @@
 #include "templatetest.h"
 
 #include "controls/appchannel.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"
 

@@ -3,7 +3,7 @@
 // picks a file in the file dialogs, a recorder of design-channel events, and files made by hand
 // (header bytes packed by Python's struct, compound files put together by gsf).
 #include "fakeimagestore.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "imaging/include/hvz/imaging.h"
 #include "templates/designtemplate.h"
 #include "tests/platform/storagetesthelpers.h"

@@ -1,6 +1,6 @@
 #include "templates/designcompoundlayoutfile.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "templates/designlocation.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // kind, and the fallback to reading.
 #include "templatetest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "templates/designfile.h"
 

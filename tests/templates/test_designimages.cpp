@@ -3,7 +3,7 @@
 // removes from "@Images".
 #include "templatetest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "templates/designimages.h"
 #include "templates/designkinds.h"

@@ -5,7 +5,7 @@
 #include "designstest.h"
 
 #include "controls/options/options.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "templates/designs.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "templatetest.h"
 
 #include "controls/options/options.h"
-#include "foundation/bytestreams.h"
+#include "foundation/files/bytestreams.h"
 #include "platform/com/bstr.h"
 #include "platform/com/persist.h"
 #include "platform/settings/profile.h"

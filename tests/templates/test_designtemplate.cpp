@@ -4,7 +4,7 @@
 #include "templatetest.h"
 
 #include "controls/options/options.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "templates/designfiledialogs.h"
 #include "templates/designkinds.h"

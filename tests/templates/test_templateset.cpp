@@ -2,7 +2,7 @@
 // made once and shared until a refresh, image copies, and the failures with their codes.
 #include "designstest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/comerror.h"
 #include "templates/templateset.h"
 

@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "document/documentuser.h"
 #include "filestore/documentgqv.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/ui/window/wnd.h"
 #include "tests/filestore/gqvtest.h"
 

@@ -4,7 +4,7 @@
 
 #include "dialogstest.h"
 #include "document/merge/mergedata.h"
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "platform/text/datetime.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "documentimagestest.h"
 
-#include "foundation/editimage.h"
+#include "foundation/files/editimage.h"
 
 #include <QApplication>
 #include <QDialog>

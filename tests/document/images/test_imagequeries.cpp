@@ -1,6 +1,6 @@
 #include "documentimagestest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 namespace docimages {
 namespace {

@@ -3,7 +3,7 @@
 #include "document/dialogs/orderssetdlg.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/detailsimportsettings.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/detailvalue.h"
 #include "platform/ui/window/winapp.h"
 #include "tests/filestore/gqvtest.h"

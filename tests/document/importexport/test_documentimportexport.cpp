@@ -6,7 +6,7 @@
 #include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/importexport/importgqvdlgs.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/orders/order.h"
 #include "platform/com/comerror.h"
 

@@ -3,7 +3,7 @@
 // questions about missing picture files, and the colour profiles.
 #include "tests/document/mergeimages/mergetest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/filestore/images/imagefacetstest.h"
 #include "tests/filestore/imagestest.h"
 

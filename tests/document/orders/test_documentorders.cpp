@@ -2,8 +2,8 @@
 // order operations composed over the job file store.
 #include "tests/document/orders/orderstest.h"
 
-#include "foundation/localetext.h"
-#include "foundation/myexception.h"
+#include "foundation/text/localetext.h"
+#include "foundation/errors/myexception.h"
 
 #include <exception>
 #include <vector>

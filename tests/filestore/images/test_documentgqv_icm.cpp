@@ -3,7 +3,7 @@
 // temporary files, the move of an old root "@ICM", and the default colour spaces of an open.
 #include "tests/filestore/gqvtest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/render/colormanagementsettings.h"
 
 #include <QDir>

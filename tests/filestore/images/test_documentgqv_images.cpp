@@ -7,7 +7,7 @@
 #include "bench/jobgenerator.h"
 #include "filestore/filestore.h"
 #include "filestore/images/imagefiles.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/pathtexts.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/imagecache.h"
 

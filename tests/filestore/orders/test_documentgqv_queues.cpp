@@ -3,7 +3,7 @@
 // legacy "#Packs*" storage built by hand.
 #include "tests/filestore/imagestest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "platform/settings/profile.h"
 
 #include <QJsonArray>

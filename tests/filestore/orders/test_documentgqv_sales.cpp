@@ -4,7 +4,7 @@
 #include "tests/filestore/gqvtest.h"
 
 #include "document/orders/defaultpackages.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 #include <QJsonArray>
 

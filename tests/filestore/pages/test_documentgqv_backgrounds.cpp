@@ -4,8 +4,8 @@
 
 #include "filestore/pages/picturestreams.h"
 #include "filestore/streamwhole.h"
-#include "foundation/bytestreams.h"
-#include "foundation/myexception.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/errors/myexception.h"
 
 #include <QBuffer>
 #include <QImage>

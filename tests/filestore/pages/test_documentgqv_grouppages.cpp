@@ -2,7 +2,7 @@
 // them, and the conversion of files in which several titled pages shared a folder.
 #include "tests/filestore/pages/pagestest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 
 namespace gqvtest {
 namespace {

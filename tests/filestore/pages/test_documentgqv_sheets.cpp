@@ -2,7 +2,7 @@
 // storage (written also when empty, read back whole, an unknown version read as no sheets).
 #include "tests/filestore/gqvtest.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/model/packs/sheettesting.h"
 
 #include <QJsonArray>

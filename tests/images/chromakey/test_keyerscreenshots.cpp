@@ -3,7 +3,7 @@
 // pictures in each view mode, and a marquee being drawn.
 #include "tests/images/chromakey/keyertest.h"
 
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // zoom limits, marquees, undo and redo through the document, and keyed cells in the four view modes.
 #include "tests/images/chromakey/keyertest.h"
 
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "images/chromakey/keyermenus.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/window/menus.h"

@@ -6,7 +6,7 @@
 #include "controls/appchannel.h"
 #include "controls/widgets/alphatoolbar.h"
 #include "controls/options/options.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/window/messages.h"
 

@@ -6,7 +6,7 @@
 #include "controls/grid/cellsizectl.h"
 #include "controls/options/options.h"
 #include "app/selectfielddlg.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/window/keys.h"

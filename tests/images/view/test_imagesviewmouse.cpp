@@ -3,8 +3,8 @@
 // several selected images. Mouse events go to the grid as the window system delivers them.
 #include "tests/images/view/imagesviewtest.h"
 
-#include "foundation/events.h"
-#include "foundation/fitsize.h"
+#include "foundation/events/events.h"
+#include "foundation/graphics/fitsize.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "tests/images/view/imagesviewtest.h"
 
 #include "controls/options/options.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/fitsize.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/dialogs/dialogunits.h"
 

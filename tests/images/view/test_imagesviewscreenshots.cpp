@@ -8,7 +8,7 @@
 #include "controls/appchannel.h"
 #include "controls/grid/cellsizectl.h"
 #include "controls/options/options.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -1,7 +1,7 @@
 #include "detailstesting.h"
 #include "model/details/defaultdetails.h"
-#include "foundation/archive.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/errors/myexception.h"
 #include "tests/platform/settingsfixture.h"
 
 #include <cstdlib>

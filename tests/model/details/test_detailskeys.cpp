@@ -1,5 +1,5 @@
 #include "model/details/details.h"
-#include "foundation/base64.h"
+#include "foundation/text/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/datetext.h"
+#include "foundation/text/datetext.h"
 #include "model/details/detailsfields.h"
 #include "model/details/detailvalue.h"
 

@@ -1,5 +1,5 @@
 // The group versions: ids never reused, look-ups by id, position and code, and removal.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/groups/group.h"
 
 #include <gtest/gtest.h>

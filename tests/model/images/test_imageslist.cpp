@@ -1,7 +1,7 @@
 #include "model/images/imageslist.h"
 #include "model/joblist.h"
 #include "model/objectgid.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/foundation/archivetesting.h"
 #include "tests/model/failuretesting.h"
 

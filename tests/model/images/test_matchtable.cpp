@@ -1,5 +1,5 @@
 #include "model/images/matchtable.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/foundation/archivetesting.h"
 #include "tests/model/failuretesting.h"
 

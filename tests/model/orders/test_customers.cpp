@@ -1,6 +1,6 @@
 #include "model/orders/customerdlg.h"
 #include "model/orders/customerslist.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/foundation/archivetesting.h"
 #include "tests/foundation/widgetapplication.h"
 

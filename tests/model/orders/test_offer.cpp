@@ -1,5 +1,5 @@
 #include "model/orders/offer.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/foundation/archivetesting.h"
 
 #include <gtest/gtest.h>

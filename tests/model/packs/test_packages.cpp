@@ -1,6 +1,6 @@
 #include "model/packs/packages.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/model/packs/packstesting.h"
 #include "tests/model/recordtesting.h"
 #include "tests/platform/settingsfixture.h"

@@ -1,7 +1,7 @@
 #include "model/packs/queuelist.h"
 
-#include "foundation/bytestreams.h"
-#include "foundation/myexception.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/errors/myexception.h"
 #include "model/packs/queues.h"
 #include "tests/model/packs/packstesting.h"
 #include "tests/model/recordtesting.h"

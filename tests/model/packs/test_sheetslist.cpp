@@ -1,6 +1,6 @@
 #include "model/packs/sheetslist.h"
 
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/model/packs/packstesting.h"
 #include "tests/model/packs/sheettesting.h"
 

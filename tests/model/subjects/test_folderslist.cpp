@@ -1,5 +1,5 @@
 #include "model/subjects/folderslist.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "tests/model/recordtesting.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // edge cases.
 #include "print/reports/reportgenerator.h"
 
-#include "foundation/errortexts.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/myexception.h"
 #include "platform/com/hresult.h"
 #include "platform/text/olecurrency.h"
 #include "tests/platform/ui/uitest.h"

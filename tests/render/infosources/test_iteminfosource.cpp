@@ -3,7 +3,7 @@
 // cycle in a damaged job.
 #include "render/infosources/iteminfosource.h"
 
-#include "foundation/localetext.h"
+#include "foundation/text/localetext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "render/infosources/folderinfosource.h"
 #include "tests/render/infosources/infosourcetest.h"
