@@ -6,9 +6,9 @@
 #include "bench/benchsupport.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
-#include "groups/groupimagedrop.h"
-#include "groups/groupimagesfoldersview.h"
-#include "groups/groupimagesview.h"
+#include "groups/images/groupimagedrop.h"
+#include "groups/images/groupimagesfoldersview.h"
+#include "groups/images/groupimagesview.h"
 #include "imaging/include/hvz/imaging.h"
 
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 #include "controls/widgets/picklist.h"
 #include "bench/benchnamesjob.h"
 #include "bench/benchsupport.h"
-#include "groups/groupnamesdataview.h"
+#include "groups/names/groupnamesdataview.h"
 
 #include <QLineEdit>
 

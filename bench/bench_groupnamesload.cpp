@@ -13,7 +13,7 @@
 #include "controls/widgets/menulist.h"
 #include "bench/benchnamesjob.h"
 #include "bench/benchsupport.h"
-#include "groups/groupnamesdataview.h"
+#include "groups/names/groupnamesdataview.h"
 
 #include <benchmark/benchmark.h>
 

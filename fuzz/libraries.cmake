@@ -24,7 +24,7 @@ set(fuzz_sources_fuzz_onlineposes orders/online/onlineposes.cpp orders/online/pr
 set(fuzz_library_fuzz_replynumbers platform)
 set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)
 set(fuzz_library_fuzz_group_resize templates)
-set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)
+set(fuzz_sources_fuzz_group_resize groups/page/groupresize.cpp)
 # The images view's switch and barcode rules need nothing of the view: text from the platform.
 set(fuzz_library_fuzz_imagecodes platform)
 set(fuzz_sources_fuzz_imagecodes images/view/imagecodes.cpp)
@@ -36,7 +36,7 @@ set(fuzz_library_fuzz_importbarcode foundation)
 set(fuzz_sources_fuzz_importbarcode images/import/importbarcode.cpp)
 # The images mode's reader of dragged image ids needs only the stored id form.
 set(fuzz_library_fuzz_image_ids_drop model)
-set(fuzz_sources_fuzz_image_ids_drop groups/groupimagedrop.cpp)
+set(fuzz_sources_fuzz_image_ids_drop groups/images/groupimagedrop.cpp)
 # The details pages' drag block reader needs only the stored id form.
 set(fuzz_library_fuzz_details_drop model)
 set(fuzz_sources_fuzz_details_drop details/detailsdragdata.cpp)

@@ -1,9 +1,9 @@
 #include "groups/groupsstart.h"
 
-#include "groups/groupformframe.h"
-#include "groups/groupimagesframe.h"
-#include "groups/groupnamesexport.h"
-#include "groups/groupnamesframe.h"
+#include "groups/form/groupformframe.h"
+#include "groups/images/groupimagesframe.h"
+#include "groups/names/groupnamesexport.h"
+#include "groups/names/groupnamesframe.h"
 
 void StartGroups()
 {

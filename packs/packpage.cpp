@@ -3,7 +3,7 @@
 #include "controls/options/options.h"
 #include "composite/compositepage.h"
 #include "document/document.h"
-#include "groups/grouppage.h"
+#include "groups/page/grouppage.h"
 #include "packs/imagepage.h"
 #include "packs/packpagebase.h"
 #include "packs/packpagefamily.h"

@@ -2,7 +2,7 @@
 
 #include "composite/compositepage.h"
 #include "document/document.h"
-#include "groups/grouppage.h"
+#include "groups/page/grouppage.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "packs/packslayout.h"
 #include "packs/pagecodes.h"

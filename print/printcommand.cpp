@@ -3,7 +3,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/events/events.h"
-#include "groups/grouppage.h"
+#include "groups/page/grouppage.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "print/print.h"

@@ -1,7 +1,7 @@
 // A group page's options text comes from pack layouts of other studios' template files: any text
 // must give a resize transform whose values, and the frames it maps, are finite, for designs of
 // any size and both orientations.
-#include "groups/groupresize.h"
+#include "groups/page/groupresize.h"
 
 #include "imaging/include/hvz/framemaths.h"
 

@@ -1,7 +1,7 @@
 // The drag data of images reaches the folder tree from any program that offers the format: any
 // bytes must be read without a crash, and data that is read must come back the same after being
 // written again the way the images view writes it.
-#include "groups/groupimagedrop.h"
+#include "groups/images/groupimagedrop.h"
 
 #include "foundation/archive/archive.h"
 #include "model/objectid.h"

@@ -4,7 +4,7 @@
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"
-#include "groups/groupnamesexport.h"
+#include "groups/names/groupnamesexport.h"
 #include "model/groups/pagedefaults.h"
 #include "images/exportsettings.h"
 #include "images/graphicssettings.h"

@@ -3,8 +3,8 @@
 // pictures made through the document) with folders and groups made through the document, a folder
 // tree that records its owner's choices, and the drag data of images written by an independent
 // python script.
-#include "groups/groupimagesfoldersview.h"
-#include "groups/groupimagesview.h"
+#include "groups/images/groupimagesfoldersview.h"
+#include "groups/images/groupimagesview.h"
 #include "tests/foundation/python.h"
 #include "tests/images/view/imagesviewtest.h"
 

@@ -3,7 +3,7 @@
 // photograph made through the document, groups stored in it, and group designs built through the
 // image component and saved as template files in a temporary template folder.
 #include "document/document.h"
-#include "groups/grouppage.h"
+#include "groups/page/grouppage.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/names.h"

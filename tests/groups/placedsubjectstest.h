@@ -1,6 +1,6 @@
 #pragma once
 // The placed-subjects map of a names working copy against a recount of its subject places.
-#include "groups/groupnamesworkingcopy.h"
+#include "groups/names/groupnamesworkingcopy.h"
 
 #include <algorithm>
 #include <utility>

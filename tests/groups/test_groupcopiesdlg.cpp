@@ -1,8 +1,8 @@
 // The group copies and details dialogs over a group of a job file store: what they show, the
 // count edit's enabling, "Save as Default" at once, counts outside 16 bits refused with the
 // exchange's range message, and the values written back and read through the document.
-#include "groups/groupcopiesdlg.h"
-#include "groups/groupdetailsdlg.h"
+#include "groups/form/groupcopiesdlg.h"
+#include "groups/form/groupdetailsdlg.h"
 #include "model/groups/pagedefaults.h"
 
 #include "tests/groups/grouppagetest.h"

@@ -1,13 +1,13 @@
 // The form pages mode over a job file store: the selection from the list, the three commands with
 // the version dialog driven by a script, what they store (read back through the document), and the
 // preview cells.
-#include "groups/groupformframe.h"
+#include "groups/form/groupformframe.h"
 
 #include "controls/appchannel.h"
 #include "controls/widgets/mysplitterwnd.h"
 #include "foundation/events/events.h"
-#include "groups/groupformviews.h"
-#include "groups/groupversiondlg.h"
+#include "groups/form/groupformviews.h"
+#include "groups/form/groupversiondlg.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/groups/grouplisttest.h"
 

@@ -1,6 +1,6 @@
 // The group image select dialog over a job file store: the group given, chosen and activated, the
 // image cells and what OK may end with.
-#include "groups/groupimageselectdlg.h"
+#include "groups/images/groupimageselectdlg.h"
 
 #include "tests/groups/grouplisttest.h"
 

@@ -2,7 +2,7 @@
 // choices it reports, making and deleting groups from the state picture, folders made, renamed,
 // deleted and moved, the job's folder and group events, and images dropped from the images view
 // (their drag data written by python), each checked through the document and the tree's icons.
-#include "groups/groupimagesfoldersview.h"
+#include "groups/images/groupimagesfoldersview.h"
 
 #include "controls/widgets/mytreectrl.h"
 #include "foundation/events/events.h"

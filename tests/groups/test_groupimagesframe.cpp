@@ -1,12 +1,12 @@
 // The images mode frame over a job file store: its toolbar, the docked correction bar and the
 // floated import panel, the import commands with their check marks, the tree's choices reaching the
 // images view, the command route, and the bar state kept across frames.
-#include "groups/groupimagesframe.h"
+#include "groups/images/groupimagesframe.h"
 
 #include "controls/widgets/mysplitterwnd.h"
 #include "controls/widgets/mytreectrl.h"
 #include "app/windowplacement.h"
-#include "groups/groupimagesview.h"
+#include "groups/images/groupimagesview.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "images/hotsource/imagesimportpaneldlg.h"
 #include "images/imagecorrectdlg.h"

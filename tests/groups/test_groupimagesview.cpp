@@ -1,7 +1,7 @@
 // The images view of the images mode over a job file store: what each mode lists and in which
 // order, what deleting does in each mode, the primary command with its enabling, and the events
 // that refresh or empty the view.
-#include "groups/groupimagesview.h"
+#include "groups/images/groupimagesview.h"
 
 #include "foundation/events/events.h"
 #include "platform/ui/window/cmdrouter.h"

@@ -1,7 +1,7 @@
 // The names view over a job file store, through its real grids, find edit and pick list: loading,
 // the count and name cells, finding and assigning, the commands, scans, and the write after every
 // completed edit.
-#include "groups/groupnamesdataview.h"
+#include "groups/names/groupnamesdataview.h"
 
 #include "controls/appchannel.h"
 #include "controls/grid/gridctrl.h"

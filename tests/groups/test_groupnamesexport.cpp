@@ -2,8 +2,8 @@
 // as python reads them, a target that cannot be written, and the tick tree of dialog 688.
 #include "grouppagetest.h"
 
-#include "groups/exportgroupnamesdlg.h"
-#include "groups/groupnamesexport.h"
+#include "groups/names/exportgroupnamesdlg.h"
+#include "groups/names/groupnamesexport.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"

@@ -1,7 +1,7 @@
 // Naming a group's rows with the face wizard, a fake registered in its place: the arrangement
 // replaces the rows, an unnamed or unknown face gives an empty place, Cancel and a missing factory
 // change nothing.
-#include "groups/groupnamesfaceswizard.h"
+#include "groups/names/groupnamesfaceswizard.h"
 
 #include "tests/groups/grouppagetest.h"
 

@@ -1,6 +1,6 @@
 // The names view's find indexes over a job file store: the three find texts, the separator, grey
 // placed subjects and the selection of a single match.
-#include "groups/groupnamesfinddata.h"
+#include "groups/names/groupnamesfinddata.h"
 
 #include "tests/document/subjects/subjectstest.h"
 

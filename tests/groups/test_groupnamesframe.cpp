@@ -1,15 +1,15 @@
 // The Names mode frame over a job file store: choosing groups writes the names pane's edits first,
 // the mode hooks, the group commands with their dialogs answered by a script, the face wizard
 // through a fake, and the photograph pane's images.
-#include "groups/groupnamesframe.h"
+#include "groups/names/groupnamesframe.h"
 
 #include "controls/appchannel.h"
 #include "controls/grid/gridctrl.h"
 #include "foundation/events/events.h"
-#include "groups/groupcopiesdlg.h"
-#include "groups/groupnamesdataview.h"
-#include "groups/groupnamesfaceswizard.h"
-#include "groups/groupnamesviews.h"
+#include "groups/form/groupcopiesdlg.h"
+#include "groups/names/groupnamesdataview.h"
+#include "groups/names/groupnamesfaceswizard.h"
+#include "groups/names/groupnamesviews.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/grouplisttest.h"
 

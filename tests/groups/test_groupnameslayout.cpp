@@ -1,7 +1,7 @@
 // The names view's proportional layout, worked by hand from a template of three panes (80, 160
 // and 100 wide, gaps of 6) with two controls in the upper half of the "Add name" box, one in its
 // lower half, the check box under the panes and a label elsewhere.
-#include "groups/groupnameslayout.h"
+#include "groups/names/groupnameslayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The group names window's row-naming rules in the program's Qt settings, read back by python's
 // json reader, and the setup dialog that edits them and the plain row names dialog under its flags.
-#include "groups/groupnamesrownames.h"
-#include "groups/groupnamesrownamesdlg.h"
+#include "groups/names/groupnamesrownames.h"
+#include "groups/names/groupnamesrownamesdlg.h"
 
 #include "tests/foundation/widgetapplication.h"
 #include "tests/platform/settingsfixture.h"

@@ -1,7 +1,7 @@
 // Applying row names to a group's stored rows over a job file store: captions replaced back to
 // front, every place with its prefix, suffix and type kept; rules that are off and a group without
 // rows leave the group as it was.
-#include "groups/groupnamesrownames.h"
+#include "groups/names/groupnamesrownames.h"
 
 #include "tests/groups/grouppagetest.h"
 

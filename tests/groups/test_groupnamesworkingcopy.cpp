@@ -1,6 +1,6 @@
 // The names view's working copy: place counts, equality, and the placed-subjects map against a
 // recount after random edits.
-#include "groups/groupnamesworkingcopy.h"
+#include "groups/names/groupnamesworkingcopy.h"
 
 #include "foundation/errors/myexception.h"
 #include "groups/groupidhash.h"

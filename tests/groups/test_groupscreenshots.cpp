@@ -1,13 +1,13 @@
 // Pictures of the group windows over a job with groups and photographs, for a person to look at
 // (ctest GroupsDialogsUnderXvfb writes them to build/screenshots/groups), checked for what they show.
-#include "groups/groupcopiesdlg.h"
-#include "groups/groupdetailsdlg.h"
-#include "groups/groupimageselectdlg.h"
-#include "groups/groupnamesdataview.h"
-#include "groups/groupnamesframe.h"
-#include "groups/groupnamesviews.h"
+#include "groups/form/groupcopiesdlg.h"
+#include "groups/form/groupdetailsdlg.h"
+#include "groups/images/groupimageselectdlg.h"
+#include "groups/names/groupnamesdataview.h"
+#include "groups/names/groupnamesframe.h"
+#include "groups/names/groupnamesviews.h"
 #include "controls/grid/gridctrl.h"
-#include "groups/groupversiondlg.h"
+#include "groups/form/groupversiondlg.h"
 #include "imaging/include/hvz/identifiers.h"
 
 #include "tests/groups/grouplisttest.h"

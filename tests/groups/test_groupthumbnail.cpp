@@ -1,6 +1,6 @@
 // The cropped thumbnail against ImageMagick's own crop and scale of the source file, with the
 // geometry worked out by python from the guide, the cell and the image's crop.
-#include "groups/groupthumbnail.h"
+#include "groups/images/groupthumbnail.h"
 
 #include "tests/foundation/python.h"
 #include "tests/groups/grouppagetest.h"

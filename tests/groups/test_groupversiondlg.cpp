@@ -1,7 +1,7 @@
 // The group version dialog over a job file store with group templates in folders: caption and
 // modes, the folders combo, the template buttons, the flags of what the user touched, the job's
 // template folder and the preview.
-#include "groups/groupversiondlg.h"
+#include "groups/form/groupversiondlg.h"
 
 #include "controls/options/options.h"
 #include "tests/groups/grouplisttest.h"

@@ -1,6 +1,6 @@
 // A picture of the row names dialog with every optional row for a person to look at (ctest
 // GroupsDialogsUnderXvfb writes it to build/screenshots/groups).
-#include "groups/rownamesdlg.h"
+#include "groups/names/rownamesdlg.h"
 
 #include "tests/foundation/widgetapplication.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -3,7 +3,7 @@
 #include "tests/packs/packpageitemtest.h"
 
 #include "filestore/documentgqv.h"
-#include "groups/grouppage.h"
+#include "groups/page/grouppage.h"
 #include "tests/document/storetest.h"
 
 #include <QJsonArray>

@@ -1,8 +1,0 @@
-#include "groups/groupimportdialogs.h"
-
-#include "images/import/imagesfromdiskdlg.h"
-
-ui::Dialog *MakeImagesFromDiskDialog(CTheDocument *document, QWidget *parent)
-{
-    return new CImagesFromDiskDlg(document, parent);
-}
