@@ -7,8 +7,8 @@
 #include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/settings/profile.h"
-#include "render/colorprofile.h"
-#include "render/colorspacepage.h"
+#include "render/colour/colorprofile.h"
+#include "render/colour/colorspacepage.h"
 
 #include <QComboBox>
 #include <QDir>

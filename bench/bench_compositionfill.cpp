@@ -11,8 +11,8 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comclasses.h"
-#include "render/compositionfill.h"
-#include "render/itemproperties.h"
+#include "render/composition/compositionfill.h"
+#include "render/composition/itemproperties.h"
 
 #include <benchmark/benchmark.h>
 

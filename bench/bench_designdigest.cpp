@@ -9,8 +9,8 @@
 #include "imaging/include/hvz/render.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comclasses.h"
-#include "render/designdigest.h"
-#include "render/rendercontext.h"
+#include "render/digests/designdigest.h"
+#include "render/devices/rendercontext.h"
 
 #include "imaging/include/hvz/framemaths.h"
 

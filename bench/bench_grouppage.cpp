@@ -19,7 +19,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/names.h"
 #include "platform/com/comclasses.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"
 #include "templates/designtemplate.h"

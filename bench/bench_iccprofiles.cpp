@@ -5,7 +5,7 @@
 #include "bench/benchsupport.h"
 #include "foundation/files/profilepaths.h"
 #include "platform/settings/profile.h"
-#include "render/colorprofile.h"
+#include "render/colour/colorprofile.h"
 
 #include <QDir>
 #include <QFile>

@@ -26,7 +26,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

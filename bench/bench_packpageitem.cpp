@@ -13,7 +13,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "packs/packpageitem.h"
-#include "render/finalimages.h"
+#include "render/pages/finalimages.h"
 #include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"

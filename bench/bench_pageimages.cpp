@@ -11,11 +11,11 @@
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comclasses.h"
 #include "platform/graphics/dc.h"
-#include "render/finalimages.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
-#include "render/rendercontext.h"
-#include "render/renderdevice.h"
+#include "render/pages/finalimages.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
+#include "render/devices/rendercontext.h"
+#include "render/devices/renderdevice.h"
 #include "tests/filestore/noisepicture.h"
 
 #include <QTemporaryDir>

@@ -13,8 +13,8 @@
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printpagecache.h"
 #include "print/outputs/printtobitmap.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include "benchsupport.h"
 #include "jpegreference.h"

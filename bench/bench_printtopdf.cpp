@@ -12,8 +12,8 @@
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printtopdf.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include "benchsupport.h"
 #include "photopage.h"

@@ -16,8 +16,8 @@
 #include "platform/com/variant.h"
 #include "print/print.h"
 #include "print/outputs/printtoscript.h"
-#include "render/page.h"
-#include "render/renderbitmap.h"
+#include "render/pages/page.h"
+#include "render/devices/renderbitmap.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -16,7 +16,7 @@
 #include "packs/packslayout.h"
 #include "packs/queuedpages.h"
 #include "platform/com/comclasses.h"
-#include "render/compositionfill.h"
+#include "render/composition/compositionfill.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"
 

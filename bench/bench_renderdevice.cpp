@@ -15,9 +15,9 @@
 #include "platform/com/comclasses.h"
 #include "platform/graphics/dc.h"
 #include "platform/com/variant.h"
-#include "render/renderbitmap.h"
-#include "render/printsettingsaccess.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderbitmap.h"
+#include "render/colour/printsettingsaccess.h"
+#include "render/devices/renderdevice.h"
 
 #include "photolike.h"
 

@@ -24,8 +24,8 @@
 #include "foundation/graphics/fitsize.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/graphics/dc.h"
-#include "render/icm.h"
-#include "render/renderdevice.h"
+#include "render/colour/icm.h"
+#include "render/devices/renderdevice.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

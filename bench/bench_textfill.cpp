@@ -13,7 +13,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comclasses.h"
-#include "render/richtextfill.h"
+#include "render/composition/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "platform/com/comclasses.h"
 #include "platform/graphics/dc.h"
 #include "platform/com/variant.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <QPainter>
 

@@ -8,12 +8,12 @@
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
-#include "render/componentcalls.h"
-#include "render/icm.h"
-#include "render/parsedparts.h"
-#include "render/compositionfill.h"
-#include "render/renderdevice.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/colour/icm.h"
+#include "render/composition/parsedparts.h"
+#include "render/composition/compositionfill.h"
+#include "render/devices/renderdevice.h"
+#include "render/devices/renderitems.h"
 #include "platform/com/bstr.h"
 
 #include <algorithm>

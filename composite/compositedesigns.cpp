@@ -5,9 +5,9 @@
 #include "composite/lengthunits.h"
 #include "document/document.h"
 #include "imaging/include/hvz/framemaths.h"
-#include "render/componentcalls.h"
-#include "render/frameunits.h"
-#include "render/resizeddesign.h"
+#include "render/devices/componentcalls.h"
+#include "render/devices/frameunits.h"
+#include "render/composition/resizeddesign.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 

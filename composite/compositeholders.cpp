@@ -9,14 +9,14 @@
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
-#include "render/compositionfill.h"
-#include "render/detaildigest.h"
-#include "render/componentcalls.h"
-#include "render/parsedparts.h"
-#include "render/digestfeed.h"
+#include "render/composition/compositionfill.h"
+#include "render/digests/detaildigest.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/parsedparts.h"
+#include "render/digests/digestfeed.h"
 #include "render/infosources/iteminfosource.h"
-#include "render/picturekinds.h"
-#include "render/renderitems.h"
+#include "render/pages/picturekinds.h"
+#include "render/devices/renderitems.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,9 +10,9 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/itemkinds.h"
-#include "render/componentcalls.h"
-#include "render/frameunits.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/devices/frameunits.h"
+#include "render/devices/renderitems.h"
 #include "templates/designs.h"
 
 #include <algorithm>

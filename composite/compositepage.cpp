@@ -4,7 +4,7 @@
 
 #include "document/document.h"
 #include "foundation/text/texthelpers.h"
-#include "render/digestfeed.h"
+#include "render/digests/digestfeed.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,8 +14,8 @@
 #include "model/groups/rownames.h"
 #include "model/idindex.h"
 #include "render/infosources/fieldlookup.h"
-#include "render/imageholderitem.h"
-#include "render/page.h"
+#include "render/composition/imageholderitem.h"
+#include "render/pages/page.h"
 
 #include <array>
 #include <map>

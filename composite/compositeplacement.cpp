@@ -8,10 +8,10 @@
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
-#include "render/componentcalls.h"
-#include "render/compositionfill.h"
-#include "render/parsedparts.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/compositionfill.h"
+#include "render/composition/parsedparts.h"
+#include "render/devices/renderitems.h"
 #include "templates/designs.h"
 
 #include <numeric>

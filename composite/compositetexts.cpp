@@ -9,11 +9,11 @@
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/bstr.h"
 #include "platform/graphics/dc.h"
-#include "render/componentcalls.h"
-#include "render/compositionfill.h"
-#include "render/frameunits.h"
-#include "render/parsedparts.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/compositionfill.h"
+#include "render/devices/frameunits.h"
+#include "render/composition/parsedparts.h"
+#include "render/devices/renderitems.h"
 #include "templates/designsizes.h"
 
 #include <algorithm>

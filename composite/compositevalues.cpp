@@ -3,12 +3,12 @@
 #include "composite/compositepage.h"
 
 #include "document/document.h"
-#include "render/componentcalls.h"
-#include "render/digestfeed.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
+#include "render/devices/componentcalls.h"
+#include "render/digests/digestfeed.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
 #include "render/infosources/iteminfosource.h"
-#include "render/picturekinds.h"
+#include "render/pages/picturekinds.h"
 
 using namespace infosource;
 using rendercalls::QueryOptional;

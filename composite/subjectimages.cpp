@@ -5,9 +5,9 @@
 #include "composite/compositepageparts.h"
 #include "document/document.h"
 #include "imaging/include/hvz/holes.h"
-#include "render/componentcalls.h"
-#include "render/parsedparts.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/parsedparts.h"
+#include "render/devices/renderitems.h"
 
 using rendercalls::ForEachParsedPart;
 using rendercalls::GetTextProperty;

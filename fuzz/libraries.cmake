@@ -5,12 +5,12 @@
 #   fuzz_library_<target>  the folder whose library is linked in place of the target's own
 #   fuzz_sources_<target>  sources of the higher folder compiled into the target
 set(fuzz_library_fuzz_iccdesc document)
-set(fuzz_sources_fuzz_iccdesc render/colorprofile.cpp)
+set(fuzz_sources_fuzz_iccdesc render/colour/colorprofile.cpp)
 set(fuzz_library_fuzz_orderfields document)
 set(fuzz_sources_fuzz_orderfields render/infosources/orderfields.cpp)
 set(fuzz_library_fuzz_texttemplate document)
-set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.cpp render/textstyle.cpp
-    render/digestfeed.cpp render/componentcalls.cpp)
+set(fuzz_sources_fuzz_texttemplate render/composition/richtextfill.cpp render/composition/texttemplate.cpp render/composition/textstyle.cpp
+    render/digests/digestfeed.cpp render/devices/componentcalls.cpp)
 set(fuzz_library_fuzz_textimageclip foundation)
 set(fuzz_sources_fuzz_textimageclip controls/images/textimageclip.cpp)
 # The orders reply readers: the reader and its XML, number and service parts, over the document.

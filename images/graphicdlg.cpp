@@ -11,7 +11,7 @@
 #include "model/images/imagecache.h"
 #include "platform/com/globalmemory.h"
 #include "platform/ui/messagebox.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <cstring>
 

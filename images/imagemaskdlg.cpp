@@ -11,7 +11,7 @@
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/dialogs/filedialog.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 namespace {
 

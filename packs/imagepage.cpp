@@ -3,7 +3,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "packs/pagecodes.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
+#include "render/devices/componentcalls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // queue entries of an image at a digital size. The page is a square of the side given at
 // construction into which the image's proportions are fitted; its picture of each mode is built on
 // the first request and kept (a mode that failed stays failed). Main thread only.
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <map>
 

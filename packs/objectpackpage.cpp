@@ -8,9 +8,9 @@
 #include "packs/pagecodes.h"
 #include "packs/pictureanswer.h"
 #include "platform/com/comerror.h"
-#include "render/compositionfill.h"
-#include "render/icm.h"
-#include "render/itemproperties.h"
+#include "render/composition/compositionfill.h"
+#include "render/colour/icm.h"
+#include "render/composition/itemproperties.h"
 #include "templates/designs.h"
 
 namespace {

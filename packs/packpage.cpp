@@ -12,7 +12,7 @@
 #include "packs/packpageitem.h"
 #include "packs/packspagecollage.h"
 #include "packs/packspagesheet.h"
-#include "render/downloadpage.h"
+#include "render/composition/downloadpage.h"
 
 #include <algorithm>
 #include <stdexcept>

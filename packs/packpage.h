@@ -4,7 +4,7 @@
 // digital size, wrapped as a download page for digital output) and hands every page and field
 // operation on to that inner page, so that whoever lays out, measures or lists queued pages needs
 // not know the kind. Copies share the inner page. Main thread only.
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <memory>
 #include <set>

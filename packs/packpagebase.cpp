@@ -12,7 +12,7 @@
 #include "platform/com/comerror.h"
 #include "platform/com/variant.h"
 #include "document/subjects/fieldtext.h"
-#include "render/compositionfill.h"
+#include "render/composition/compositionfill.h"
 #include "render/infosources/imageinfosource.h"
 #include "render/infosources/orderinfosource.h"
 #include "render/infosources/orderiteminfosource.h"

@@ -11,9 +11,9 @@
 #include "model/packs/packs.h"
 #include "model/packs/queueentry.h"
 #include "packs/packpagefields.h"
-#include "render/digestfeed.h"
-#include "render/itemproperties.h"
-#include "render/page.h"
+#include "render/digests/digestfeed.h"
+#include "render/composition/itemproperties.h"
+#include "render/pages/page.h"
 
 #include <cstddef>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "model/objectid.h"
 #include "model/orders/customer.h"
 #include "platform/text/cstring.h"
-#include "render/digestfeed.h"
+#include "render/digests/digestfeed.h"
 
 #include <cstdint>
 #include <functional>

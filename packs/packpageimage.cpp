@@ -6,7 +6,7 @@
 #include "packs/pictureanswer.h"
 #include "render/infosources/folderinfosource.h"
 #include "render/infosources/imageinfosource.h"
-#include "render/itemproperties.h"
+#include "render/composition/itemproperties.h"
 #include "templates/designs.h"
 
 namespace {

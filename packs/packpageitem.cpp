@@ -8,7 +8,7 @@
 #include "packs/pagecodes.h"
 #include "platform/com/comerror.h"
 #include "render/infosources/iteminfosource.h"
-#include "render/pageareas.h"
+#include "render/composition/pageareas.h"
 #include "templates/designs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // templates rendered for it; its layout also places the subject's group and composite pages, whose
 // cut marks join the page's own. Main thread only.
 #include "packs/objectpackpage.h"
-#include "render/compositionfill.h"
+#include "render/composition/compositionfill.h"
 
 #include <map>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
+#include "render/devices/componentcalls.h"
 #include "templates/designs.h"
 
 using rendercalls::QueryOptional;

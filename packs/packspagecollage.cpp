@@ -11,7 +11,7 @@
 #include "packs/pagecodes.h"
 #include "packs/pictureanswer.h"
 #include "platform/com/comerror.h"
-#include "render/compositionfill.h"
+#include "render/composition/compositionfill.h"
 #include "render/infosources/collageinfosource.h"
 #include "render/infosources/familyinfosource.h"
 #include "render/infosources/folderinfosource.h"

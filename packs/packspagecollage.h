@@ -7,7 +7,7 @@
 // A layout the job lacks leaves the page invalid with its problem text. Main thread only.
 #include "document/storagetypes.h"
 #include "model/packs/packs.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "packs/sharedholes.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
+#include "render/devices/componentcalls.h"
 #include "templates/designs.h"
 
 using rendercalls::QueryOptional;

@@ -4,7 +4,7 @@
 // document's prepared picture, and what their pictures are made over and marked with.
 #include "platform/graphics/gditypes.h"
 #include "platform/types.h"
-#include "render/frameunits.h"
+#include "render/devices/frameunits.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // (made, asked and dropped before the next): the job images they show and the pack-plate templates
 // they draw. A page key listed more than once is taken once. Main thread only.
 #include "model/objectid.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <set>
 

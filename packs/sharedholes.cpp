@@ -6,8 +6,8 @@
 #include "packs/pagecodes.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/devices/renderitems.h"
 
 #include <algorithm>
 

@@ -11,11 +11,11 @@
 #include "packs/pagecodes.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
-#include "render/digestfeed.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
-#include "render/renderitems.h"
+#include "render/devices/componentcalls.h"
+#include "render/digests/digestfeed.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
+#include "render/devices/renderitems.h"
 #include "templates/designs.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/records.h"
 #include "model/packs/sheetdesigns.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <array>
 #include <vector>

@@ -10,13 +10,13 @@
 #include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
 #include "platform/com/comerror.h"
-#include "render/componentcalls.h"
-#include "render/compositionfill.h"
-#include "render/digestfeed.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/compositionfill.h"
+#include "render/digests/digestfeed.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
 #include "render/infosources/imageinfosource.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <QString>
 

@@ -7,11 +7,11 @@
 #include "platform/text/cstring.h"
 #include "print/printerchoice.h"
 #include "print/plugins/printerplugininfo.h"
-#include "render/printsettingsaccess.h"
+#include "render/colour/printsettingsaccess.h"
 
 #include <memory>
 
-// It answers the renderer's questions about the output (render/printsettingsaccess.h) once
+// It answers the renderer's questions about the output (render/colour/printsettingsaccess.h) once
 // StartPrint has registered it.
 class CPrint : public PrintSettingsAccess {
 public:

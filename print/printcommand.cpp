@@ -9,10 +9,10 @@
 #include "print/print.h"
 #include "print/dialogs/printgroupdlg.h"
 #include "print/dialogs/printingdlg.h"
-#include "render/frameunits.h"
+#include "render/devices/frameunits.h"
 #include "print/outputs/printoutput.h"
 #include "print/dialogs/printsetupdlg.h"
-#include "render/finalimages.h"
+#include "render/pages/finalimages.h"
 
 #include <QWidget>
 

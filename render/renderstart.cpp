@@ -3,7 +3,7 @@
 #include "app/mainframe.h"
 #include "document/subjects/objectinfosource.h"
 #include "model/render/colormanagementsettings.h"
-#include "render/colormanagementdlg.h"
+#include "render/colour/colormanagementdlg.h"
 #include "render/infosources/familyinfosource.h"
 #include "render/infosources/folderinfosource.h"
 #include "render/infosources/imageinfosource.h"

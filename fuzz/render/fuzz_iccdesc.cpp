@@ -1,7 +1,7 @@
 // Reads the four texts of arbitrary bytes as a profile the job stores: a temporary copy made by a
 // reader, then its descriptions ('mluc' tags included), whose refusals are the program's exceptions.
 #include "foundation/errors/myexception.h"
-#include "render/colorprofile.h"
+#include "render/colour/colorprofile.h"
 
 namespace {
 

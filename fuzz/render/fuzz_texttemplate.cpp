@@ -6,7 +6,7 @@
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
-#include "render/richtextfill.h"
+#include "render/composition/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 
 #include <cstddef>

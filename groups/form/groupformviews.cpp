@@ -8,8 +8,8 @@
 #include "groups/page/grouppage.h"
 #include "groups/images/groupthumbnail.h"
 #include "platform/ui/dialogs/dialogunits.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <iterator>
 #include <typeinfo>

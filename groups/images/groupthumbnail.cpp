@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "foundation/graphics/fitsize.h"
 #include "platform/graphics/dc.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <cmath>
 

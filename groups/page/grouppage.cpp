@@ -3,8 +3,8 @@
 
 #include "document/document.h"
 #include "groups/names/groupplacename.h"
-#include "render/designdigest.h"
-#include "render/digestfeed.h"
+#include "render/digests/designdigest.h"
+#include "render/digests/digestfeed.h"
 #include "render/infosources/imageinfosource.h"
 #include "templates/designs.h"
 

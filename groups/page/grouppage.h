@@ -7,7 +7,7 @@
 #include "model/details/details.h"
 #include "model/groups/group.h"
 #include "render/infosources/fieldlookup.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <map>
 #include <utility>

@@ -10,9 +10,9 @@
 #include "platform/com/comerror.h"
 #include "platform/com/connectionpoints.h"
 #include "platform/graphics/dc.h"
-#include "render/componentcalls.h"
-#include "render/imageholderitem.h"
-#include "render/renderbitmap.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/imageholderitem.h"
+#include "render/devices/renderbitmap.h"
 
 #include <QProgressBar>
 

@@ -2,8 +2,8 @@
 
 #include "foundation/graphics/fitsize.h"
 #include "platform/graphics/dc.h"
-#include "render/icm.h"
-#include "render/renderdevice.h"
+#include "render/colour/icm.h"
+#include "render/devices/renderdevice.h"
 
 namespace {
 

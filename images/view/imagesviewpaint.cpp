@@ -14,8 +14,8 @@
 #include "platform/graphics/dc.h"
 #include "platform/graphics/icm.h"
 #include "platform/ui/dialogs/dialogunits.h"
-#include "render/icm.h"
-#include "render/renderdevice.h"
+#include "render/colour/icm.h"
+#include "render/devices/renderdevice.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -13,8 +13,8 @@
 #include "foundation/graphics/memdc.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
-#include "render/icm.h"
-#include "render/renderdevice.h"
+#include "render/colour/icm.h"
+#include "render/devices/renderdevice.h"
 
 #include <QRectF>
 #include <QStringList>

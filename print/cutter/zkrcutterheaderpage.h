@@ -3,7 +3,7 @@
 // that the operator can match the stack of prints to the cutter's batch file. Its identity and
 // description follow the batch number; every mode shows the same picture, made with the page.
 #include "print/cutter/zkrcutter.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 class CZKRCutter::CHeaderPage : public CPage {
 public:

@@ -5,8 +5,8 @@
 #include "platform/ui/window/paintdc.h"
 #include "print/print.h"
 #include "print/outputs/printoutputname.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <QProgressBar>
 

@@ -11,9 +11,9 @@
 #include "print/print.h"
 #include "print/dialogs/printbitmapsetupdlg.h"
 #include "print/printstrings.h"
-#include "render/colormanagementstrings.h"
-#include "render/pageondevice.h"
-#include "render/printerprofilepage.h"
+#include "render/colour/colormanagementstrings.h"
+#include "render/pages/pageondevice.h"
+#include "render/colour/printerprofilepage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "print/outputs/printerpagedrawing.h"
 
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 void DrawPageOnPrinter(HDC hdc, int align, const RECT &rect, CPage &page, const hvzImage::THvzSize &paper,
                        const hvzImage::THvzFrame *region, bool mirror)

@@ -5,7 +5,7 @@
 // go (with their files) when the capacity, read once from "Print/PageCacheSize", is reached. It
 // lives from its first use until ReleasePrintPageCache at the application's exit. Main thread only.
 #include "platform/text/cstring.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <QHash>
 

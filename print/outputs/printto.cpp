@@ -25,9 +25,9 @@
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printtoshared.h"
-#include "render/page.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/page.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <QImage>
 #include <QtEndian>

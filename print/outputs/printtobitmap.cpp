@@ -8,7 +8,7 @@
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printtoshared.h"
-#include "render/pageondevice.h"
+#include "render/pages/pageondevice.h"
 
 #include <QtEndian>
 

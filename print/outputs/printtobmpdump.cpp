@@ -18,7 +18,7 @@
 #include "print/plugins/printerplugins.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printtoshared.h"
-#include "render/pageondevice.h"
+#include "render/pages/pageondevice.h"
 
 #include <QtEndian>
 

@@ -21,8 +21,8 @@
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printtoshared.h"
-#include "render/pageondevice.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <QFile>
 

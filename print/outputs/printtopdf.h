@@ -7,7 +7,7 @@
 #include "model/objectid.h"
 #include "print/pdf/document.h"
 #include "print/outputs/printto.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include <array>
 #include <map>

@@ -14,8 +14,8 @@
 #include "print/outputs/printerpagedrawing.h"
 #include "print/outputs/printtoshared.h"
 #include "print/outputs/studiodriver.h"
-#include "render/page.h"
-#include "render/pageondevice.h"
+#include "render/pages/page.h"
+#include "render/pages/pageondevice.h"
 
 #include <QFileInfo>
 

@@ -21,9 +21,9 @@
 #include "print/cutter/cutter.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
-#include "render/frameunits.h"
-#include "render/page.h"
-#include "render/renderbitmap.h"
+#include "render/devices/frameunits.h"
+#include "render/pages/page.h"
+#include "render/devices/renderbitmap.h"
 
 #include <QFile>
 #include <QUuid>

@@ -3,7 +3,7 @@
 // file-name choice that numbers the files, and the error of a failed file call.
 #include "foundation/files/savefile.h"
 #include "imaging/include/hvz/records.h"
-#include "render/frameunits.h"
+#include "render/devices/frameunits.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #include "print/outputs/writtenfiles.h"
 
 #include "foundation/files/savefile.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 
 bool CWrittenFiles::Reuse(const RenderKey &key, const CString &path)
 {

@@ -6,7 +6,7 @@
 #include "render/infosources/fieldlookup.h"
 #include "render/infosources/orderfields.h"
 #include "render/infosources/orderiteminfosource.h"
-#include "render/itemproperties.h"
+#include "render/composition/itemproperties.h"
 
 #include <cstdio>
 #include <set>

@@ -3,8 +3,8 @@
 #include "document/images/onerror.h"
 #include "model/graphics/graphicvalue.h"
 #include "platform/com/comerror.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "model/graphics/itemframes.h"
 #include "platform/com/bstr.h"
 #include "platform/graphics/dc.h"
-#include "render/rendercontext.h"
-#include "render/renderbitmap.h"
-#include "render/renderdevice.h"
+#include "render/devices/rendercontext.h"
+#include "render/devices/renderbitmap.h"
+#include "render/devices/renderdevice.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 

@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/holders.h"
 #include "platform/com/connectionpoints.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/bstr.h"
 #include "platform/graphics/dc.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "templates/designsizes.h"

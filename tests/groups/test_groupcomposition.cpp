@@ -3,9 +3,9 @@
 // PDF whose text pdftotext reads back.
 #include "grouppagetest.h"
 
-#include "render/pageondevice.h"
-#include "render/renderbitmap.h"
-#include "render/renderdevice.h"
+#include "render/pages/pageondevice.h"
+#include "render/devices/renderbitmap.h"
+#include "render/devices/renderdevice.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 

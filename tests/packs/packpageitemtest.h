@@ -9,7 +9,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "packs/packpageitem.h"
 #include "platform/com/comclasses.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"
 #include "templates/designtemplate.h"

@@ -7,7 +7,7 @@
 #include "controls/options/options.h"
 #include "packs/imagepage.h"
 #include "packs/packpage.h"
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include <stdexcept>
 #include <string>

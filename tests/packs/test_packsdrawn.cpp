@@ -3,7 +3,7 @@
 // pixels at every hole centre.
 #include "packs/packslayout.h"
 
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "tests/packs/packstest.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // key) with a red marker square at its top-left corner, optional cut marks, and a count of its
 // final draws; a hook runs at each draw (to cancel the print in the middle of a page).
 #include "imaging/include/hvz/fillgrid.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 #include "tests/render/rendertest.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // the subjects' ordered group components by version), which the benchmark uses too.
 #include "platform/ui/dialogs/dialog.h"
 #include "print/print.h"
-#include "render/page.h"
+#include "render/pages/page.h"
 #include "tests/document/storetest.h"
 
 #include <QCheckBox>

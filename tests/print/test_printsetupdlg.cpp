@@ -5,7 +5,7 @@
 
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/dialogs/propertysheet.h"
-#include "render/printerprofilepage.h"
+#include "render/colour/printerprofilepage.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"

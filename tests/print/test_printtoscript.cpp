@@ -11,7 +11,7 @@
 #include "print/print.h"
 #include "print/outputs/printoutput.h"
 #include "print/cutter/zkrcutter.h"
-#include "render/finalimages.h"
+#include "render/pages/finalimages.h"
 #include "tests/document/storetest.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/noisepicture.h"

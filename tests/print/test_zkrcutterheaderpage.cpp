@@ -8,7 +8,7 @@
 #include "imaging/include/hvz/textitem.h"
 #include "platform/com/comerror.h"
 #include "platform/settings/profile.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "tests/foundation/python.h"
 #include "tests/print/printtesting.h"
 

@@ -5,7 +5,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "platform/graphics/dc.h"
 #include "platform/com/unknown.h"
-#include "render/printsettingsaccess.h"
+#include "render/colour/printsettingsaccess.h"
 
 #include <QImage>
 #include <QString>

@@ -3,8 +3,8 @@
 // names), pictures from a table (a holder's picture by its "image" property, others by the field
 // asked), the pages that page areas name, and its own composition as a template design filled for
 // itself. Every request is recorded.
-#include "render/compositionfill.h"
-#include "render/page.h"
+#include "render/composition/compositionfill.h"
+#include "render/pages/page.h"
 
 #include <map>
 #include <string>

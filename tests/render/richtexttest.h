@@ -3,7 +3,7 @@
 // and items read back as their runs, each written "[effects]text" with b, i, u, s for the effects
 // and # for a record end, so a row of a table shows text and formats at once.
 #include "imaging/include/hvz/textitem.h"
-#include "render/richtextfill.h"
+#include "render/composition/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 #include "tests/render/rendertest.h"
 

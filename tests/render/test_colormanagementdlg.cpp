@@ -1,7 +1,7 @@
 // The colour-management sheet over a real job file and a fixture colour directory: the sheet-wide
 // apply, the two profile lists and their choices (keyboard, "Load..." with its refusals), the
 // Bitmaps page's status line, and screenshots of the pages under Xvfb.
-#include "render/colormanagementdlg.h"
+#include "render/colour/colormanagementdlg.h"
 
 #include "app/mainframe.h"
 #include "foundation/errors/myexception.h"
@@ -9,11 +9,11 @@
 #include "platform/graphics/dc.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/strings.h"
-#include "render/colormanagementstrings.h"
-#include "render/colorspacepage.h"
-#include "render/icm.h"
-#include "render/printerprofilepage.h"
-#include "render/printsettingsaccess.h"
+#include "render/colour/colormanagementstrings.h"
+#include "render/colour/colorspacepage.h"
+#include "render/colour/icm.h"
+#include "render/colour/printerprofilepage.h"
+#include "render/colour/printsettingsaccess.h"
 #include "render/renderstart.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/platform/ui/screenshotcheck.h"

@@ -4,7 +4,7 @@
 #include "foundation/errors/myexception.h"
 #include "foundation/files/profilepaths.h"
 #include "platform/com/hresult.h"
-#include "render/colorprofile.h"
+#include "render/colour/colorprofile.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/settingsfixture.h"

@@ -3,7 +3,7 @@
 #include "foundation/errors/myexception.h"
 #include "platform/colour/colourspace.h"
 #include "platform/com/hresult.h"
-#include "render/colorspace.h"
+#include "render/colour/colorspace.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/render/icctesting.h"

@@ -1,13 +1,13 @@
 // Filling designs for a page: labels and page areas asked once per fill, holders turned to their
 // picture, page areas of nested designs skipped on request, a page that shows itself again ending,
 // colours and barcode data from fields, and every new identity against Python's MD5 of its inputs.
-#include "render/compositionfill.h"
+#include "render/composition/compositionfill.h"
 
 #include "document/subjects/fieldtext.h"
 #include "imaging/include/hvz/barcodes.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "platform/com/bstr.h"
-#include "render/itemproperties.h"
+#include "render/composition/itemproperties.h"
 #include "tests/foundation/python.h"
 #include "tests/render/fillpage.h"
 #include "tests/render/richtexttest.h"

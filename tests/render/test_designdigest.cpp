@@ -2,7 +2,7 @@
 // (design_digest.py): nested compositions, holders with their placement, picture and filter, other
 // items with their identity; empty holders and items outside the view (a turned one by its bounding
 // box) feed nothing.
-#include "render/designdigest.h"
+#include "render/digests/designdigest.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"

@@ -1,9 +1,9 @@
 // The download page: the inner page's answers, its composition with the symbol measured in a
 // render, none on sized pack plates, one picture per mode built once, and an inner page without a
 // picture asked again.
-#include "render/downloadpage.h"
+#include "render/composition/downloadpage.h"
 
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "tests/render/fillpage.h"
 #include "tests/render/rendertest.h"
 

@@ -1,11 +1,11 @@
 // The final-image state of a document: modes installed by scopes that nest, the process-wide cache
 // of final holders with its eight entries, and the page-state digest against Python's MD5.
-#include "render/finalimages.h"
+#include "render/pages/finalimages.h"
 
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comerror.h"
-#include "render/imageholderitem.h"
+#include "render/composition/imageholderitem.h"
 #include "tests/document/subjects/subjectstest.h"
 #include "tests/foundation/python.h"
 

@@ -2,7 +2,7 @@
 // asks for each leaf with one transform; errors of the callback kept inside the component; a device
 // profile that cannot take RGB pixels reaching the fallback profile, which is lcms2's sRGB in a
 // private file that is gone after the process ends.
-#include "render/icmbase.h"
+#include "render/colour/icmbase.h"
 
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holders.h"

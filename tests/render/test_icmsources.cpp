@@ -1,7 +1,7 @@
 // Source spaces of draws over a real job file: the job's bitmap space kept per document and dropped
 // by its signals, None asked again at every draw, a profile kept in the job, the kinds refused, and
 // the per-picture key of image holders with the values that mean sRGB.
-#include "render/icm.h"
+#include "render/colour/icm.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"

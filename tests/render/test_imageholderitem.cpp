@@ -2,7 +2,7 @@
 // (a square counts as upright), the trim applies only when on, placement, mask and background are
 // held, a given identity is the holder's, the holder made at once draws and measures as one made
 // setter by setter, and a holder class that cannot be made is the renderer's error.
-#include "render/imageholderitem.h"
+#include "render/composition/imageholderitem.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/holders.h"
@@ -14,7 +14,7 @@
 #include "platform/com/comclasses.h"
 #include "platform/com/taskmem.h"
 #include "platform/com/variant.h"
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The page base: its own answer before its children's, children kept alive while they answer, the
 // content digests against MD5 of the bytes spelled out in Python, the used images of nested pages and
 // the background drawn on white.
-#include "render/page.h"
+#include "render/pages/page.h"
 
 #include "document/document.h"
 #include "imaging/include/hvz/framemaths.h"
@@ -9,9 +9,9 @@
 #include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"
-#include "render/imageholderitem.h"
-#include "render/rendercontext.h"
-#include "render/renderdevice.h"
+#include "render/composition/imageholderitem.h"
+#include "render/devices/rendercontext.h"
+#include "render/devices/renderdevice.h"
 #include "tests/document/subjects/subjectstest.h"
 #include "tests/foundation/python.h"
 #include "tests/render/devicetesting.h"

@@ -1,6 +1,6 @@
 // The page areas of a nested design: every page area with its kind, name, properties, frame and
 // placement, in parse order; other items are left out, and so are errors of creation.
-#include "render/pageareas.h"
+#include "render/composition/pageareas.h"
 
 #include "foundation/errors/myexception.h"
 #include "tests/render/rendertest.h"

@@ -1,16 +1,16 @@
 // Pages on devices: placement by alignment against numpy's single precision, the frames and flags
 // the print routines give the page, pages printed into a PDF read back by qpdf and pdftoppm, the
 // small sheet of DrawPageImageAt with its inset, outline and folded corner, and content keys.
-#include "render/pageondevice.h"
+#include "render/pages/pageondevice.h"
 
 #include "foundation/text/md5.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/dialogs/dialogunits.h"
-#include "render/imageholderitem.h"
-#include "render/designdigest.h"
-#include "render/renderdevice.h"
+#include "render/composition/imageholderitem.h"
+#include "render/digests/designdigest.h"
+#include "render/devices/renderdevice.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/render/devicetesting.h"

@@ -1,13 +1,13 @@
 // Designs drawn into new sRGB bitmaps (sizes fitted to the real page size, white where nothing is
 // drawn, checked with PIL; an Adobe RGB picture against tificc) and the crop of a placement.
-#include "render/renderbitmap.h"
+#include "render/devices/renderbitmap.h"
 
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/variant.h"
-#include "render/icm.h"
+#include "render/colour/icm.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/render/devicetesting.h"
 

@@ -1,6 +1,6 @@
 // The render context's starting values and the renderer's frame helpers: overlaps of frames in
 // their units and rotations, sizes rounded to the precision of their units, frames of rectangles.
-#include "render/rendercontext.h"
+#include "render/devices/rendercontext.h"
 
 #include "imaging/include/hvz/framemaths.h"
 

@@ -2,7 +2,7 @@
 // kept in the job) or from none: each row of the device table against tificc on the same pixels,
 // the context's colour state put back after the device, the refused contexts, the missing profiles,
 // a printer whose profile is sRGB, and profile names and transforms made once for many draws.
-#include "render/renderdevice.h"
+#include "render/devices/renderdevice.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/imaging.h"

@@ -2,7 +2,7 @@
 // item's place: the design's own item stays as it was, the identity is carried over on request, and
 // an item whose copy cannot take an identity is still replaced; a copy is prepared before it takes
 // the place.
-#include "render/renderitems.h"
+#include "render/devices/renderitems.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/framemaths.h"

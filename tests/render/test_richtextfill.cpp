@@ -1,10 +1,10 @@
 // Rich text items filled from an info source through real text items: fields in the format at
 // their "@", literal doubles, conditional and repeat sections with record ends, style references,
 // field names with brackets, deeply nested sections, and the identity of the filled item.
-#include "render/richtextfill.h"
+#include "render/composition/richtextfill.h"
 
 #include "document/subjects/fieldtext.h"
-#include "render/texttemplate.h"
+#include "render/composition/texttemplate.h"
 #include "tests/foundation/python.h"
 #include "tests/render/richtexttest.h"
 

@@ -1,6 +1,6 @@
 // Style texts: directives after slashes, colours read as three numbers, faces trimmed,
 // the style number that stops the reading and saturates, and texts that are colours alone.
-#include "render/textstyle.h"
+#include "render/composition/textstyle.h"
 
 #include "platform/com/variant.h"
 

@@ -1,6 +1,6 @@
 // The syntax of template text: field and style references with their names, objects, flags and
 // ends; conditional and repeat sections with their parts, nesting and unclosed ends.
-#include "render/texttemplate.h"
+#include "render/composition/texttemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "render/infosources/orderfields.h"
 #include "render/infosources/orderiteminfosource.h"
 #include "imaging/include/hvz/holders.h"
-#include "render/itemproperties.h"
+#include "render/composition/itemproperties.h"
 #include "tests/render/infosources/ordertest.h"
 
 #include <QProcess>
