@@ -7,7 +7,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "imaging/include/hvz/imaging.h"
-#include "packs/packpagebase.h"
+#include "packs/packpages/packpagebase.h"
 #include "teststore.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"

@@ -12,7 +12,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "packs/packpageitem.h"
+#include "packs/packpages/packpageitem.h"
 #include "render/pages/finalimages.h"
 #include "platform/com/comclasses.h"
 #include "templates/designfile.h"

@@ -10,7 +10,7 @@
 #include "document/document.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "packs/queuestatistics.h"
+#include "packs/queues/queuestatistics.h"
 #include "platform/com/comclasses.h"
 #include "templates/designfile.h"
 #include "templates/designtemplate.h"

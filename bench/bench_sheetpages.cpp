@@ -8,7 +8,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "imaging/include/hvz/imaging.h"
-#include "packs/sheetpageimages.h"
+#include "packs/sheets/sheetpageimages.h"
 #include "teststore.h"
 #include "templates/designfile.h"
 #include "templates/designs.h"

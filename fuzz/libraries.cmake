@@ -30,7 +30,7 @@ set(fuzz_library_fuzz_imagecodes platform)
 set(fuzz_sources_fuzz_imagecodes images/view/imagecodes.cpp)
 # The sheet defaults' profile parses need the model's sheet records alone.
 set(fuzz_library_fuzz_sheetdefaults model)
-set(fuzz_sources_fuzz_sheetdefaults packs/sheetdefaults.cpp)
+set(fuzz_sources_fuzz_sheetdefaults packs/sheets/sheetdefaults.cpp)
 # The Exif barcode texts of the import from disk, over foundation's text helpers.
 set(fuzz_library_fuzz_importbarcode foundation)
 set(fuzz_sources_fuzz_importbarcode images/import/importbarcode.cpp)

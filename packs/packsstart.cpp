@@ -4,7 +4,7 @@
 #include "document/document.h"
 #include "document/orders/defaultpackages.h"
 #include "packs/packagesdlg.h"
-#include "packs/queuestatisticsdlg.h"
+#include "packs/queues/queuestatisticsdlg.h"
 
 void StartPacks()
 {

@@ -1,7 +1,7 @@
 // The three parses of the sheet defaults' profile values over arbitrary bytes: the first byte picks
 // the value. They answer false for damaged bytes and raise nothing; what they read writes, parses
 // again and writes the same bytes.
-#include "packs/sheetdefaults.h"
+#include "packs/sheets/sheetdefaults.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
-#include "packs/packpageitem.h"
+#include "packs/packpages/packpageitem.h"
 #include "platform/com/comclasses.h"
 #include "render/devices/renderbitmap.h"
 #include "templates/designfile.h"

@@ -3,7 +3,7 @@
 // and the job data the pack page base asks for, over layouts and plates made as template files; and
 // a pack page of the base with an identity, a child-page list and a picture answer that records
 // what the renderer asked.
-#include "packs/packpagebase.h"
+#include "packs/packpages/packpagebase.h"
 #include "tests/document/storetest.h"
 #include "tests/packs/packstest.h"
 

@@ -5,8 +5,8 @@
 #include "tests/packs/packpageitemtest.h"
 
 #include "controls/options/options.h"
-#include "packs/imagepage.h"
-#include "packs/packpage.h"
+#include "packs/packpages/imagepage.h"
+#include "packs/packpages/packpage.h"
 #include "render/devices/renderdevice.h"
 
 #include <stdexcept>

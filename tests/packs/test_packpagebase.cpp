@@ -5,8 +5,8 @@
 
 #include "controls/options/options.h"
 #include "foundation/text/localetext.h"
-#include "packs/outputmark.h"
-#include "packs/packpagefields.h"
+#include "packs/layout/outputmark.h"
+#include "packs/packpages/packpagefields.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/strings.h"
 #include "tests/filestore/noisepicture.h"

@@ -1,7 +1,7 @@
 // The page-independent parts of a pack page: its base identity fields against Python's hashlib over
 // bytes built from the stored form, the digest's text against Python's uuid, and the corrections,
 // code-and-name, "order(...)" and customer texts.
-#include "packs/packpagefields.h"
+#include "packs/packpages/packpagefields.h"
 #include "render/infosources/imageinfosource.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // key, accessed ids, nesting), the recursion guard and what a request puts back.
 #include "tests/packs/packpageitemtest.h"
 
-#include "packs/outputmark.h"
+#include "packs/layout/outputmark.h"
 
 #include <QImage>
 

@@ -4,9 +4,9 @@
 #include "tests/packs/packpageitemtest.h"
 
 #include "controls/options/options.h"
-#include "packs/packpagefamily.h"
-#include "packs/packpagefolder.h"
-#include "packs/packpageimage.h"
+#include "packs/packpages/packpagefamily.h"
+#include "packs/packpages/packpagefolder.h"
+#include "packs/packpages/packpageimage.h"
 
 #include <QImage>
 

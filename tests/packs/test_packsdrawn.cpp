@@ -1,7 +1,7 @@
 // A prepared pack layout drawn into a bitmap, with red in "default", blue in "bitmap" and green in
 // the labeled item, against the page ImageMagick draws from the hole frames (RMSE) and PIL's
 // pixels at every hole centre.
-#include "packs/packslayout.h"
+#include "packs/layout/packslayout.h"
 
 #include "render/devices/renderbitmap.h"
 #include "tests/packs/packstest.h"

@@ -1,7 +1,7 @@
 // Pack layouts by key: the variant chosen with its fallback to the main picture, sizes in inches at
 // single precision, cut marks, and the page picture prepared with its shared holes "default" and
 // "bitmap" (linked by each hole's "fill"; labeled items and the shared holes themselves left alone).
-#include "packs/packslayout.h"
+#include "packs/layout/packslayout.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/testing.h"

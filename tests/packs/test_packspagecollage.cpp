@@ -3,10 +3,10 @@
 // in base 32, and a layout the job lacks reported as the page's problem.
 #include "tests/packs/packpageitemtest.h"
 
-#include "packs/outputmark.h"
-#include "packs/packpage.h"
-#include "packs/packspagecollage.h"
-#include "packs/queuedpages.h"
+#include "packs/layout/outputmark.h"
+#include "packs/packpages/packpage.h"
+#include "packs/layout/packspagecollage.h"
+#include "packs/queues/queuedpages.h"
 
 #include "document/subjects/objectsorting.h"
 

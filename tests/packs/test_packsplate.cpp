@@ -1,6 +1,6 @@
 // Pack plates by key: the plate's picture with one shared hole "image" that every plain hole shows
 // whatever its "fill", labeled image holes left alone, fresh and independent per call.
-#include "packs/packsplate.h"
+#include "packs/layout/packsplate.h"
 
 #include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/testing.h"

@@ -5,7 +5,7 @@
 
 #include "controls/options/options.h"
 #include "packs/packagesdlg.h"
-#include "packs/queuestatisticsdlg.h"
+#include "packs/queues/queuestatisticsdlg.h"
 #include "tests/document/dialogs/dialogstest.h"
 
 #include <utility>

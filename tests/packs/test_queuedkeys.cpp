@@ -3,7 +3,7 @@
 // picture once however many holes show it.
 #include "tests/packs/packpagetest.h"
 
-#include "packs/queuedpages.h"
+#include "packs/queues/queuedpages.h"
 #include "tests/filestore/noisepicture.h"
 
 #include <map>

@@ -3,8 +3,8 @@
 // passed over without ending the run, and the templates of the first page of each identity.
 #include "tests/packs/packpageitemtest.h"
 
-#include "packs/packpage.h"
-#include "packs/queuedpages.h"
+#include "packs/packpages/packpage.h"
+#include "packs/queues/queuedpages.h"
 
 #include <algorithm>
 #include <vector>

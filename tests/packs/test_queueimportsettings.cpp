@@ -1,6 +1,6 @@
 // The queue import settings: the defaults of an empty profile, stored values with a file type out of
 // range and non-zero flags, and every key written back as Python's json reads the settings file.
-#include "packs/queueimportsettings.h"
+#include "packs/queues/queueimportsettings.h"
 
 #include "platform/settings/profile.h"
 #include "tests/platform/settingsfixture.h"

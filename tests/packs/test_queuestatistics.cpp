@@ -8,8 +8,8 @@
 #include "document/commands/documentcommands.h"
 #include "model/units.h"
 #include "packs/packsstart.h"
-#include "packs/queuestatistics.h"
-#include "packs/queuestatisticsdlg.h"
+#include "packs/queues/queuestatistics.h"
+#include "packs/queues/queuestatisticsdlg.h"
 #include "tests/document/dialogs/dialogstest.h"
 
 #include <QApplication>

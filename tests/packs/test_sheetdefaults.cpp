@@ -1,6 +1,6 @@
 // The sheet defaults in the profile, and the base-32 number text.
-#include "packs/packpagefields.h"
-#include "packs/sheetdefaults.h"
+#include "packs/packpages/packpagefields.h"
+#include "packs/sheets/sheetdefaults.h"
 #include "tests/platform/settingsfixture.h"
 
 #include <gtest/gtest.h>

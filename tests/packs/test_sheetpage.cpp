@@ -1,6 +1,6 @@
 // The sheet page's geometry against sheet_reference.py, its pictures and its cell pictures.
 #include "imaging/include/hvz/fillgrid.h"
-#include "packs/sheetpage.h"
+#include "packs/sheets/sheetpage.h"
 #include "tests/packs/packpagetest.h"
 #include "tests/packs/sheettest.h"
 
