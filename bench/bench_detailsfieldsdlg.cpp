@@ -5,7 +5,7 @@
 // Sizes: 50, 100 and 200 fields per level. Goal: at most 1.5 times the peer's time at 4 x 200.
 #include "controls/grid/gridctrl.h"
 #include "bench/benchsupport.h"
-#include "details/detailsfieldsdlg.h"
+#include "details/dialogs/detailsfieldsdlg.h"
 #include "details/detailsstart.h"
 
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "controls/grid/gridctrl.h"
 #include "controls/options/options.h"
 #include "bench/benchsupport.h"
-#include "details/detailsdatapage.h"
+#include "details/data/detailsdatapage.h"
 #include "details/detailsstart.h"
 #include "document/document.h"
 #include "filestore/filestore.h"

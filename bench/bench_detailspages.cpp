@@ -22,7 +22,7 @@
 #include "controls/options/options.h"
 #include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
-#include "details/detailsdatapage.h"
+#include "details/data/detailsdatapage.h"
 #include "details/detailsstart.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"

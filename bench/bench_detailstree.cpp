@@ -6,7 +6,7 @@
 // children).
 #include "controls/widgets/mytreectrl.h"
 #include "bench/benchsupport.h"
-#include "details/detailsfoldersview.h"
+#include "details/folders/detailsfoldersview.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
 #include "foundation/events/events.h"

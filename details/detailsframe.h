@@ -7,7 +7,7 @@
 // until it shows. Details mode has no undo: Ctrl+Z is answered, disabled, while the mode shows, so
 // that it never reaches a hidden mode.
 #include "app/childframe.h"
-#include "details/detailsfoldersview.h"
+#include "details/folders/detailsfoldersview.h"
 #include "document/documentuser.h"
 #include "platform/ui/window/menus.h"
 

@@ -1,7 +1,7 @@
 #include "details/detailsstart.h"
 
 #include "app/childframe.h"
-#include "details/detailsfieldsdlg.h"
+#include "details/dialogs/detailsfieldsdlg.h"
 #include "details/detailsframe.h"
 #include "details/detailsstrings.h"
 #include "document/detailfieldseditor.h"

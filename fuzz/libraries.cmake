@@ -39,4 +39,4 @@ set(fuzz_library_fuzz_image_ids_drop model)
 set(fuzz_sources_fuzz_image_ids_drop groups/images/groupimagedrop.cpp)
 # The details pages' drag block reader needs only the stored id form.
 set(fuzz_library_fuzz_details_drop model)
-set(fuzz_sources_fuzz_details_drop details/detailsdragdata.cpp)
+set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)

@@ -1,7 +1,7 @@
 // The drag block of the details data pages reaches the folders tree from any program that offers
 // its format: any bytes must be read without a crash, and a block that is read must come back the
 // same after being written again the way the pages write it.
-#include "details/detailsdragdata.h"
+#include "details/data/detailsdragdata.h"
 
 #include <cstddef>
 #include <cstdint>

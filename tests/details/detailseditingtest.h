@@ -4,7 +4,7 @@
 // grid's real in-place editor.
 #include "controls/grid/gridcell.h"
 #include "controls/options/options.h"
-#include "details/otherdetailsview.h"
+#include "details/data/otherdetailsview.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailsfields.h"
 #include "platform/ui/window/keys.h"

@@ -6,10 +6,10 @@
 // order of the panes shows), its activations, the shared commands it sees, and answers the
 // subject-selection request of the folders tree with the subjects it is given.
 #include "controls/widgets/mytreectrl.h"
-#include "details/detailsdataview.h"
+#include "details/data/detailsdataview.h"
 #include "details/detailsframe.h"
 #include "details/detailsstart.h"
-#include "details/otherdetailsview.h"
+#include "details/data/otherdetailsview.h"
 #include "tests/filestore/gqvtest.h"
 
 #include <QLineEdit>

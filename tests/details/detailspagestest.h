@@ -4,8 +4,8 @@
 // families, detail fields of each level) with names for its ids, and readers of the pages' rows and
 // cells by column key.
 #include "controls/grid/gridctrl.h"
-#include "details/detailsdataitemspage.h"
-#include "details/detailsdataview.h"
+#include "details/data/detailsdataitemspage.h"
+#include "details/data/detailsdataview.h"
 #include "details/detailsstart.h"
 #include "tests/filestore/gqvtest.h"
 

@@ -1,7 +1,7 @@
 // The change case dialog: its template, the fields of the page's level, preselection by name without
 // regard to case, the type word and OK on every kind of field, and the remembered values that OK
 // sets and Cancel keeps.
-#include "details/detailschangecasedlg.h"
+#include "details/dialogs/detailschangecasedlg.h"
 
 #include "detailstest.h"
 #include "document/document.h"

@@ -5,8 +5,8 @@
 // name line where the dialog base units put them.
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
-#include "details/detailscustomerctl.h"
-#include "details/detailsunits.h"
+#include "details/data/detailscustomerctl.h"
+#include "details/data/detailsunits.h"
 #include "foundation/events/events.h"
 #include "model/orders/customerdlg.h"
 #include "platform/ui/window/cmdrouter.h"

@@ -3,7 +3,7 @@
 // later, the sort flag, grey graphic columns and italic titles; the folder images by relation, the
 // label fallback, "Sort/family" collapsed and its width restored, graphic texts, order and payment
 // cells.
-#include "details/detailsdatacolumnsdlg.h"
+#include "details/dialogs/detailsdatacolumnsdlg.h"
 #include "foundation/text/datetext.h"
 #include "foundation/events/events.h"
 #include "foundation/text/localetext.h"

@@ -1,7 +1,7 @@
 // The data columns dialog: the list it builds from the options, the block moves of the arrows and
 // their enabling, OK storing the order and ticks, Cancel keeping the list, and its run over a page.
 #include "controls/options/options.h"
-#include "details/detailsdatacolumnsdlg.h"
+#include "details/dialogs/detailsdatacolumnsdlg.h"
 #include "tests/controls/optionstest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"

@@ -5,8 +5,8 @@
 // the page while a drag runs removed when it ends, dropped or not.
 #include "controls/widgets/mytreectrl.h"
 #include "app/mainframe.h"
-#include "details/detailsdragdata.h"
-#include "details/detailsfoldersview.h"
+#include "details/data/detailsdragdata.h"
+#include "details/folders/detailsfoldersview.h"
 #include "tests/details/detailspagestest.h"
 
 #include <QMimeData>

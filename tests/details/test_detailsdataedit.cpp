@@ -4,9 +4,9 @@
 // of each type, an emptied cell removing its value), the new-entry rows making their objects, the
 // graphic cells through a dialog double, and text a field cannot read, typed or pasted, refused
 // with the stored value shown again and the job left unmodified.
-#include "details/detailsdatafamiliespage.h"
-#include "details/detailsdatafolderspage.h"
-#include "details/detailstext.h"
+#include "details/data/detailsdatafamiliespage.h"
+#include "details/data/detailsdatafolderspage.h"
+#include "details/data/detailstext.h"
 #include "tests/details/detailseditingtest.h"
 
 #include <QImage>

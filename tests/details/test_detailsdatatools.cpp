@@ -2,7 +2,7 @@
 // copy key over a job file: the rules of each command and where it is handled, the change case
 // dialog answered by a double, the multiple-change end event and the grid's drawing after a store
 // error part way, and every edit making the saved job modified and surviving save and reopen.
-#include "details/detailschangecasedlg.h"
+#include "details/dialogs/detailschangecasedlg.h"
 #include "filestore/documentgqv.h"
 #include "foundation/events/events.h"
 #include "foundation/errors/myexception.h"

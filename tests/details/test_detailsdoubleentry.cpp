@@ -6,7 +6,7 @@
 // the new-entry row and heading sorts and bringing them back, the image sort and the present sort
 // kept without the image column, an open edit stored under the new setting, the confirmations kept
 // over off and on and dropped with the job, and what a save and reopen keeps.
-#include "details/detailspopulatedlg.h"
+#include "details/dialogs/detailspopulatedlg.h"
 #include "foundation/events/events.h"
 #include "model/details/detailvalue.h"
 #include "tests/details/detailseditingtest.h"

@@ -3,14 +3,14 @@
 // names and roles refused with the focus on the cell, types outside the offered list kept, only
 // visited pages stored, the tags dialog after a check; and, registered by details mode, the whole
 // way through the job file store's command, save and reopen, and the default fields in the profile.
-#include "details/detailsfieldsdlg.h"
+#include "details/dialogs/detailsfieldsdlg.h"
 
 #include "app/appfilestorehost.h"
 #include "controls/grid/inplaceedit.h"
 #include "controls/grid/inplacelist.h"
-#include "details/detailsfieldsppg.h"
+#include "details/dialogs/detailsfieldsppg.h"
 #include "details/detailsstart.h"
-#include "details/detailstagsdlg.h"
+#include "details/dialogs/detailstagsdlg.h"
 #include "document/commands/documentcommands.h"
 #include "document/detailfieldseditor.h"
 #include "model/details/defaultdetails.h"

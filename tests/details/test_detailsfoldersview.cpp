@@ -3,7 +3,7 @@
 // Ctrl+New family answered by a data page, the delete questions, the folder drag with the mouse,
 // and a long run of random changes after which the tree and its maps equal a fresh build.
 #include "controls/widgets/mytreectrl.h"
-#include "details/detailsfoldersview.h"
+#include "details/folders/detailsfoldersview.h"
 #include "tests/details/detailsmodetest.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The populate field dialog: its template, the enabling rules for every kind of field and mode, the
 // bounds of the length against python's integer computation, OK's checks storing nothing on a
 // refusal, the folder choice, and the presets of the next opening.
-#include "details/detailspopulatedlg.h"
+#include "details/dialogs/detailspopulatedlg.h"
 
 #include "detailstest.h"
 #include "document/dialogs/folderselectdlg.h"

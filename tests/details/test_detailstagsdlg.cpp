@@ -1,7 +1,7 @@
 // The detail tags dialog: its template and radio pair, the field marker inserted undoably at the
 // caret only while the text box has the focus, line breaks kept through opening and OK, and OK
 // changing the identifying text alone.
-#include "details/detailstagsdlg.h"
+#include "details/dialogs/detailstagsdlg.h"
 
 #include "detailstest.h"
 

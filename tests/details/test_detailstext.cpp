@@ -2,7 +2,7 @@
 // that must read back equal), the short path of a graphic's file, and which typed texts a cell type
 // reads whole.
 #include "controls/grid/gridcell.h"
-#include "details/detailstext.h"
+#include "details/data/detailstext.h"
 
 #include <QRandomGenerator>
 

@@ -5,7 +5,7 @@
 // coming back after save and reopen.
 #include "controls/grid/gridctrl.h"
 #include "controls/widgets/mytreectrl.h"
-#include "details/detailstext.h"
+#include "details/data/detailstext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/subjects/folderslist.h"
 #include "platform/ui/window/keys.h"
