@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_GETFONT = 0x0031;
 
 // Colours the grid takes from the program's start, not from later palette changes.
 struct StartColours {

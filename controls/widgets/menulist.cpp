@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr UINT WM_SETFONT = 0x0030;
 constexpr COLORREF kFrameColour = 0x404040;
 constexpr COLORREF kFaceColour = 0xFFFFFF;
 constexpr COLORREF kDisabledFaceColour = 0xC2C2C2;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UINT WM_SETFONT = 0x0030;
 
 QColor sysColour(int index)
 {

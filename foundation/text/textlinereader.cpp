@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr qint64 kBlockBytes = 64 * 1024;
+constexpr qint64 kReadBytes = 64 * 1024;
 // Long enough for the longest byte-order mark (UTF-32).
 constexpr qint64 kMarkBytes = 4;
 
@@ -29,7 +29,7 @@ TextLineReader::~TextLineReader() = default;
 
 bool TextLineReader::fill()
 {
-    const QByteArray bytes = m_device.read(kBlockBytes);
+    const QByteArray bytes = m_device.read(kReadBytes);
     if (bytes.isEmpty())
         return false;
     m_buffer = m_decoder->toUnicode(bytes);

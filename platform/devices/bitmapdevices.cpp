@@ -13,8 +13,8 @@ constexpr char kBitmapTag[4] = {'B', 'M', 'P', '1'};
 constexpr size_t kTagBytes = 4;
 constexpr size_t kNumberMessageBytes = kTagBytes + 4;
 
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t kCompressionRgb = 0;
+constexpr uint32_t kCompressionBitfields = 3;
 constexpr uint64_t kMaskBytes = 12; // three 32-bit masks after a 40-byte header
 constexpr uint64_t kColourBytes = 4;
 constexpr uint32_t kMaxColours = 256;
@@ -62,7 +62,7 @@ std::optional<uint64_t> PackedDibSize(const uint8_t *header)
         return std::nullopt;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return std::nullopt;
-    if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32)))
+    if (compression != kCompressionRgb && !(compression == kCompressionBitfields && (bits == 16 || bits == 32)))
         return std::nullopt;
     const uint32_t indexed = bits <= 8 ? 1u << bits : kMaxColours;
     if (used > indexed)
@@ -71,7 +71,7 @@ std::optional<uint64_t> PackedDibSize(const uint8_t *header)
     if (width <= 0 || rows == 0 || width * int64_t(rows) > kMaxDibPixels)
         return std::nullopt;
     const uint64_t colours = used != 0 ? used : (bits <= 8 ? indexed : 0);
-    const uint64_t masks = compression == BI_BITFIELDS && headerBytes == kDibHeaderBytes ? kMaskBytes : 0;
+    const uint64_t masks = compression == kCompressionBitfields && headerBytes == kDibHeaderBytes ? kMaskBytes : 0;
     const uint64_t total = headerBytes + masks + kColourBytes * colours + PackedDibStride(bits, width) * rows;
     if (total > kMaxDibBytes)
         return std::nullopt;

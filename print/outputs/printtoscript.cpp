@@ -35,7 +35,7 @@
 namespace {
 
 // The numbers of the file names, "_0001" to "_9999".
-constexpr int kLastNameNumber = 9999;
+constexpr int kLastScriptNumber = 9999;
 constexpr unsigned kSectorSize = 4096;
 constexpr DWORD kCreateMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kElementMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
@@ -203,9 +203,9 @@ bool CPrintToScript::CreateFile()
     release();
 
     // From a random number on, every number once: a taken name never blocks a free one.
-    const int first = RandomInt(kLastNameNumber, true);
-    for (int tried = 0; tried < kLastNameNumber && !m_root; ++tried) {
-        const int number = (first - 1 + tried) % kLastNameNumber + 1;
+    const int first = RandomInt(kLastScriptNumber, true);
+    for (int tried = 0; tried < kLastScriptNumber && !m_root; ++tried) {
+        const int number = (first - 1 + tried) % kLastScriptNumber + 1;
         const CString path(folder + "@" + title.qstring() + QString::asprintf("_%04d.bzx", number));
         STGOPTIONS options;
         options.usVersion = 1;

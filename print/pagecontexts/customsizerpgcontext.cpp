@@ -9,7 +9,7 @@ constexpr double kTenthsPerInch = 254.0;
 // The longest side a custom paper may have.
 constexpr double kMaxInches = 129.0;
 // Rounding to the nearest tenth of a millimetre.
-constexpr double kHalf = 0.5;
+constexpr double kRoundHalf = 0.5;
 
 } // namespace
 
@@ -49,8 +49,8 @@ CCustomSizerPgContext::Clamped CCustomSizerPgContext::clamp(double width, double
 {
     Clamped size;
     size.fits = width <= kMaxInches && length <= kMaxInches;
-    LONG tenthsWidth = LONG(std::min(width, kMaxInches) * kTenthsPerInch + kHalf);
-    LONG tenthsLength = LONG(std::min(length, kMaxInches) * kTenthsPerInch + kHalf);
+    LONG tenthsWidth = LONG(std::min(width, kMaxInches) * kTenthsPerInch + kRoundHalf);
+    LONG tenthsLength = LONG(std::min(length, kMaxInches) * kTenthsPerInch + kRoundHalf);
     if (tenthsWidth > m_extents.largest.cx) {
         tenthsWidth = m_extents.largest.cx;
         size.fits = false;

@@ -41,21 +41,21 @@ enum : int {
     kPaletteInfo = 68,
 };
 
-int le16(const uchar *p)
+int word16(const uchar *p)
 {
     return qFromLittleEndian<quint16>(p);
 }
 
-struct Header {
+struct PcxHeader {
     int version, encoding, bits, planes, bytesPerLine;
     int64_t width, height;
     int dpiX, dpiY;
 
-    explicit Header(const uchar *h)
+    explicit PcxHeader(const uchar *h)
         : version(h[kVersionField]), encoding(h[kEncoding]), bits(h[kBitsPerPixel]), planes(h[kPlanes]),
-          bytesPerLine(le16(h + kBytesPerLine)), width(int64_t(le16(h + kWindow + 4)) - le16(h + kWindow) + 1),
-          height(int64_t(le16(h + kWindow + 6)) - le16(h + kWindow + 2) + 1), dpiX(le16(h + kDpi)),
-          dpiY(le16(h + kDpi + 2))
+          bytesPerLine(word16(h + kBytesPerLine)), width(int64_t(word16(h + kWindow + 4)) - word16(h + kWindow) + 1),
+          height(int64_t(word16(h + kWindow + 6)) - word16(h + kWindow + 2) + 1), dpiX(word16(h + kDpi)),
+          dpiY(word16(h + kDpi + 2))
     {
     }
     bool paletted() const { return planes == 1 || bits == 1; }
@@ -73,7 +73,7 @@ bool knownLayout(int bits, int planes)
            (bits == 8 && (planes == 1 || planes == 3));
 }
 
-bool readable(const Header &h)
+bool readable(const PcxHeader &h)
 {
     return knownVersion(h.version) && h.encoding == kRunLengthEncoding && knownLayout(h.bits, h.planes) &&
            h.width >= 1 && h.height >= 1 && int64_t(h.bytesPerLine) * 8 >= h.width * h.bits;
@@ -87,7 +87,7 @@ bool hasTrailingPalette(const uchar *p, size_t size)
 }
 
 // The colours of the file's indices: black and white, the header's 16, the trailing 256 or grey levels.
-QVector<QRgb> colourTable(const Header &h, const uchar *p, size_t size)
+QVector<QRgb> colourTable(const PcxHeader &h, const uchar *p, size_t size)
 {
     QVector<QRgb> table;
     if (h.bits == 1 && h.planes == 1)
@@ -134,7 +134,7 @@ bool decodeLine(const uchar *p, size_t end, size_t &at, uchar *line, size_t line
 }
 
 // The picture's index of pixel x of a paletted line.
-uchar indexAt(const Header &h, const uchar *line, int64_t x)
+uchar indexAt(const PcxHeader &h, const uchar *line, int64_t x)
 {
     if (h.bits == 8)
         return line[x];
@@ -176,7 +176,7 @@ void putLe16(uchar *to, uint32_t value)
     qToLittleEndian<quint16>(quint16(value), to);
 }
 
-uint32_t wholeDpi(uint32_t dpi1000)
+uint32_t pcxDpi(uint32_t dpi1000)
 {
     return std::min((dpi1000 + 500) / 1000, kLargestDpi);
 }
@@ -186,7 +186,7 @@ uint32_t wholeDpi(uint32_t dpi1000)
 bool looksLikePcx(const QByteArray &bytes)
 {
     return bytes.size() >= kHeaderBytes && uchar(bytes[0]) == kMaker &&
-           readable(Header(reinterpret_cast<const uchar *>(bytes.constData())));
+           readable(PcxHeader(reinterpret_cast<const uchar *>(bytes.constData())));
 }
 
 bool decodePcx(const QByteArray &bytes, ColourMode mode, Picture &out)
@@ -195,7 +195,7 @@ bool decodePcx(const QByteArray &bytes, ColourMode mode, Picture &out)
         return false;
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const size_t size = size_t(bytes.size());
-    const Header h(p);
+    const PcxHeader h(p);
     if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel))
         return false;
     const bool table = h.paletted();
@@ -232,7 +232,7 @@ bool probePcx(const QByteArray &head, const QByteArray &tail, PictureProbe &out)
 {
     if (!looksLikePcx(head))
         return false;
-    const Header h(reinterpret_cast<const uchar *>(head.constData()));
+    const PcxHeader h(reinterpret_cast<const uchar *>(head.constData()));
     if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel))
         return false;
     PictureProbe probe;
@@ -267,8 +267,8 @@ void encodePcx(const Picture &picture, bool grey, const ByteSink &sink)
     header[kBitsPerPixel] = 8;
     putLe16(header.data() + kWindow + 4, uint32_t(width - 1));
     putLe16(header.data() + kWindow + 6, uint32_t(height - 1));
-    putLe16(header.data() + kDpi, wholeDpi(picture.dpiX1000));
-    putLe16(header.data() + kDpi + 2, wholeDpi(picture.dpiY1000));
+    putLe16(header.data() + kDpi, pcxDpi(picture.dpiX1000));
+    putLe16(header.data() + kDpi + 2, pcxDpi(picture.dpiY1000));
     header[kPlanes] = uchar(planes);
     putLe16(header.data() + kBytesPerLine, uint32_t(bytesPerLine));
     putLe16(header.data() + kPaletteInfo, grey ? kGreyPaletteInfo : kColourPaletteInfo);

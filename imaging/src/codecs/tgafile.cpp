@@ -20,7 +20,7 @@ constexpr uchar kTopDown = 0x20, kRightToLeft = 0x10;
 constexpr uchar kRunPacket = 0x80, kAttributeBits = 0x0F;
 constexpr size_t kLongestRun = 128;
 
-uint32_t le16(const uchar *p)
+uint32_t tgaWord(const uchar *p)
 {
     return qFromLittleEndian<quint16>(p);
 }
@@ -33,8 +33,8 @@ struct Header {
     uchar descriptor;
 
     explicit Header(const uchar *h)
-        : idLength(h[0]), mapType(h[1]), type(h[2]), mapFirst(le16(h + 3)), mapLength(le16(h + 5)), mapDepth(h[7]),
-          width(le16(h + 12)), height(le16(h + 14)), depth(h[16]), descriptor(h[17])
+        : idLength(h[0]), mapType(h[1]), type(h[2]), mapFirst(tgaWord(h + 3)), mapLength(tgaWord(h + 5)), mapDepth(h[7]),
+          width(tgaWord(h + 12)), height(tgaWord(h + 14)), depth(h[16]), descriptor(h[17])
     {
     }
     int kind() const { return type & ~kRunLength; }
@@ -67,7 +67,7 @@ QRgb colourOf(const uchar *p, uint32_t bytes)
 {
     switch (bytes) {
     case 2: {
-        const uint32_t v = le16(p);
+        const uint32_t v = tgaWord(p);
         return qRgb(int((v >> 10 & 31) * 255 / 31), int((v >> 5 & 31) * 255 / 31), int((v & 31) * 255 / 31));
     }
     case 3:

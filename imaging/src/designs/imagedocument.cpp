@@ -12,7 +12,7 @@ namespace {
 }
 
 // The COM identity of an object (not counted: the caller holds the object).
-IUnknown *identityOf(IUnknown *object)
+IUnknown *itemIdentity(IUnknown *object)
 {
     ComPtr<IUnknown> unknown;
     if (FAILED(object->QueryInterface(IUnknown::iid(), reinterpret_cast<void **>(unknown.put()))))
@@ -95,7 +95,7 @@ DesignItem *ImageDocument::checkNoLoop(IImage *item)
 
 void ImageDocument::insertEntry(size_t position, Entry entry)
 {
-    entry.identity = identityOf(entry.item.get());
+    entry.identity = itemIdentity(entry.item.get());
     hold(entry.item.get());
     m_entries.insert(m_entries.begin() + position, std::move(entry));
     if (position + 1 == m_entries.size())
@@ -130,7 +130,7 @@ size_t ImageDocument::find(const VARIANT &key) const
     case VT_UNKNOWN: {
         if (!key.punkVal)
             noEntry();
-        if (const auto position = m_index.byIdentity(m_entries, identityOf(key.punkVal)))
+        if (const auto position = m_index.byIdentity(m_entries, itemIdentity(key.punkVal)))
             return *position;
         noEntry();
     }
@@ -220,7 +220,7 @@ HRESULT ImageDocument::Replace(const VARIANT &key, IImage *item)
         DesignItem *design = checkNoLoop(item);
         // A design item's COM identity is its IImage, the first interface it lists, which is what
         // QueryInterface for IUnknown answers: no query for an item found to be one.
-        IUnknown *identity = design ? static_cast<IUnknown *>(design->image()) : identityOf(item);
+        IUnknown *identity = design ? static_cast<IUnknown *>(design->image()) : itemIdentity(item);
         if (design) // as hold(item) does, with the design item already found
             design->addContainer(this);
         letGo(entry.item.get());

@@ -12,7 +12,7 @@ namespace imaging {
 
 namespace {
 
-QImage checked(QImage image)
+QImage allocated(QImage image)
 {
     if (image.isNull())
         throw std::bad_alloc();
@@ -27,10 +27,10 @@ QImage quarterTurned(const QImage &image, int quarters)
     if (quarters == 0)
         return image;
     if (quarters == 2)
-        return checked(image.mirrored(true, true));
+        return allocated(image.mirrored(true, true));
     const int width = image.width(), height = image.height();
     const int channels = image.format() == QImage::Format_Grayscale8 ? 1 : 3;
-    QImage target = checked(QImage(height, width, image.format()));
+    QImage target = allocated(QImage(height, width, image.format()));
     const uchar *source = image.constBits();
     uchar *written = target.bits();
     const qsizetype sourceStride = image.bytesPerLine(), writtenStride = target.bytesPerLine();
@@ -54,7 +54,7 @@ QImage quarterTurned(const QImage &image, int quarters)
 
 QImage mirrored(const QImage &image, bool leftRight)
 {
-    return checked(image.mirrored(leftRight, !leftRight));
+    return allocated(image.mirrored(leftRight, !leftRight));
 }
 
 } // namespace imaging
@@ -80,7 +80,7 @@ QImage freelyTurned(const QImage &image, double angle, const uchar *fill)
 {
     const int width = image.width(), height = image.height();
     const int channels = image.format() == QImage::Format_Grayscale8 ? 1 : 3;
-    QImage target = checked(QImage(image.size(), image.format()));
+    QImage target = allocated(QImage(image.size(), image.format()));
     const double c = std::cos(angle), s = std::sin(angle);
     const double cx = width / 2.0, cy = height / 2.0;
     // Row addresses are taken here: scanLine() on the threads would race on the image's detach count.

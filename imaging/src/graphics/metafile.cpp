@@ -8,8 +8,6 @@ namespace imaging {
 
 namespace {
 
-constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
-constexpr int kPlaceableHeaderBytes = 22;
 constexpr int kWmfHeaderBytes = 18;
 constexpr quint16 kWmfHeaderWords = 9;
 constexpr quint16 kWmfEof = 0x0000;

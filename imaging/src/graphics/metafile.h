@@ -8,6 +8,10 @@
 
 namespace imaging {
 
+// The placeable WMF header: its key and its size before the metafile's own header.
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr int kPlaceableHeaderBytes = 22;
+
 // Larger metafiles are refused, and so are headers that declare larger sizes.
 constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
 

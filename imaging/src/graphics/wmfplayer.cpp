@@ -1,6 +1,7 @@
 #include "imaging/src/graphics/wmfplayer.h"
 
 #include "imaging/src/core/failure.h"
+#include "imaging/src/graphics/metafile.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -19,8 +20,6 @@ namespace {
 
 constexpr double kDotsPerInch = 96;
 constexpr double kPointsPerInch = 72;
-constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
-constexpr int kPlaceableHeaderBytes = 22;
 
 [[noreturn]] void refused(const char *step)
 {
