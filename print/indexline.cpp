@@ -14,7 +14,7 @@
 
 namespace {
 
-const char16_t kSection[] = u"Index Line";
+const char16_t kIndexLineSection[] = u"Index Line";
 const char *const kPositions[] = {"anywhere", "right or left", "below or above"};
 const char *const kAlignments[] = {"left", "right", "centered"};
 // The menu's codes, in the order of their labels (strings 865 to 873).
@@ -36,21 +36,21 @@ IndexLineSettings &GetIndexLineSettings()
 void LoadIndexLineSettings()
 {
     IndexLineSettings &s = GetIndexLineSettings();
-    s.Height = int(GetProfileInt(kSection, u"Height", s.Height));
-    s.Gap = int(GetProfileInt(kSection, u"Gap", s.Gap));
-    s.Position = choiceOf(int(GetProfileInt(kSection, u"Position", s.Position)), std::size(kPositions));
-    s.Align = choiceOf(int(GetProfileInt(kSection, u"Align", s.Align)), std::size(kAlignments));
-    s.Text = GetProfileString(kSection, u"Text", s.Text.GetString());
+    s.Height = int(GetProfileInt(kIndexLineSection, u"Height", s.Height));
+    s.Gap = int(GetProfileInt(kIndexLineSection, u"Gap", s.Gap));
+    s.Position = choiceOf(int(GetProfileInt(kIndexLineSection, u"Position", s.Position)), std::size(kPositions));
+    s.Align = choiceOf(int(GetProfileInt(kIndexLineSection, u"Align", s.Align)), std::size(kAlignments));
+    s.Text = GetProfileString(kIndexLineSection, u"Text", s.Text.GetString());
 }
 
 void SaveIndexLineSettings()
 {
     const IndexLineSettings &s = GetIndexLineSettings();
-    WriteProfileInt(kSection, u"Height", s.Height);
-    WriteProfileInt(kSection, u"Gap", s.Gap);
-    WriteProfileInt(kSection, u"Position", s.Position);
-    WriteProfileInt(kSection, u"Align", s.Align);
-    WriteProfileString(kSection, u"Text", s.Text.GetString());
+    WriteProfileInt(kIndexLineSection, u"Height", s.Height);
+    WriteProfileInt(kIndexLineSection, u"Gap", s.Gap);
+    WriteProfileInt(kIndexLineSection, u"Position", s.Position);
+    WriteProfileInt(kIndexLineSection, u"Align", s.Align);
+    WriteProfileString(kIndexLineSection, u"Text", s.Text.GetString());
 }
 
 const ui::DialogTemplate &CIndexLineSetupDlg::Template()

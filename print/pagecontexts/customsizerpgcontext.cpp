@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double kTenthsPerInch = 254.0;
 // The longest side a custom paper may have.
 constexpr double kMaxInches = 129.0;
 // Rounding to the nearest tenth of a millimetre.

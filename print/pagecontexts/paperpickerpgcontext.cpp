@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kTenthsPerInch = 254.0;
 
 using Paper = CPaperPickerPgContext::Paper;
 

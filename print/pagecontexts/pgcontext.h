@@ -30,6 +30,9 @@ PgContextSettings PrintPgContextSettings();
 // page's orientation is not the driver's own.
 constexpr float kFileDriverTurn = 0.75f;
 
+// Paper sizes of the printer layer are in tenths of a millimetre.
+constexpr double kTenthsPerInch = 254.0;
+
 class CPgContext {
 public:
     explicit CPgContext(PgContextSettings settings) : m_settings(std::move(settings)) {}
