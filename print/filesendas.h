@@ -1,10 +1,13 @@
 #pragma once
 // The destinations of a job sent to a laboratory: a ZIP archive or a send folder. Each takes the
-// collected files one at a time under their inner names ("<job>#Images\<file>": a "\" between
-// folder and file, also inside the archive, as the laboratory expects) and is put in place whole by
-// Finish. Until then nothing exists under the destination's own path: what was written lies beside
-// it under a name made exclusively for this send, and a destination destroyed unfinished removes
-// exactly that, so a failed send never touches a file or folder that was there before.
+// collected files one at a time under their inner names ("<job>#Images\<file>"; inside the archive
+// the folders are joined by "/", as ZIP names are) and is put in place whole by Finish. Until then
+// nothing changes under the destination's own path: what was written lies beside it under a name
+// made exclusively for this send ("~kq<name>.XXXXXX", and ".TMP" after it for an archive), and a
+// destination destroyed unfinished removes exactly that, so a failed send leaves the file or folder
+// that was there before as it was. What a killed send left beside goes with the next send to the
+// same path.
+#include "foundation/savefile.h"
 #include "platform/cstring.h"
 
 #include <memory>
@@ -32,9 +35,8 @@ private:
     std::unique_ptr<Archive> m_archive;
 };
 
-// A folder at `root`, inner names as real sub-folders. When the folder exists already, Finish moves
-// the files into it, replacing those of the same name; otherwise it renames the whole folder into
-// place. Failures raise CMyException with the system error.
+// A folder at `root`, inner names as real sub-folders. Finish puts the whole folder in place: an
+// existing folder is replaced, never merged with. Failures raise CMyException with the system error.
 class CFileSendAs_Folder : public CFileSendAs {
 public:
     explicit CFileSendAs_Folder(const CString &root);
@@ -43,6 +45,5 @@ public:
     void Finish() override;
 
 private:
-    CString m_root;
-    CString m_staging; // the folder being filled, beside the root; empty once finished
+    savefile::SaveFolder m_folder;
 };

@@ -40,7 +40,7 @@ CString tempFolder()
     const QString path = QDir::tempPath();
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
-        RaiseFileError(info.exists() ? EACCES : ENOENT, __FILE__, __LINE__);
+        RaiseFileError(info.exists() ? EACCES : ENOENT);
     return AddTrailingBackslash(CString(path));
 }
 
@@ -62,9 +62,9 @@ CString makeTemporaryOutput(const char *extension, bool folder)
             return path;
         }
         if (errno != EEXIST)
-            RaiseFileError(errno, __FILE__, __LINE__);
+            RaiseFileError(errno);
     }
-    RaiseFileError(EEXIST, __FILE__, __LINE__);
+    RaiseFileError(EEXIST);
 }
 
 // The temporary job file, made exclusively in the temporary folder.
@@ -73,7 +73,7 @@ CString makeTemporaryJobFile()
     QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
-        RaiseFileError(errno, __FILE__, __LINE__);
+        RaiseFileError(errno);
     ::close(fd);
     return CString(QFile::decodeName(pattern));
 }
