@@ -141,10 +141,16 @@ void CFileSendAs_ZIP::AddFile(const CString &source, const CString &innerName)
 
 void CFileSendAs_ZIP::Finish()
 {
-    zipFile handle = std::exchange(m_archive->handle, nullptr);
-    checkZip(zipClose(handle, nullptr));
+    FinishBeside();
     if (const int error = m_archive->file.Commit())
         RaiseFileError(error);
+}
+
+CString CFileSendAs_ZIP::FinishBeside()
+{
+    zipFile handle = std::exchange(m_archive->handle, nullptr);
+    checkZip(zipClose(handle, nullptr));
+    return m_archive->file.Path();
 }
 
 // ---- Folder ----
@@ -174,4 +180,9 @@ void CFileSendAs_Folder::Finish()
 {
     if (const int error = m_folder.Commit())
         RaiseFileError(error);
+}
+
+CString CFileSendAs_Folder::FinishBeside()
+{
+    return m_folder.Path();
 }

@@ -19,6 +19,9 @@ public:
     virtual void AddFile(const CString &source, const CString &innerName) = 0;
     // Completes the destination after the last file and puts it in place.
     virtual void Finish() = 0;
+    // Completes the destination after the last file but leaves it beside its path under its
+    // temporary name, which it answers (an upload sends it from there); it goes with this object.
+    virtual CString FinishBeside() = 0;
 };
 
 // A ZIP archive at `path`, deflated at level 9 with UTF-8 names; an entry of 4 GiB or more is
@@ -29,6 +32,7 @@ public:
     ~CFileSendAs_ZIP() override;
     void AddFile(const CString &source, const CString &innerName) override;
     void Finish() override;
+    CString FinishBeside() override;
 
 private:
     struct Archive;
@@ -43,6 +47,7 @@ public:
     ~CFileSendAs_Folder() override;
     void AddFile(const CString &source, const CString &innerName) override;
     void Finish() override;
+    CString FinishBeside() override;
 
 private:
     savefile::SaveFolder m_folder;

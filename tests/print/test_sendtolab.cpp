@@ -25,6 +25,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace doctest;
 
 namespace {
@@ -356,10 +359,16 @@ TEST_F(SendToLabTest, FailuresLeaveNothingBehind)
 }
 
 // With FTP the archive and the folder are made in the temporary folder, uploaded under the prefix
-// and the job's name, and removed afterwards.
+// and the job's name, and removed afterwards, together with what killed sends of the job left there.
 TEST_F(SendToLabTest, ViaFtpTheZipAndTheFolderReachTheLabAndNothingStaysLocally)
 {
     makeJob();
+    for (const QString &left : {QStringLiteral("~kqJob.zip.Ab12Cd.TMP"), QStringLiteral("~kqJob.job.Xy34Zw/Job.gqv")}) {
+        writeFile(tmp() + "/" + left, QByteArray("left by a killed send"));
+        const struct timespec past[2] = {{1, 0}, {1, 0}};
+        for (const QString &name : {left, left.section('/', 0, 0)})
+            ::utimensat(AT_FDCWD, QFile::encodeName(tmp() + "/" + name).constData(), past, 0);
+    }
     FtpServer server;
     ASSERT_TRUE(server.Start());
     SetBusyBoxExecutable(QStringLiteral(BUSYBOX_EXECUTABLE));
