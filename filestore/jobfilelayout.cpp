@@ -420,7 +420,15 @@ void CTheDocumentGQV::WriteJobFile()
         WriteColorProfiles();
         const HRESULT hr = d->m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
-            RaiseStoreFailure(hr, __LINE__);
+            RaiseUserFailure(hr, IDS_CANNOT_SAVE_FILE);
+    } catch (const Archive::Exception &e) {
+        d->m_createdUsage = created;
+        d->m_savedUsage = saved;
+        // A write the file refused (a full disk) is told as the save's failure with the system's
+        // text, not as the record writer's, whose text names its source.
+        if (FAILED(e.Result()))
+            RaiseUserFailure(e.Result(), IDS_CANNOT_SAVE_FILE);
+        throw;
     } catch (...) {
         d->m_createdUsage = created;
         d->m_savedUsage = saved;

@@ -27,9 +27,12 @@ public:
         // The text alone.
         explicit Exception(const char *text);
         const char *what() const noexcept override;
+        // The failure code the exception was made from; 0 for one made from a text.
+        HRESULT Result() const { return m_result; }
 
     private:
         std::shared_ptr<const std::string> m_what;
+        HRESULT m_result = 0;
     };
     // A record version the reader does not know, or a value that cannot be stored. Newer() tells a
     // version above those the reader knows (a newer program wrote the record) from damage.

@@ -33,6 +33,7 @@ std::string systemText(HRESULT hr)
 Archive::Exception::Exception(HRESULT hr, const char *file, int line)
     : Exception(located(systemText(hr), file, line).c_str())
 {
+    m_result = hr;
 }
 
 Archive::Exception::Exception(const char *text, const char *file, int line)

@@ -3,10 +3,14 @@
 #include "foundation/text/pathtexts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
+#include <cstdlib> // mkdtemp
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,6 +84,25 @@ CString folderOf(const CString &path)
     return folder.IsEmpty() ? CString(".") : folder;
 }
 
+// "<folder>/<prefix><target's file name>.", the start of a staging name.
+QString stagingStem(const CString &target, const CString &prefix)
+{
+    QString stem = NativePath(folderOf(target));
+    if (!stem.endsWith(QLatin1Char('/')))
+        stem += QLatin1Char('/');
+    return stem + prefix.qstring() + GetFileName(target).qstring() + QLatin1Char('.');
+}
+
+// Removes a file, or a folder with everything in it; failures are left (it is tidying up).
+void removeWhole(const CString &path)
+{
+    const QString native = NativePath(path);
+    if (QFileInfo(native).isDir() && !QFileInfo(native).isSymLink())
+        QDir(native).removeRecursively();
+    else
+        QFile::remove(native);
+}
+
 } // namespace
 
 SaveFile::SaveFile(const CString &target, const CString &prefix) : m_target(target), m_prefix(prefix) {}
@@ -94,12 +117,7 @@ SaveFile::~SaveFile()
 
 int SaveFile::Create()
 {
-    QString stem = NativePath(folderOf(m_target));
-    if (!stem.endsWith(QLatin1Char('/')))
-        stem += QLatin1Char('/');
-    QByteArray pattern =
-        QFile::encodeName(stem + m_prefix.qstring() + GetFileName(m_target).qstring() + QLatin1Char('.')) +
-        QByteArray(kUniqueLength, 'X') + kSuffix;
+    QByteArray pattern = QFile::encodeName(stagingStem(m_target, m_prefix)) + QByteArray(kUniqueLength, 'X') + kSuffix;
     const int fd = ::mkostemps(pattern.data(), int(sizeof kSuffix - 1), O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -117,18 +135,28 @@ int SaveFile::Create()
 
 int SaveFile::Commit()
 {
+    return commit(m_target, true);
+}
+
+int SaveFile::CommitAsNew(const CString &path)
+{
+    return commit(path, false);
+}
+
+int SaveFile::commit(const CString &path, bool replace)
+{
     if (m_fd < 0)
         return EBADF;
     if (::fsync(m_fd) != 0)
         return errno;
     struct stat target {};
-    if (::stat(native(m_target).constData(), &target) == 0) {
+    if (replace && ::stat(native(path).constData(), &target) == 0) {
         if (::fchmod(m_fd, target.st_mode & 07777) != 0)
             return errno;
     } else if (const int error = GiveNewFileMode(m_path)) {
         return error;
     }
-    if (const int error = ReplaceFile(m_path, m_target))
+    if (const int error = replace ? ReplaceFile(m_path, path) : RenameToNew(m_path, path))
         return error;
     m_committed = true;
     ::close(m_fd);
@@ -147,6 +175,90 @@ void SaveFile::RemoveLeftovers(const CString &target, const CString &prefix)
     for (const QString &name : names)
         if (exact.match(name).hasMatch())
             RemoveIfLeftover(CString(folder.filePath(name)));
+}
+
+SaveFolder::SaveFolder(const CString &target, const CString &prefix) : m_target(target), m_prefix(prefix) {}
+
+SaveFolder::~SaveFolder()
+{
+    if (!m_committed && !m_path.IsEmpty())
+        removeWhole(m_path);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int SaveFolder::Create()
+{
+    QByteArray pattern = QFile::encodeName(stagingStem(m_target, m_prefix)) + QByteArray(kUniqueLength, 'X');
+    if (!::mkdtemp(pattern.data()))
+        return errno;
+    const int fd = openRetrying(pattern, O_RDONLY | O_DIRECTORY);
+    struct flock fl = markRange(F_RDLCK);
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::rmdir(pattern.constData());
+        return error;
+    }
+    m_fd = fd;
+    m_path = CString(QFile::decodeName(pattern));
+    return 0;
+}
+
+int SaveFolder::Commit()
+{
+    if (m_fd < 0)
+        return EBADF;
+    // The names in every folder of the tree, the files' own bytes being their writers' to sync.
+    QDirIterator below(NativePath(m_path), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        if (const int error = syncDescriptorOf(QFile::encodeName(below.next()), O_RDONLY | O_DIRECTORY))
+            return error;
+    if (::fsync(m_fd) != 0)
+        return errno;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(m_fd, 0777 & ~mask) != 0)
+        return errno;
+    const QByteArray from = native(m_path), to = native(m_target);
+    const bool swapped = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
+    if (!swapped &&
+        (errno != ENOENT || ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0))
+        return errno;
+    m_committed = true;
+    ::close(m_fd);
+    m_fd = -1;
+    const int error = SyncFolderOf(m_target);
+    // The old folder now has the staging name; should this process end first, the next
+    // RemoveLeftovers takes it.
+    if (swapped)
+        removeWhole(m_path);
+    return error;
+}
+
+void SaveFolder::RemoveLeftovers(const CString &target, const CString &prefix)
+{
+    const QFileInfo stem(stagingStem(target, prefix));
+    const QRegularExpression exact(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(stem.fileName()) + QStringLiteral("[A-Za-z0-9]{%1}").arg(kUniqueLength)));
+    const QDir folder(stem.path());
+    const QStringList names =
+        folder.entryList({prefix.qstring() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!exact.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = openRetrying(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool leftover = ::fstat(fd, &st) == 0 && olderThanProcess(st) && !markedByWriter(fd);
+        ::close(fd);
+        if (leftover)
+            removeWhole(CString(folder.filePath(name)));
+    }
 }
 
 void RemoveIfLeftover(const CString &path)
@@ -174,6 +286,13 @@ int SyncFolderOf(const CString &path)
 int ReplaceFile(const CString &from, const CString &to)
 {
     if (::rename(native(from).constData(), native(to).constData()) != 0)
+        return errno;
+    return SyncFolderOf(to);
+}
+
+int RenameToNew(const CString &from, const CString &to)
+{
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) != 0)
         return errno;
     return SyncFolderOf(to);
 }

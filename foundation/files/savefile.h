@@ -28,9 +28,50 @@ public:
     // umask, when there is no target), renames it over the target and syncs the folder. On failure
     // the target is as it was and the temporary file stays until the end of this object.
     int Commit();
+    // Commit under `path`, a name in the target's folder chosen only now, and only when no file has
+    // that name: EEXIST then, and the temporary file stays for another name. The target names the
+    // temporary file (and its leftovers) only.
+    int CommitAsNew(const CString &path);
 
     // Removes the temporary files of `target` named exactly as this prefix makes them, that are
     // older than this process and that no writer marks: what writers killed before Commit left.
+    static void RemoveLeftovers(const CString &target, const CString &prefix = CString("~kq"));
+
+private:
+    int commit(const CString &path, bool replace);
+
+    CString m_target;
+    CString m_prefix;
+    CString m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// A folder filled beside its target and put in the target's place whole. The staging folder is
+// "<prefix><target's file name>.XXXXXX" in the target's folder, marked as SaveFile marks its file.
+// Commit swaps it with an existing target in one step and then removes the old folder with everything
+// in it, or renames it into place when there is no target: a crash at any moment leaves the old
+// folder or the new one whole under the name, and a staging folder that the next RemoveLeftovers
+// takes away.
+class SaveFolder {
+public:
+    explicit SaveFolder(const CString &target, const CString &prefix = CString("~kq"));
+    SaveFolder(const SaveFolder &) = delete;
+    SaveFolder &operator=(const SaveFolder &) = delete;
+    // Removes the staging folder with everything in it unless it was committed.
+    ~SaveFolder();
+
+    // Makes the staging folder, empty and exclusively (mode 0700 until Commit).
+    int Create();
+    // The staging folder's path; empty before a successful Create.
+    const CString &Path() const { return m_path; }
+    // Syncs the staging folder, gives it the mode a new folder gets, swaps it with the target (or
+    // renames it there), syncs the parent folder and removes the old target. On failure the target is
+    // as it was.
+    int Commit();
+
+    // Removes the staging folders of `target` named as this prefix makes them, older than this
+    // process and marked by no writer, with everything in them.
     static void RemoveLeftovers(const CString &target, const CString &prefix = CString("~kq"));
 
 private:
@@ -49,6 +90,9 @@ int SyncFile(const CString &path);
 int SyncFolderOf(const CString &path);
 // Renames `from` over `to` (same file system) and syncs the folder.
 int ReplaceFile(const CString &from, const CString &to);
+// Renames `from` to `to` (same file system) only when nothing has the name `to` (EEXIST), and syncs
+// the folder.
+int RenameToNew(const CString &from, const CString &to);
 // Copies the bytes of `from` into `to` (made or emptied), then syncs `to`. On failure `to` is removed.
 int CopyFileSynced(const CString &from, const CString &to);
 // Gives `path` the mode a plain create would give it (0666 less the umask).

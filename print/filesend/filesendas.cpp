@@ -54,10 +54,11 @@ void checkZip(int result)
         throw ZIPError(result, result == ZIP_ERRNO ? errno : 0);
 }
 
-// The entry name: UTF-8, without leading separators.
+// The entry name: UTF-8, without leading separators, folders joined by "/" as ZIP names are.
 QByteArray entryName(const CString &innerName)
 {
     QString name = innerName.qstring();
+    name.replace(u'\\', u'/');
     int start = 0;
     while (start < name.size() && (name[start] == u'/' || name[start] == u'\\'))
         ++start;
@@ -92,6 +93,7 @@ struct CFileSendAs_ZIP::Archive {
 
 CFileSendAs_ZIP::CFileSendAs_ZIP(const CString &path) : m_archive(std::make_unique<Archive>(path))
 {
+    savefile::SaveFile::RemoveLeftovers(path);
     if (const int error = m_archive->file.Create())
         throw ZIPError(ZIPError::kFileError, error);
     zlib_filefunc64_def functions{};
@@ -139,72 +141,48 @@ void CFileSendAs_ZIP::AddFile(const CString &source, const CString &innerName)
 
 void CFileSendAs_ZIP::Finish()
 {
+    FinishBeside();
+    if (const int error = m_archive->file.Commit())
+        RaiseFileError(error);
+}
+
+CString CFileSendAs_ZIP::FinishBeside()
+{
     zipFile handle = std::exchange(m_archive->handle, nullptr);
     checkZip(zipClose(handle, nullptr));
-    if (const int error = m_archive->file.Commit())
-        RaiseFileError(error, __FILE__, __LINE__);
+    return m_archive->file.Path();
 }
 
 // ---- Folder ----
 
-namespace {
-
-// Moves every entry of `from` into the existing folder `to`: a file replaces the one of its name, a
-// folder is renamed in when `to` has none of its name, else merged.
-void mergeInto(const CString &from, const CString &to)
+CFileSendAs_Folder::CFileSendAs_Folder(const CString &root) : m_folder(RemoveTrailingBackslash(root))
 {
-    for (const CString &entry : PathScan(from).entries) {
-        const CString source = CombinePath(from, entry);
-        const CString target = CombinePath(to, entry);
-        const PathScanResult::Kind there = PathScan(target).kind;
-        if (PathScan(source).kind == PathScanResult::Folder && there == PathScanResult::Folder) {
-            mergeInto(source, target);
-            continue;
-        }
-        if (there == PathScanResult::Folder)
-            RaiseFileError(EISDIR, __FILE__, __LINE__);
-        if (const int error = savefile::ReplaceFile(source, target))
-            RaiseFileError(error, __FILE__, __LINE__);
-    }
+    savefile::SaveFolder::RemoveLeftovers(RemoveTrailingBackslash(root));
+    if (const int error = m_folder.Create())
+        RaiseFileError(error);
 }
 
-} // namespace
-
-CFileSendAs_Folder::CFileSendAs_Folder(const CString &root) : m_root(RemoveTrailingBackslash(root))
-{
-    QByteArray pattern = nativeBytes(GetDirectory(m_root) + CString("/~kq") + GetFileName(m_root) + CString(".XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        RaiseFileError(errno, __FILE__, __LINE__);
-    m_staging = CString(QFile::decodeName(pattern));
-}
-
-CFileSendAs_Folder::~CFileSendAs_Folder()
-{
-    if (!m_staging.IsEmpty())
-        DeleteLocalPath(m_staging);
-}
+CFileSendAs_Folder::~CFileSendAs_Folder() = default;
 
 void CFileSendAs_Folder::AddFile(const CString &source, const CString &innerName)
 {
     QString relative = innerName.qstring();
     relative.replace(u'\\', u'/');
-    const QString target = QDir(m_staging.qstring()).filePath(relative);
+    const QString target = QDir(m_folder.Path().qstring()).filePath(relative);
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder))
-        RaiseFileError(errno ? errno : EACCES, __FILE__, __LINE__);
+        RaiseFileError(errno ? errno : EACCES);
     if (const int error = savefile::CopyFileSynced(source, CString(target)))
-        RaiseFileError(error, __FILE__, __LINE__);
+        RaiseFileError(error);
 }
 
 void CFileSendAs_Folder::Finish()
 {
-    const QByteArray root = nativeBytes(m_root);
-    if (::rename(nativeBytes(m_staging).constData(), root.constData()) != 0) {
-        if (errno != EEXIST && errno != ENOTEMPTY)
-            RaiseFileError(errno, __FILE__, __LINE__);
-        mergeInto(m_staging, m_root);
-        DeleteLocalPath(m_staging);
-    }
-    m_staging = CString();
-    savefile::SyncFolderOf(m_root);
+    if (const int error = m_folder.Commit())
+        RaiseFileError(error);
+}
+
+CString CFileSendAs_Folder::FinishBeside()
+{
+    return m_folder.Path();
 }

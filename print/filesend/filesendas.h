@@ -1,11 +1,14 @@
 #pragma once
 // The destinations of a job sent to a laboratory: a ZIP archive or a send folder. Each takes the
-// collected files one at a time under their inner names ("<job>#Images\<file>": a "\" between
-// folder and file, also inside the archive, as the laboratory expects) and is put in place whole by
-// Finish. Until then nothing exists under the destination's own path: what was written lies beside
-// it under a name made exclusively for this send, and a destination destroyed unfinished removes
-// exactly that, so a failed send never touches a file or folder that was there before.
-#include "platform/text/cstring.h"
+// collected files one at a time under their inner names ("<job>#Images\<file>"; inside the archive
+// the folders are joined by "/", as ZIP names are) and is put in place whole by Finish. Until then
+// nothing changes under the destination's own path: what was written lies beside it under a name
+// made exclusively for this send ("~kq<name>.XXXXXX", and ".TMP" after it for an archive), and a
+// destination destroyed unfinished removes exactly that, so a failed send leaves the file or folder
+// that was there before as it was. What a killed send left beside goes with the next send to the
+// same path.
+#include "foundation/savefile.h"
+#include "platform/cstring.h"
 
 #include <memory>
 
@@ -16,6 +19,9 @@ public:
     virtual void AddFile(const CString &source, const CString &innerName) = 0;
     // Completes the destination after the last file and puts it in place.
     virtual void Finish() = 0;
+    // Completes the destination after the last file but leaves it beside its path under its
+    // temporary name, which it answers (an upload sends it from there); it goes with this object.
+    virtual CString FinishBeside() = 0;
 };
 
 // A ZIP archive at `path`, deflated at level 9 with UTF-8 names; an entry of 4 GiB or more is
@@ -26,23 +32,23 @@ public:
     ~CFileSendAs_ZIP() override;
     void AddFile(const CString &source, const CString &innerName) override;
     void Finish() override;
+    CString FinishBeside() override;
 
 private:
     struct Archive;
     std::unique_ptr<Archive> m_archive;
 };
 
-// A folder at `root`, inner names as real sub-folders. When the folder exists already, Finish moves
-// the files into it, replacing those of the same name; otherwise it renames the whole folder into
-// place. Failures raise CMyException with the system error.
+// A folder at `root`, inner names as real sub-folders. Finish puts the whole folder in place: an
+// existing folder is replaced, never merged with. Failures raise CMyException with the system error.
 class CFileSendAs_Folder : public CFileSendAs {
 public:
     explicit CFileSendAs_Folder(const CString &root);
     ~CFileSendAs_Folder() override;
     void AddFile(const CString &source, const CString &innerName) override;
     void Finish() override;
+    CString FinishBeside() override;
 
 private:
-    CString m_root;
-    CString m_staging; // the folder being filled, beside the root; empty once finished
+    savefile::SaveFolder m_folder;
 };

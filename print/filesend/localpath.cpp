@@ -1,12 +1,14 @@
 #include "print/filesend/localpath.h"
 
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/savefile.h"
+#include "foundation/errortexts.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +69,11 @@ uint64_t GetLocalPathSize(const CString &path)
     return total;
 }
 
-void RaiseFileError(int error, const char *sourceFile, int line)
+void RaiseFileError(int error)
 {
-    throw CMyException(savefile::HResultFromErrno(error), "GetLastError()", sourceFile, line);
+    const HRESULT hr = savefile::HResultFromErrno(error);
+    std::string text;
+    if (!FormatWin32ErrorText(text, uint32_t(hr)))
+        text = "GetLastError()";
+    throw CMyException(hr, text.c_str());
 }

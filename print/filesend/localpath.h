@@ -20,5 +20,5 @@ void DeleteLocalPath(const CString &path);
 // The size of a file, or the sum of the sizes of the files below a folder.
 uint64_t GetLocalPathSize(const CString &path);
 // Raises the failure of a file operation: CMyException with the system error `error` (an errno)
-// and the name "GetLastError()".
-[[noreturn]] void RaiseFileError(int error, const char *sourceFile, int line);
+// and the system's text for it.
+[[noreturn]] void RaiseFileError(int error);

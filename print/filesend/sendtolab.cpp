@@ -3,10 +3,9 @@
 #include "controls/busy/busyindicator.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/random.h"
-#include "platform/ui/dialogs/filedialog.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "print/filesend/filesendas.h"
@@ -21,17 +20,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kRandomNameLimit = 99999;
-constexpr int kNameAttempts = 100;
-constexpr mode_t kPrivateFile = 0600;
-constexpr mode_t kPrivateFolder = 0700;
 constexpr UINT32 kOpenPlain = 1;
 
 // The temporary folder, with a trailing separator; raises when it is not a folder we can write in.
@@ -40,31 +33,8 @@ CString tempFolder()
     const QString path = QDir::tempPath();
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
-        RaiseFileError(info.exists() ? EACCES : ENOENT, __FILE__, __LINE__);
+        RaiseFileError(info.exists() ? EACCES : ENOENT);
     return AddTrailingBackslash(CString(path));
-}
-
-// A new file or folder "~kq" + five digits + `extension` in the temporary folder, made exclusively:
-// an existing name is never taken over.
-CString makeTemporaryOutput(const char *extension, bool folder)
-{
-    const CString base = tempFolder();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "~kq%.5u%s", unsigned(RandomInt(kRandomNameLimit, true)), extension);
-        const CString path = base + CString(name);
-        const QByteArray native = QFile::encodeName(NativePath(path));
-        const int made = folder ? ::mkdir(native.constData(), kPrivateFolder)
-                                : ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile);
-        if (made >= 0) {
-            if (!folder)
-                ::close(made);
-            return path;
-        }
-        if (errno != EEXIST)
-            RaiseFileError(errno, __FILE__, __LINE__);
-    }
-    RaiseFileError(EEXIST, __FILE__, __LINE__);
 }
 
 // The temporary job file, made exclusively in the temporary folder.
@@ -73,38 +43,33 @@ CString makeTemporaryJobFile()
     QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
-        RaiseFileError(errno, __FILE__, __LINE__);
+        RaiseFileError(errno);
     ::close(fd);
     return CString(QFile::decodeName(pattern));
 }
 
-// Deletes a path this send made when it leaves, unless released.
+// Deletes a path this send made when it leaves.
 class MadeHere {
 public:
-    explicit MadeHere(const CString &path = CString()) : m_path(path) {}
-    ~MadeHere()
-    {
-        if (!m_path.IsEmpty())
-            DeleteLocalPath(m_path);
-    }
+    explicit MadeHere(const CString &path) : m_path(path) {}
+    ~MadeHere() { DeleteLocalPath(m_path); }
     MadeHere(const MadeHere &) = delete;
     MadeHere &operator=(const MadeHere &) = delete;
-    void Set(const CString &path) { m_path = path; }
-    CString Release() { return std::exchange(m_path, CString()); }
 
 private:
     CString m_path;
 };
 
 struct Destination {
-    CString local;  // B: the archive or folder written
+    CString local;  // B: the archive or folder written (with FTP, named after the job in the temporary folder)
     CString remote; // C: its name at the lab (FTP only)
     std::unique_ptr<CFileSendAs> as;
 };
 
-// The destination by the settings; false when the user cancelled. With FTP the local output
-// is made in the temporary folder and `made` deletes it unless the upload takes it over.
-bool chooseDestination(CTheDocument &document, const CString &jobName, Destination &d, MadeHere &made)
+// The destination by the settings; false when the user cancelled. With FTP the archive or folder
+// is written beside a path of the job's in the temporary folder and uploaded from there, never put
+// in place: it goes with the destination, and a killed send's with the next send of the job.
+bool chooseDestination(CTheDocument &document, const CString &jobName, Destination &d)
 {
     FileSendValues &settings = GetFileSendSettings();
     QWidget *owner = ui::AfxGetMainWnd();
@@ -113,8 +78,7 @@ bool chooseDestination(CTheDocument &document, const CString &jobName, Destinati
             if (ui::AfxMessageBox(CString("Do you want create a ZIP file and upload it to the lab?"), MB_OKCANCEL) !=
                 IDOK)
                 return false;
-            d.local = makeTemporaryOutput(".zip", false);
-            made.Set(d.local);
+            d.local = tempFolder() + MakeValidFileName(jobName) + CString(".zip");
             d.remote = settings.Prefix + jobName + CString(".zip");
         } else {
             const CString filter =
@@ -138,8 +102,7 @@ bool chooseDestination(CTheDocument &document, const CString &jobName, Destinati
     if (settings.ViaFTP) {
         if (ui::AfxMessageBox(CString("Do you want create a folder and upload it to the lab?"), MB_OKCANCEL) != IDOK)
             return false;
-        d.local = makeTemporaryOutput(".job", true);
-        made.Set(d.local);
+        d.local = tempFolder() + MakeValidFileName(jobName) + CString(".job");
         d.remote = settings.Prefix + jobName;
     } else {
         const CString start = settings.FolderPath.IsEmpty() ? GetDirectory(document.GetJobPath()) : settings.FolderPath;
@@ -154,8 +117,8 @@ bool chooseDestination(CTheDocument &document, const CString &jobName, Destinati
     return true;
 }
 
-// The job copy and the files it uses, written into the destination and put in place. False
-// when the copy of a database job was not made (the export has told the user).
+// The job copy and the files it uses, written into the destination. False when the copy of a
+// database job was not made (the export has told the user).
 bool createOutput(CTheDocument &document, const CString &jobName, CFileSendAs &as)
 {
     const FileSendValues &settings = GetFileSendSettings();
@@ -179,7 +142,6 @@ bool createOutput(CTheDocument &document, const CString &jobName, CFileSendAs &a
     as.AddFile(jobCopy, jobName + CString(".gqv"));
     for (const SendFile &file : files)
         as.AddFile(file.source, file.innerName);
-    as.Finish();
     return true;
 }
 
@@ -192,17 +154,21 @@ void SendToLab(CTheDocument &document)
         return;
     const CString jobName = document.IsDatabaseJob() ? document.GetJobName() : GetFileTitle(document.GetJobPath());
     Destination d;
-    MadeHere made;
-    if (!chooseDestination(document, jobName, d, made))
+    if (!chooseDestination(document, jobName, d))
         return;
     CDocumentFreeze freeze(document);
     ui::WaitCursor wait;
+    const bool viaFtp = GetFileSendSettings().ViaFTP;
+    CString written;
     {
         CBusyIndicator busy(CString("Creating file(s) to send ... please wait."));
         if (!createOutput(document, jobName, *d.as))
             return;
+        if (viaFtp)
+            written = d.as->FinishBeside();
+        else
+            d.as->Finish();
     }
-    d.as.reset();
-    if (GetFileSendSettings().ViaFTP)
-        UploadToLab(made.Release(), d.remote, GetFileSendSettings().AsZIP);
+    if (viaFtp)
+        UploadToLab(written, d.remote, GetFileSendSettings().AsZIP);
 }

@@ -1,11 +1,13 @@
 #include "print/outputs/printtopdf.h"
 
 #include "document/document.h"
-#include "foundation/errors/currentexception.h"
-#include "foundation/text/md5.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/profilepaths.h"
+#include "foundation/bytestreams.h"
+#include "foundation/currentexception.h"
+#include "foundation/errortexts.h"
+#include "foundation/md5.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/profilepaths.h"
 #include "foundation/random.h"
 #include "foundation/files/savefile.h"
 #include "foundation/files/systemutils.h"
@@ -28,12 +30,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio> // renameat2
-#include <fcntl.h>
 
 namespace {
 
-const char *const kSource = "printtopdf";
 constexpr double kPdfVersion = 1.5;
 constexpr double kPointsPerInch = 72;
 constexpr int kBatchByShownObject = 3;
@@ -49,9 +48,13 @@ constexpr LONG kPictureBits = 0;
 constexpr int kColourSpaceOffset = 16;
 const QByteArray kRgbSpace("RGB ");
 
+// The failure with the system's text for it; the user reads no source file's name.
 [[noreturn]] void raise(HRESULT code)
 {
-    throw CMyException(code, kSource, __FILE__, __LINE__);
+    CString text;
+    if (!FormatWin32ErrorTextW(text, uint32_t(code)))
+        text.Format("Unknown error 0x%0lX", uint32_t(code));
+    throw CMyException(code, text);
 }
 
 [[noreturn]] void raiseErrno(int error)
@@ -150,10 +153,15 @@ void CPdf::Open()
     // The render device converts each page into the PDF profile, which tags every page image.
     const bool tagged = GetColorManagementSettings().Enabled;
     const QByteArray profile = tagged ? readPdfProfile() : QByteArray();
-    errno = 0;
-    if (!MakeTempFileName(CPrint::GetInstance().GetOutputFolder(), CString("~kq"), 0, m_tempPath))
-        raiseErrno(errno);
-    m_writer = std::make_unique<pdf::Document>(m_tempPath.toUtf8(), kPdfVersion);
+    // Written beside the output under a name of the job's own; what a killed run left there goes now.
+    const CString stem =
+        AddTrailingBackslash(CPrint::GetInstance().GetOutputFolder()) + MakeValidFileName(jobTitle()) + CString(".pdf");
+    savefile::SaveFile::RemoveLeftovers(stem);
+    m_writer = std::make_unique<pdf::Document>(stem.toUtf8(), kPdfVersion);
+    if (const int error = m_writer->Error()) {
+        reset();
+        raiseErrno(error);
+    }
     if (tagged)
         m_colorSpace = m_writer->AddColorProfile(profile.constData(), std::size_t(profile.size()));
 }
@@ -204,17 +212,11 @@ pdf::ImageRef CPdf::renderPage(CPage &page, const hvzImage::THvzFrame &region, d
     return image;
 }
 
-template <class Embed> auto CPdf::embedJpeg(IBitmap *picture, LONG bits, Embed embed)
+QByteArray CPdf::jpegBytes(IBitmap *picture, LONG bits)
 {
-    CString path;
-    errno = 0;
-    if (!MakeTempFileName(CString(), CString("~kq"), 0, path))
-        raiseErrno(errno);
-    const HRESULT saved = picture->SaveFile(path.GetString(), BITMAP_FILE_JPEG, bits, kJpegQuality);
-    const auto result = SUCCEEDED(saved) ? embed(path.toUtf8()) : decltype(embed(path.toUtf8())){};
-    savefile::RemoveQuietly(path);
-    check(saved);
-    return result;
+    QByteArray bytes;
+    check(picture->SaveToStream(MakeCom<CBytes_IStream>(&bytes).get(), BITMAP_FILE_JPEG, bits, kJpegQuality));
+    return bytes;
 }
 
 pdf::ImageRef CPdf::AddImage(IBitmap *picture)
@@ -232,9 +234,8 @@ pdf::ImageRef CPdf::AddImage(IBitmap *picture)
     if (found != m_pictures.end())
         return found->second;
     const pdf::ObjectRef softMask = mask ? AddMask(mask.get()) : 0;
-    const pdf::ImageRef image = embedJpeg(picture, kColourBits, [&](const std::string &path) {
-        return m_writer->AddImage(path, false, m_colorSpace, softMask);
-    });
+    const QByteArray jpeg = jpegBytes(picture, kColourBits);
+    const pdf::ImageRef image = m_writer->AddImage(jpeg.constData(), std::size_t(jpeg.size()), m_colorSpace, softMask);
     if (!image.object)
         raise(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     m_pictures.emplace(digest, image);
@@ -254,8 +255,8 @@ pdf::ObjectRef CPdf::AddMask(IBitmap *mask)
     const ComPtr<IBitmap> prepared = newPicture();
     check(prepared->CopyFrom(mask));
     check(prepared->PrepareMask());
-    const pdf::ImageRef image = embedJpeg(prepared.get(), kPictureBits,
-                                          [&](const std::string &path) { return m_writer->AddMaskImage(path, false); });
+    const QByteArray jpeg = jpegBytes(prepared.get(), kPictureBits);
+    const pdf::ImageRef image = m_writer->AddImage(jpeg.constData(), std::size_t(jpeg.size()), 0, 0);
     if (!image.object)
         raise(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     m_masks.emplace(digest, image.object);
@@ -266,27 +267,29 @@ CString CPdf::Close(bool save)
 {
     if (!m_writer)
         return CString();
-    // Whatever happens the job's state goes, and so does the "~kq" file unless it was renamed.
+    // Whatever happens the job's state goes, and with the writer the file unless it was put in place.
     struct Forget {
         CPdf &pdf;
-        ~Forget()
-        {
-            savefile::RemoveQuietly(pdf.m_tempPath);
-            pdf.reset();
-        }
+        ~Forget() { pdf.reset(); }
     } forget{*this};
     if (!save) {
         m_writer->Discard();
         return CString();
     }
-    if (!m_writer->Finish())
-        raise(STG_E_WRITEFAULT);
-    return moveIntoPlace();
+    CString path;
+    const auto names = nameCandidates();
+    const bool finished = m_writer->FinishAsNew([&] {
+        path = names();
+        return path.IsEmpty() ? std::string() : path.toUtf8();
+    });
+    if (!finished)
+        raiseErrno(m_writer->Error());
+    return path;
 }
 
 CString CPdf::baseName()
 {
-    const CString title = m_document ? GetFileTitle(m_document->GetJobName()) : CString();
+    const CString title = jobTitle();
     if (m_owners.size() != 1 || !m_document)
         return MakePdfBaseName(title, nullptr, nullptr, RandomInt(kRandomNameMax, true));
     const CObjectID &owner = *m_owners.begin();
@@ -298,41 +301,33 @@ CString CPdf::baseName()
     return MakePdfBaseName(title, &ownerName, nullptr, 0);
 }
 
-CString CPdf::moveIntoPlace()
+std::function<CString()> CPdf::nameCandidates()
 {
-    CPrint &print = CPrint::GetInstance();
-    const QString folder = AddTrailingBackslash(print.GetOutputFolder()).qstring();
-    const QByteArray from = m_tempPath.qstring().toUtf8();
-    // Answers whether the name was free and taken; an existing name is never replaced.
-    const auto take = [&](const QString &name) {
-        const QString path = folder + name + ".pdf";
-        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, path.toUtf8().constData(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EEXIST)
-            raiseErrno(errno);
-        return false;
-    };
-    if (print.FilenameUse == kNameByNumber) {
-        for (int tries = 0; tries < kNumberTries; ++tries) {
-            const QString name = QString::number(print.FilenameNextNo++);
-            if (take(name))
-                return CString(folder + name + ".pdf");
-        }
-    } else {
-        const QString base = baseName().qstring();
-        if (take(base))
-            return CString(folder + base + ".pdf");
-        for (int n = 2; n <= kLastNameNumber; ++n)
-            if (take(base + QString::number(n)))
-                return CString(folder + base + QString::number(n) + ".pdf");
+    const CString folder = AddTrailingBackslash(CPrint::GetInstance().GetOutputFolder());
+    if (CPrint::GetInstance().FilenameUse == kNameByNumber) {
+        return [folder, tries = 0]() mutable {
+            if (tries++ == kNumberTries)
+                return CString();
+            return folder + CString(QString::number(CPrint::GetInstance().FilenameNextNo++)) + CString(".pdf");
+        };
     }
-    raise(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+    return [folder, base = baseName(), n = 1]() mutable {
+        if (n > kLastNameNumber)
+            return CString();
+        const CString number = n == 1 ? CString() : CString(QString::number(n));
+        ++n;
+        return folder + base + number + CString(".pdf");
+    };
+}
+
+CString CPdf::jobTitle() const
+{
+    return m_document ? GetFileTitle(m_document->GetJobName()) : CString();
 }
 
 void CPdf::reset()
 {
     m_writer.reset();
-    m_tempPath = CString();
     m_colorSpace = 0;
     m_owners.clear();
     m_shown.clear();

@@ -2,14 +2,18 @@
 // CPrintToPdf: the print output that makes one PDF file per job in the PDF output folder. Every
 // page, or every cut piece of it, becomes one PDF page showing the page rendered at "PDF_DPI" as a
 // JPEG image, tagged with the PDF colour profile; copies are repeated page references. The file is
-// written under a "~kq" name in the output folder and renamed to its final name only when complete.
+// written beside its output as "~kq<job title>.pdf.XXXXXX.TMP" and takes its final name, never
+// replacing a file, only when complete and synced; pictures are encoded in memory, never as files.
 #include "imaging/include/hvz/records.h"
 #include "model/objectid.h"
 #include "print/pdf/document.h"
 #include "print/outputs/printto.h"
 #include "render/pages/page.h"
 
+#include <QByteArray>
+
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,15 +31,17 @@ public:
     CPdf(const CPdf &) = delete;
     CPdf &operator=(const CPdf &) = delete;
 
-    // Starts a new PDF under a new "~kq" file in the output folder, with the PDF colour profile.
+    // Starts a new PDF beside the output folder's files, with the PDF colour profile; removes what
+    // a killed run of the job left there.
     void Open();
     static const hvzImage::THvzFrame kWholePage;
 
     // The region of the page (kWholePage or a cut piece's frame), `width` by `height` inches, as a
     // page entered `copies` times.
     void AddPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height, int copies);
-    // With `save`, finishes the file and renames it to its final name, which it answers; without,
-    // or when finishing fails (then raising), deletes it. Either way the job's state is forgotten.
+    // With `save`, finishes the file and puts it in place under the first free name, which it
+    // answers; without, or when finishing fails (then raising with the system's text), deletes it.
+    // Either way the job's state is forgotten.
     CString Close(bool save);
 
     // The picture as a JPEG image with its mask, when it has one, as a soft mask; a picture or mask
@@ -48,15 +54,15 @@ private:
     using Digest = std::array<uint8_t, 16>;
 
     pdf::ImageRef renderPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height);
-    // The picture as a JPEG file in the temporary folder, embedded by `embed` and deleted.
-    template <class Embed> auto embedJpeg(IBitmap *picture, LONG bits, Embed embed);
+    // The bytes of the picture as a JPEG file.
+    static QByteArray jpegBytes(IBitmap *picture, LONG bits);
     CString baseName();
-    // Renames the finished file to the first free name; raises when every name is taken.
-    CString moveIntoPlace();
+    CString jobTitle() const;
+    // The paths to try for the finished file, one per call, in order; empty when none is left.
+    std::function<CString()> nameCandidates();
     void reset();
 
     CTheDocument *m_document;
-    CString m_tempPath;
     std::unique_ptr<pdf::Document> m_writer;
     pdf::ObjectRef m_colorSpace = 0;
     std::set<CObjectID, CObjectIDLess> m_owners;

@@ -2,10 +2,12 @@
 
 #include "composite/lengthunits.h"
 #include "document/document.h"
-#include "foundation/archive/archive.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/profilepaths.h"
+#include "foundation/archive.h"
+#include "foundation/currentexception.h"
+#include "foundation/errorreport.h"
+#include "foundation/errortexts.h"
+#include "foundation/pathtexts.h"
+#include "foundation/profilepaths.h"
 #include "foundation/random.h"
 #include "foundation/settings/regkey.h"
 #include "foundation/files/savefile.h"
@@ -26,9 +28,11 @@
 #include "render/devices/renderbitmap.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -37,7 +41,8 @@ namespace {
 // The numbers of the file names, "_0001" to "_9999".
 constexpr int kLastScriptNumber = 9999;
 constexpr unsigned kSectorSize = 4096;
-constexpr DWORD kCreateMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+// Over the empty file made beside the target.
+constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kElementMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 const char kMarker[] = "@kqx@";
@@ -193,33 +198,44 @@ bool CPrintToScript::PrepareOutput(const CString &)
     return true;
 }
 
+CString CPrintToScript::nameOf(int number) const
+{
+    return CString(m_folder + "@" + m_title.qstring() + QString::asprintf("_%04d.bzx", number));
+}
+
 bool CPrintToScript::CreateFile()
 {
     const CPrint &print = CPrint::GetInstance();
     CTheDocument *document = GetJobDocument();
-    const CString title = MakeValidFileName(document ? GetFileTitle(document->GetJobName()) : CString());
-    const QString folder = AddTrailingBackslash(print.GetOutputFolder()).qstring();
+    m_title = MakeValidFileName(document ? GetFileTitle(document->GetJobName()) : CString());
+    m_folder = AddTrailingBackslash(print.GetOutputFolder()).qstring();
     m_path = CString();
     release();
 
-    // From a random number on, every number once: a taken name never blocks a free one.
-    const int first = RandomInt(kLastScriptNumber, true);
-    for (int tried = 0; tried < kLastScriptNumber && !m_root; ++tried) {
-        const int number = (first - 1 + tried) % kLastScriptNumber + 1;
-        const CString path(folder + "@" + title.qstring() + QString::asprintf("_%04d.bzx", number));
-        STGOPTIONS options;
-        options.usVersion = 1;
-        options.ulSectorSize = kSectorSize;
-        const HRESULT made = StgCreateStorageEx(path.GetString(), kCreateMode, STGFMT_DOCFILE, 0, &options, nullptr,
-                                                IStorage::iid(), reinterpret_cast<void **>(m_root.put()));
-        if (made == STG_E_FILEALREADYEXISTS)
-            continue;
-        if (FAILED(made))
-            return SetError(made, CString(), false);
-        m_path = path;
+    // From a random number on, every number once: a taken name never blocks a free one. The file is
+    // written beside under a name of the job's own and takes its numbered name when it is whole.
+    const int first = RandomInt(kLastNameNumber, true);
+    for (int tried = 0; tried < kLastNameNumber && m_path.IsEmpty(); ++tried) {
+        const int number = (first - 1 + tried) % kLastNameNumber + 1;
+        if (!QFileInfo::exists(NativePath(nameOf(number)))) {
+            m_number = number;
+            m_path = nameOf(number);
+        }
     }
-    if (!m_root)
+    if (m_path.IsEmpty())
         return SetError(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), CString(), false);
+    const CString stem(m_folder + "@" + m_title.qstring() + ".bzx");
+    savefile::SaveFile::RemoveLeftovers(stem);
+    m_file = std::make_unique<savefile::SaveFile>(stem);
+    if (const int error = m_file->Create())
+        return setFileError(savefile::HResultFromErrno(error));
+    STGOPTIONS options;
+    options.usVersion = 1;
+    options.ulSectorSize = kSectorSize;
+    const HRESULT made = StgCreateStorageEx(m_file->Path().GetString(), kCreateMode, STGFMT_DOCFILE, 0, &options,
+                                            nullptr, IStorage::iid(), reinterpret_cast<void **>(m_root.put()));
+    if (FAILED(made))
+        return setFileError(made);
 
     ComPtr<IUnknown> object;
     HRESULT hr = CoCreateInstance(CLSID_PrintScript, nullptr, CLSCTX_ALL, IUnknown::iid(),
@@ -229,7 +245,7 @@ bool CPrintToScript::CreateFile()
     if (SUCCEEDED(hr))
         hr = object.query(m_writer);
     if (FAILED(hr))
-        return SetError(hr, CString(), false);
+        return setFileError(hr);
 
     ComPtr<IStorage> images;
     hr = m_root->CreateStream(u"@Header", kElementMode, 0, 0, m_header.put());
@@ -240,7 +256,7 @@ bool CPrintToScript::CreateFile()
     if (SUCCEEDED(hr) && print.PrintCutter)
         hr = m_root->CreateStream(u"@Cutter", kElementMode, 0, 0, m_cutter.put());
     if (FAILED(hr))
-        return SetError(hr, CString(), false);
+        return setFileError(hr);
 
     try {
         writeHeader();
@@ -253,8 +269,7 @@ bool CPrintToScript::CreateFile()
         }
         ComCheck(m_writer->SetImageStorage(images.get()));
     } catch (...) {
-        ReportCurrentException();
-        return SetError(0, CString(), false);
+        return recordCurrentFailure();
     }
     return true;
 }
@@ -362,9 +377,22 @@ bool CPrintToScript::PrintPage(CPrintingDlg *, CPage &page, int copies, int)
     try {
         return writePage(page, copies) || SetError(0, CString(), false);
     } catch (...) {
-        ReportCurrentException();
-        return SetError(0, CString(), false);
+        return recordCurrentFailure();
     }
+}
+
+bool CPrintToScript::recordCurrentFailure()
+{
+    try {
+        throw;
+    } catch (const Archive::Exception &e) {
+        if (FAILED(e.Result()))
+            return setFileError(e.Result());
+        ReportCurrentException();
+    } catch (...) {
+        ReportCurrentException();
+    }
+    return SetError(0, CString(), false);
 }
 
 bool CPrintToScript::writePage(CPage &page, int copies)
@@ -445,22 +473,48 @@ bool CPrintToScript::Close(bool success)
             // A direct file writes its tables at the commit, where a failed write shows.
             ComCheck(m_root->Commit(STGC_DEFAULT));
         } catch (...) {
-            ReportCurrentException();
-            SetError(0, CString(), false);
+            CString text;
+            const HRESULT code = CCurrentException().GetText(text);
+            SetError(code, text, false);
             kept = false;
         }
     }
+    release();
+    if (kept)
+        kept = putInPlace();
     if (!kept)
         discard();
-    release();
     return kept;
+}
+
+bool CPrintToScript::putInPlace()
+{
+    // The name drawn at the start, or the next free one should another run have taken it meanwhile.
+    for (int tried = 0; tried < kLastNameNumber; ++tried) {
+        const int number = (m_number - 1 + tried) % kLastNameNumber + 1;
+        const int error = m_file->CommitAsNew(nameOf(number));
+        if (error == EEXIST)
+            continue;
+        if (error)
+            return setFileError(savefile::HResultFromErrno(error));
+        m_path = nameOf(number);
+        m_file.reset();
+        return true;
+    }
+    return setFileError(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+}
+
+bool CPrintToScript::setFileError(HRESULT code)
+{
+    CString text;
+    FormatWin32ErrorTextW(text, uint32_t(code));
+    return SetError(code, text, false);
 }
 
 void CPrintToScript::discard()
 {
     release();
-    if (!m_path.IsEmpty())
-        savefile::RemoveQuietly(m_path);
+    m_file.reset();
     m_path = CString();
 }
 

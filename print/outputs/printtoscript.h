@@ -8,13 +8,22 @@
 //              written by the image component's print-script writer (IPrintScript::AddPage);
 //   "@Bitmaps" storage: the pictures the pages' image holders save while their items are made;
 //   "@Cutter"  stream, only with the cutter on: its type name, its header line, an int32 0.
-// The file stays only when the whole run succeeds; any failure deletes it.
+// The file is written beside the output under a temporary name ("~kq@<job title>.bzx.XXXXXX.TMP") and
+// takes its numbered name only when the whole run, the commit and the sync succeeded: no other file
+// is ever replaced, and a failure or a killed run leaves no file under a print-job name. What a killed
+// run left beside goes with the next run of the job in that folder.
 #include "imaging/include/hvz/printscript.h"
 #include "print/outputs/printto.h"
 
 #include <QSize>
 
+#include <memory>
+
 class Archive;
+
+namespace savefile {
+class SaveFile;
+}
 
 // The preview of a page of width x height inches: the page's proportions within 524288 / 3 pixels
 // (s = sqrt(524288 / trunc(h x w x 3)), the sides trunc(w x s) and trunc(h x s); the product in single
@@ -28,10 +37,11 @@ DWORD ReadNoPreviewSwitch();
 class CPrintToScript : public CPrintTo {
 public:
     explicit CPrintToScript(CTheDocument *document);
-    // Releases what is still held; never deletes the file.
+    // Releases what is still held; never deletes a file put in place.
     ~CPrintToScript() override;
 
-    // The print-job file's path; empty until this output has made the file.
+    // The print-job file's path: the name the file takes when it is whole; empty until the run
+    // has started or after it failed.
     const CString &GetFilePath() const { return m_path; }
 
 protected:
@@ -40,20 +50,30 @@ protected:
     bool PrepareOutput(const CString &jobName) override;
     // Shows the file on the dialog's file line.
     bool StartDocument(CPrintingDlg *dialog) override;
-    // Writes the page's record, its design item and preview; false with the failure recorded (an
-    // exception is shown at once and recorded with code 0).
+    // Writes the page's record, its design item and preview; false with the failure recorded (as
+    // recordCurrentFailure does for an exception).
     bool PrintPage(CPrintingDlg *dialog, CPage &page, int copies, int index) override;
     // Ends the cutter when it is on, then closes the file: kept only when both succeeded.
     bool Finish(bool success) override;
 
 private:
-    // Creates the file under a free name (drawing another number while the name is taken; every
-    // number tried once) with its streams, storages and writer, and writes the header up to the
-    // page count. False with the failure recorded; the caller deletes what was made.
+    // Draws a free name (another number while the name is taken; every number tried once), creates
+    // the file beside it with its streams, storages and writer, and writes the header up to the page
+    // count. False with the failure recorded; the caller deletes what was made.
     bool CreateFile();
-    // Patches the page count and commits the file on success, releases everything and deletes the
-    // file unless the run and the commit succeeded. Answers whether the file was kept.
+    // Patches the page count, commits the file and puts it in place on success; releases
+    // everything and deletes the file unless the run, the commit and the renaming succeeded.
+    // Answers whether the file was kept.
     bool Close(bool success);
+    // The file under the name drawn, or the next free one; false with the failure recorded.
+    bool putInPlace();
+    // The print-job file name of the number in the output folder.
+    CString nameOf(int number) const;
+    // Records the failure with the system's text for it; false.
+    bool setFileError(HRESULT code);
+    // Inside a handler, records the exception being handled: a write the file refused as
+    // setFileError does, anything else shown at once and recorded with code 0; false.
+    bool recordCurrentFailure();
     // The colour-space block: both job spaces (individual -2, group -1), the one set (key 0) or the
     // program's default space (key 0).
     void WriteColorProfiles(Archive &ar);
@@ -73,6 +93,10 @@ private:
     void release();
 
     CString m_path;
+    QString m_folder;
+    CString m_title;
+    int m_number = 0;
+    std::unique_ptr<savefile::SaveFile> m_file;
     ComPtr<IStorage> m_root;
     ComPtr<IStream> m_header;
     ComPtr<IPrintScript> m_writer;

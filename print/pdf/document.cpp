@@ -47,7 +47,8 @@ Document::Document(const std::string &fileName, double version)
     : m_target(std::make_unique<savefile::SaveFile>(CString(fileName.c_str()))),
       m_out(std::make_unique<OutputStream>()), m_offsets(1, 0)
 {
-    if (m_target->Create() == 0)
+    m_error = m_target->Create();
+    if (m_error == 0)
         m_out->Open(ToUtf8(m_target->Path()));
     std::string header = "%PDF-";
     AppendFileReal(header, version);
@@ -176,6 +177,35 @@ void Document::AddPage(const Page &page, int copies)
 
 bool Document::Finish()
 {
+    if (!writeEnd())
+        return false;
+    m_error = m_target->Commit();
+    m_target.reset();
+    return m_error == 0;
+}
+
+bool Document::FinishAsNew(const std::function<std::string()> &nextName)
+{
+    if (!writeEnd())
+        return false;
+    m_error = EEXIST;
+    while (m_error == EEXIST) {
+        const std::string name = nextName();
+        if (name.empty())
+            break;
+        m_error = m_target->CommitAsNew(CString(name.c_str()));
+    }
+    m_target.reset();
+    return m_error == 0;
+}
+
+int Document::Error() const
+{
+    return m_error ? m_error : m_out->Error();
+}
+
+bool Document::writeEnd()
+{
     if (m_finished)
         return false;
     m_finished = true;
@@ -214,11 +244,10 @@ bool Document::Finish()
     text += "%%EOF";
     m_out->Write(text);
 
-    bool written = m_out->Close();
-    if (written)
-        written = m_target->Commit() == 0;
+    if (m_out->Close())
+        return true;
     m_target.reset();
-    return written;
+    return false;
 }
 
 bool Document::Discard()

@@ -14,6 +14,7 @@
 #include "print/pdf/object.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ namespace pdf {
 
 class Content;
 class Form;
+struct JpegHeader;
 class OutputStream;
 class Page;
 class StreamObject;
@@ -74,9 +76,16 @@ public:
     // file and puts it in the target's place. Answers whether every write, the close and the
     // replacement succeeded; on false the target is as it was and the temporary file is gone.
     bool Finish();
+    // Finish, but the file takes the first name `nextName` gives (a UTF-8 path in the target's
+    // folder) that no file has; no file is ever replaced. An empty name ends the search: then, as
+    // on any failure, false with the file gone.
+    bool FinishAsNew(const std::function<std::string()> &nextName);
     // Closes and removes the file without putting it in place; answers whether every write and
     // the close had succeeded.
     bool Discard();
+    // The errno of the first failure, 0 while there is none: the file could not be made, a write
+    // or the close failed, or (EEXIST) every name FinishAsNew was given is taken.
+    int Error() const;
 
     // A JPEG file as an image XObject, its bytes copied in unchanged under /DCTDecode during the
     // call (the caller may then delete the file), or, with `externalFile`, referred to by its path
@@ -86,6 +95,8 @@ public:
     // taken no number and written nothing, for a file that cannot be read as a JPEG, and for one
     // whose samples a PDF image cannot declare as they are (CMYK, more than 8 bits).
     ImageRef AddImage(const std::string &path, bool externalFile, ObjectRef colorSpace, ObjectRef softMask);
+    // The same for the bytes of a JPEG file in memory, copied in unchanged during the call.
+    ImageRef AddImage(const void *jpeg, size_t size, ObjectRef colorSpace, ObjectRef softMask);
     // AddImage with neither colour space nor soft mask: an 8-bit grey JPEG to give images as a mask.
     ImageRef AddMaskImage(const std::string &path, bool externalFile);
     // An ICC profile of three components (RGB) as an ICCBased colour space; answers the colour
@@ -98,6 +109,12 @@ public:
     ObjectRef GetSoftMaskState(ObjectRef image);
 
 private:
+    // The image XObject of a JPEG frame whose bytes `data` gives, or that `externalFile` (a
+    // Filespec) names.
+    ImageRef addImage(const JpegHeader &header, ObjectRef colorSpace, ObjectRef softMask, const StreamObject &data,
+                      Dictionary *externalFile);
+    // Writes the end of the file and closes it; false, with the file gone, when anything failed.
+    bool writeEnd();
     void startObject(ObjectRef number);
     void writeNullsForUnwritten();
     void writeCrossReference();
@@ -109,6 +126,7 @@ private:
     std::vector<ObjectRef> m_pages;
     std::map<ObjectRef, ObjectRef> m_softMaskStates;
     bool m_finished = false;
+    int m_error = 0; // making or putting the file in place
 };
 
 } // namespace pdf

@@ -5,6 +5,9 @@
 #include "print/pdf/jpegheader.h"
 #include "print/pdf/streamobject.h"
 
+#include <istream>
+#include <streambuf>
+
 namespace pdf {
 namespace {
 
@@ -37,6 +40,16 @@ std::string filespecPath(std::string path)
     return path;
 }
 
+// Bytes in memory read as a stream, without a copy.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(const void *data, size_t size)
+    {
+        char *begin = const_cast<char *>(static_cast<const char *>(data));
+        setg(begin, begin, begin + size);
+    }
+};
+
 } // namespace
 
 ImageRef Document::AddImage(const std::string &path, bool externalFile, ObjectRef colorSpace, ObjectRef softMask)
@@ -44,13 +57,33 @@ ImageRef Document::AddImage(const std::string &path, bool externalFile, ObjectRe
     const std::optional<JpegHeader> header = ReadJpegFile(path);
     if (!header || !embeddable(*header))
         return ImageRef();
+    if (!externalFile)
+        return addImage(*header, colorSpace, softMask, FileStreamObject(path), nullptr);
+    Dictionary filespec("Filespec");
+    filespec["F"] = Object::String(filespecPath(path));
+    return addImage(*header, colorSpace, softMask, EmptyStreamObject(), &filespec);
+}
+
+ImageRef Document::AddImage(const void *jpeg, size_t size, ObjectRef colorSpace, ObjectRef softMask)
+{
+    MemoryBuffer buffer(jpeg, size);
+    std::istream in(&buffer);
+    const std::optional<JpegHeader> header = ReadJpegHeader(in);
+    if (!header || !embeddable(*header))
+        return ImageRef();
+    return addImage(*header, colorSpace, softMask, IndirectStreamObject(jpeg, size), nullptr);
+}
+
+ImageRef Document::addImage(const JpegHeader &header, ObjectRef colorSpace, ObjectRef softMask,
+                            const StreamObject &data, Dictionary *externalFile)
+{
     const ObjectRef number = AllocateObject();
-    const int depth = header->Depth();
+    const int depth = header.Depth();
 
     Dictionary image("XObject");
     image["Subtype"] = Object::Name("Image");
-    image["Width"] = Object::Integer(header->width);
-    image["Height"] = Object::Integer(header->height);
+    image["Width"] = Object::Integer(header.width);
+    image["Height"] = Object::Integer(header.height);
     image["BitsPerComponent"] = Object::Integer(kSampleBits);
     image["Interpolate"] = Object::Boolean(true);
     if (colorSpace != 0)
@@ -65,15 +98,12 @@ ImageRef Document::AddImage(const std::string &path, bool externalFile, ObjectRe
         image["SMask"] = Object::Reference(softMask);
     if (externalFile) {
         image["FFilter"] = Object::Name("DCTDecode");
-        Dictionary filespec("Filespec");
-        filespec["F"] = Object::String(filespecPath(path));
-        image["F"] = std::move(filespec);
-        WriteStream(number, std::move(image), EmptyStreamObject());
+        image["F"] = std::move(*externalFile);
     } else {
         image["Filter"] = Object::Name("DCTDecode");
-        WriteStream(number, std::move(image), FileStreamObject(path));
     }
-    return ImageRef{number, header->width, header->height};
+    WriteStream(number, std::move(image), data);
+    return ImageRef{number, header.width, header.height};
 }
 
 ImageRef Document::AddMaskImage(const std::string &path, bool externalFile)

@@ -55,7 +55,9 @@ bool OutputStream::Open(const std::string &path)
     do
         m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     while (m_fd < 0 && errno == EINTR);
-    m_failed = m_fd < 0;
+    m_failed = false;
+    if (m_fd < 0)
+        fail(errno);
     m_buffer.reserve(kBufferSize);
     return !m_failed;
 }
@@ -85,7 +87,7 @@ uint64_t OutputStream::CopyFrom(const std::string &path)
 {
     const InputFile input(path);
     if (!input.IsOpen()) {
-        m_failed = true;
+        fail(errno);
         return 0;
     }
     flush();
@@ -94,7 +96,7 @@ uint64_t OutputStream::CopyFrom(const std::string &path)
     for (;;) {
         const ssize_t got = input.Read(m_block.data(), m_block.size());
         if (got < 0)
-            m_failed = true;
+            fail(errno);
         if (got <= 0)
             break;
         m_offset += uint64_t(got);
@@ -103,7 +105,7 @@ uint64_t OutputStream::CopyFrom(const std::string &path)
             writeThrough(m_block.data(), size_t(got));
     }
     if (copied == 0)
-        m_failed = true;
+        fail(EIO);
     return copied;
 }
 
@@ -113,9 +115,16 @@ bool OutputStream::Close()
         return !m_failed;
     flush();
     if (::close(m_fd) != 0)
-        m_failed = true;
+        fail(errno);
     m_fd = -1;
     return !m_failed;
+}
+
+void OutputStream::fail(int error)
+{
+    if (!m_failed)
+        m_error = error ? error : EIO;
+    m_failed = true;
 }
 
 void OutputStream::flush()
@@ -132,7 +141,7 @@ void OutputStream::writeThrough(const char *bytes, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            m_failed = true;
+            fail(written < 0 ? errno : EIO);
             break;
         }
         bytes += written;

@@ -3,6 +3,7 @@
 // Any failure (the file cannot be opened, a write or the close fails, a file to copy in cannot be
 // read) puts the stream into its failed state for good: from then on bytes are dropped but still
 // counted, so offsets stay those of the file that should have been written.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,13 +39,17 @@ public:
     // Writes what is buffered and closes the file; answers whether every write and the close
     // succeeded. Later calls answer the same without doing anything.
     bool Close();
+    // The errno of the first failure, 0 while there is none (EIO where the system gave none).
+    int Error() const { return m_failed ? m_error : 0; }
 
 private:
+    void fail(int error);
     void flush();
     void writeThrough(const char *bytes, size_t size);
 
     int m_fd = -1;
     bool m_failed = true;
+    int m_error = EBADF; // not open
     uint64_t m_offset = 0;
     std::vector<char> m_buffer;
     std::vector<char> m_block;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
@@ -271,6 +272,9 @@ TEST_F(Processes, SavesUnderAFileSizeLimitSayTheDiskIsFullAndARetrySaves)
         const QString failure = child.line();
         EXPECT_TRUE(failure.startsWith(QLatin1String("error ")));
         EXPECT_TRUE(failure.contains(QLatin1String("There is not enough space on the disk."))) << failure.toStdString();
+        // The save's own words with the system's text: no source file of the program is named.
+        EXPECT_FALSE(failure.contains(QRegularExpression(QStringLiteral("[a-z]+(\\.cpp)?\\(\\d+\\)"))))
+            << failure.toStdString();
         // The job as it was, read by the independent reader while the child holds the file.
         EXPECT_LE(QFileInfo(file.qstring()).size(), bytes.size() + extra);
         EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), kOld);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -119,6 +121,96 @@ TEST_F(SaveFileTest, LeftoversAreOnlyTheOldUnwrittenFilesOfTheExactPattern)
     }
     EXPECT_TRUE(QFileInfo::exists(writing.Path().qstring()));
     EXPECT_EQ(read(target.qstring()), "job");
+}
+
+// A name chosen at the end: a free one is taken with the mode of a plain create; a taken one is
+// answered EEXIST, left as it was, and the file stays ready for another name.
+TEST_F(SaveFileTest, CommitAsNewTakesOnlyAFreeName)
+{
+    write(dir.filePath(QStringLiteral("1.pdf")), "mine");
+    const mode_t mask = ::umask(022);
+    savefile::SaveFile file(path(QStringLiteral("job.pdf")));
+    ASSERT_EQ(file.Create(), 0);
+    write(file.Path().qstring(), "new");
+    EXPECT_EQ(file.CommitAsNew(path(QStringLiteral("1.pdf"))), EEXIST);
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("1.pdf"))), "mine");
+    ASSERT_EQ(file.CommitAsNew(path(QStringLiteral("2.pdf"))), 0);
+    ::umask(mask);
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("2.pdf"))), "new");
+    EXPECT_EQ(modeOf(path(QStringLiteral("2.pdf"))), 0644u);
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("1.pdf"), QStringLiteral("2.pdf")}));
+}
+
+// A folder is filled beside its target and replaces it whole: an existing folder goes with
+// everything in it, nothing is left beside, and an uncommitted folder leaves the target as it was.
+TEST_F(SaveFileTest, ASaveFolderReplacesItsTargetWhole)
+{
+    const CString target = path(QStringLiteral("Job.job"));
+    QDir().mkpath(dir.filePath(QStringLiteral("Job.job/old")));
+    write(dir.filePath(QStringLiteral("Job.job/old/mine.txt")), "mine");
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    {
+        savefile::SaveFolder folder(target);
+        ASSERT_EQ(folder.Create(), 0);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^~kqJob\\.job\\.[A-Za-z0-9]{6}$"))
+                        .match(QFileInfo(folder.Path().qstring()).fileName())
+                        .hasMatch())
+            << folder.Path().qstring().toStdString();
+        QDir().mkpath(folder.Path().qstring() + "/new");
+        write(folder.Path().qstring() + "/new/a.jpg", "a");
+    }
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("Job.job")});
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("Job.job/old/mine.txt"))), "mine");
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing);
+        if (!existing)
+            QDir(target.qstring()).removeRecursively();
+        savefile::SaveFolder folder(target);
+        ASSERT_EQ(folder.Create(), 0);
+        QDir().mkpath(folder.Path().qstring() + "/new");
+        write(folder.Path().qstring() + "/new/a.jpg", "a");
+        ASSERT_EQ(folder.Commit(), 0);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("Job.job")});
+        EXPECT_EQ(QDir(target.qstring()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"new"});
+        EXPECT_EQ(read(dir.filePath(QStringLiteral("Job.job/new/a.jpg"))), "a");
+    }
+}
+
+// Leftover staging folders are only the old, unmarked folders of the exact pattern.
+TEST_F(SaveFileTest, LeftoverFoldersAreOnlyTheOldUnmarkedOnesOfTheExactPattern)
+{
+    const CString target = path(QStringLiteral("Job.job"));
+    struct Case {
+        const char *name;
+        int daysOld;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"~kqJob.job.a1B2c3", 1, true},    {"~kqJob.job.a1B2c3.keep", 1, false}, {"~kqJob.job.a1B2c", 1, false},
+        {"~kqOther.job.a1B2c3", 1, false}, {"~kqJob.job.Z9y8X7", 0, false},
+    };
+    for (const Case &c : cases) {
+        const QString folder = dir.filePath(QString::fromLatin1(c.name));
+        QDir().mkpath(folder + "/sub");
+        write(folder + "/sub/a.jpg", "x");
+        if (c.daysOld) {
+            const struct timespec past[2] = {{1, 0}, {1, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), past, 0);
+        }
+    }
+    savefile::SaveFolder writing(target);
+    ASSERT_EQ(writing.Create(), 0);
+    const struct timespec past[2] = {{1, 0}, {1, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(writing.Path().qstring()).constData(), past, 0);
+
+    savefile::SaveFolder::RemoveLeftovers(target);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(writing.Path().qstring()));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"
-#include "platform/com/connectionpoints.h"
+#include "platform/connectionpoints.h"
+#include "tests/platform/filesizelimit.h"
 
 #include <QFileInfo>
 
@@ -222,6 +223,73 @@ TEST_F(Progress, WritesReportTheirBytesAndAStoppedWriteLeavesTheOldFile)
         files.append(c.name);
         files.sort();
         EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    }
+}
+
+// The calling thread's error information, taken.
+QString errorText()
+{
+    ComPtr<IErrorInfo> info;
+    BSTR description = nullptr;
+    if (GetErrorInfo(0, info.put()) != S_OK || info->GetDescription(&description) != S_OK)
+        return QString();
+    const QString text = QString::fromUtf16(description);
+    SysFreeString(description);
+    return text;
+}
+
+// A full disk (the file size limit stands in for it) at any point of a write fails it with the
+// system's text, and the old file stays whole with nothing beside it: also when the bytes come in
+// steps of a few KiB, as the export's progress asks, so that the last of them is still buffered
+// when the file is closed, and for a picture small enough to be written in one buffer.
+TEST_F(Progress, AFullDiskAnywhereFailsTheWriteAndLeavesTheOldFile)
+{
+    constexpr LONG kSmallSteps = 100;
+    makeNoise(640, 480);
+    const ComPtr<IBitmap> large = loaded("noise.png");
+    const ComPtr<IBitmap> small = created(40, 30);
+    const struct {
+        const char *what;
+        IBitmap *bitmap;
+        LONG type;
+        LONG steps;
+    } cases[] = {
+        {"BMP in steps", large.get(), BITMAP_FILE_BMP, kSmallSteps},
+        {"TGA in steps", large.get(), BITMAP_FILE_TGA, kSmallSteps},
+        {"PNG in steps", large.get(), BITMAP_FILE_PNG, kSmallSteps},
+        {"BMP at once", large.get(), BITMAP_FILE_BMP, 0},
+        {"small BMP in steps", small.get(), BITMAP_FILE_BMP, kSmallSteps},
+        {"small TIFF at once", small.get(), BITMAP_FILE_TIFF, 0},
+    };
+    const QByteArray old("old picture bytes");
+    const QString target = written("target", old);
+    const QStringList files = QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const auto &c : cases) {
+        const int64_t size = savedToStream(c.bitmap, c.type, 24, 1).size();
+        auto sink = MakeCom<RecordingSink>();
+        const Connection connection(c.bitmap, sink.get());
+        ASSERT_EQ(c.bitmap->SetProgressEvents(c.steps, kContext), S_OK);
+        for (const int64_t room : {int64_t(0), int64_t(1), size / 2, size - 4096, size - 1}) {
+            if (room < 0)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", room for " + std::to_string(room) + " of " + std::to_string(size));
+            HRESULT hr;
+            {
+                const FileSizeLimit limit(room);
+                hr = c.bitmap->SaveFile(wide(target).c_str(), c.type, 24, 1);
+            }
+            EXPECT_EQ(hr, STG_E_MEDIUMFULL);
+            EXPECT_TRUE(errorText().contains("File too large")) << errorText().toStdString();
+            EXPECT_EQ(fileBytes(target), old);
+            EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        }
+        // Room for every byte is room enough: the limits above were the write's own.
+        {
+            const FileSizeLimit limit(size);
+            EXPECT_EQ(c.bitmap->SaveFile(wide(target).c_str(), c.type, 24, 1), S_OK) << c.what;
+        }
+        EXPECT_EQ(fileBytes(target).size(), size) << c.what;
+        written("target", old);
     }
 }
 

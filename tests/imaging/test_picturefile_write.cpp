@@ -7,6 +7,11 @@
 
 #include <QDir>
 
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using PictureFileWrite = PictureFileTest;
@@ -187,6 +192,37 @@ TEST_F(PictureFileWrite, AFailedWriteLeavesNoPartialFile)
     for (ULONG room : {0u, 8u, 100u}) {
         SCOPED_TRACE(room);
         EXPECT_EQ(bitmap->SaveToStream(MakeCom<FailingStream>(room).get(), BITMAP_FILE_PNG, 24, 6), STG_E_MEDIUMFULL);
+    }
+}
+
+// A writer killed at any moment leaves the old picture or a whole new one under the name, never a
+// part of one and never an empty file, and nothing beside it.
+TEST_F(PictureFileWrite, AKilledWriteLeavesTheOldOrTheNewFileAndNothingBeside)
+{
+    constexpr int kKills = 30;
+    makeNoise(640, 480);
+    const ComPtr<IBitmap> noise = loaded("noise.png");
+    const ComPtr<IBitmap> black = created(640, 480);
+    const QByteArray first = savedToStream(noise.get(), BITMAP_FILE_BMP, 24, 0);
+    const QByteArray second = savedToStream(black.get(), BITMAP_FILE_BMP, 24, 0);
+    const QString target = written("1.bmp", first);
+    const QStringList files = QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    std::mt19937 random(kKills);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n)
+                (n % 2 ? noise : black)->SaveFile(wide(target).c_str(), BITMAP_FILE_BMP, 24, 0);
+        }
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(1000, 30000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const QByteArray now = fileBytes(target);
+        EXPECT_TRUE(now == first || now == second) << now.size() << " bytes";
+        EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "print/filesend/sendexceptions.h"
 #include "tests/controls/optionstest.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"
 
@@ -18,6 +19,14 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,7 +108,7 @@ protected:
 };
 
 // The archive as Python's zipfile reads it: names, flags, methods, CRC test, contents and times.
-TEST_F(Destinations, AZipArchiveHoldsEveryFileUnderItsBackslashNameDeflatedWithUtf8Names)
+TEST_F(Destinations, AZipArchiveHoldsEveryFileUnderItsSlashNameDeflatedWithUtf8Names)
 {
     writeFile(path("src/job.gqv"), QByteArray("job file"));
     writeFile(path("src/Bild Ä.jpg"), QByteArray(100000, 'x'));
@@ -120,7 +129,7 @@ TEST_F(Destinations, AZipArchiveHoldsEveryFileUnderItsBackslashNameDeflatedWithU
 import os, time, zipfile
 z = zipfile.ZipFile(zpath)
 assert z.testzip() is None
-sources = {'Job 1.gqv': 'job.gqv', 'Job 1#Images\\Bild Ä.jpg': 'Bild Ä.jpg', 'Job 1#Graphics\\empty.png': 'empty.png'}
+sources = {'Job 1.gqv': 'job.gqv', 'Job 1#Images/Bild Ä.jpg': 'Bild Ä.jpg', 'Job 1#Graphics/empty.png': 'empty.png'}
 assert [i.filename for i in z.infolist()] == list(sources), [i.filename for i in z.infolist()]
 for i in z.infolist():
     assert i.flag_bits & 0x800, hex(i.flag_bits)
@@ -180,9 +189,9 @@ TEST_F(Destinations, ASendFolderHoldsRealSubFolders)
     EXPECT_EQ(entries(), (QStringList{"Job.job", "src"})) << "no staging folder left";
 }
 
-// A send folder the user already had keeps its files when the send fails, and takes the new ones
-// beside them when it succeeds.
-TEST_F(Destinations, AnExistingSendFolderIsUntouchedByAFailureAndMergedIntoOnSuccess)
+// A send folder the user already had keeps its files when the send fails, and is replaced whole by
+// the new one when it succeeds.
+TEST_F(Destinations, AnExistingSendFolderIsUntouchedByAFailureAndReplacedWholeOnSuccess)
 {
     writeFile(path("Job.job/mine.txt"), QByteArray("mine"));
     writeFile(path("Job.job/Job#Images/a.jpg"), QByteArray("old a"));
@@ -200,8 +209,154 @@ TEST_F(Destinations, AnExistingSendFolderIsUntouchedByAFailureAndMergedIntoOnSuc
         as.Finish();
     }
     EXPECT_EQ(readFile(path("Job.job/Job#Images/a.jpg")), QByteArray("new a"));
-    EXPECT_EQ(readFile(path("Job.job/mine.txt")), QByteArray("mine"));
+    EXPECT_FALSE(QFileInfo::exists(path("Job.job/mine.txt")));
     EXPECT_EQ(entries(), (QStringList{"Job.job", "src"}));
+}
+
+// The last step failing: the archive cannot take its name (a folder has it by then). Finish says
+// so, the folder stays as it was and nothing is left beside it.
+TEST_F(Destinations, AnArchiveThatCannotTakeItsNameFailsTheFinish)
+{
+    writeFile(path("src/a.jpg"), QByteArray("image a"));
+    {
+        CFileSendAs_ZIP as(CString(path("Job.zip")));
+        as.AddFile(CString(path("src/a.jpg")), CString(u"Job#Images\\a.jpg"));
+        writeFile(path("Job.zip/mine.txt"), QByteArray("mine"));
+        EXPECT_THROW(as.Finish(), CMyException);
+    }
+    EXPECT_EQ(readFile(path("Job.zip/mine.txt")), QByteArray("mine"));
+    EXPECT_EQ(entries(), (QStringList{"Job.zip", "src"}));
+}
+
+// A full disk at any point of a send (the file size limit stands in for it) fails it with the
+// system's text, and the archive or folder that was there stays as it was, with nothing beside it.
+TEST_F(Destinations, AFullDiskAnywhereFailsTheSendAndLeavesTheOldOutput)
+{
+    writeFile(path("src/job.gqv"), QByteArray(30000, 'j'));
+    QByteArray noise(40000, '\0');
+    std::mt19937 random(1);
+    for (char &c : noise)
+        c = char(random());
+    writeFile(path("src/a.jpg"), noise);
+    writeFile(path("Job.zip"), QByteArray("the user's archive"));
+    writeFile(path("Job.job/mine.txt"), QByteArray("the user's folder"));
+    const auto send = [&](CFileSendAs &as) {
+        as.AddFile(CString(path("src/job.gqv")), CString(u"Job.gqv"));
+        as.AddFile(CString(path("src/a.jpg")), CString(u"Job#Images\\a.jpg"));
+        as.Finish();
+    };
+    std::string full;
+    ASSERT_TRUE(FormatWin32ErrorText(full, uint32_t(savefile::HResultFromErrno(EFBIG))));
+    for (const int64_t room : {int64_t(0), int64_t(100), int64_t(20000), int64_t(35000)}) {
+        SCOPED_TRACE(room);
+        std::string zipSaid, folderSaid;
+        {
+            const FileSizeLimit limit(room);
+            try {
+                CFileSendAs_ZIP as(CString(path("Job.zip")));
+                send(as);
+            } catch (const std::exception &e) {
+                zipSaid = e.what();
+            }
+            try {
+                CFileSendAs_Folder as(CString(path("Job.job")));
+                send(as);
+            } catch (const std::exception &e) {
+                folderSaid = e.what();
+            }
+        }
+        EXPECT_EQ(zipSaid, full);
+        EXPECT_NE(folderSaid.find(full), std::string::npos) << folderSaid;
+        EXPECT_EQ(folderSaid.find(".cpp"), std::string::npos) << folderSaid;
+        EXPECT_EQ(readFile(path("Job.zip")), QByteArray("the user's archive"));
+        EXPECT_EQ(QDir(path("Job.job")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"mine.txt"});
+        EXPECT_EQ(entries(), (QStringList{"Job.job", "Job.zip", "src"}));
+    }
+}
+
+// What a killed send left beside its archive or folder (named as the send names it, older than
+// this process, marked by no writer) goes with the next send to the same path; other names stay.
+TEST_F(Destinations, TheNextSendRemovesWhatAKilledSendLeftBeside)
+{
+    writeFile(path("src/a.jpg"), QByteArray("image a"));
+    const QStringList left = {"~kqJob.zip.Ab12Cd.TMP", "~kqJob.job.Xy34Zw/Job#Images/a.jpg"};
+    const QStringList kept = {"~kqJob.zip.notours", "~kqOther.job.Xy34Zw/a.jpg", "~kqJob.zip.Ab12Cd.TMP.x"};
+    for (const QString &name : left + kept) {
+        writeFile(path(name.toUtf8().constData()), QByteArray("left"));
+        for (QString at = name; !at.isEmpty(); at = QFileInfo(at).path() == "." ? QString() : QFileInfo(at).path()) {
+            const struct timespec past[2] = {{1, 0}, {1, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path(at.toUtf8().constData())).constData(), past, 0);
+        }
+    }
+    {
+        CFileSendAs_ZIP as(CString(path("Job.zip")));
+        as.AddFile(CString(path("src/a.jpg")), CString(u"Job#Images\\a.jpg"));
+        as.Finish();
+    }
+    {
+        CFileSendAs_Folder as(CString(path("Job.job")));
+        as.AddFile(CString(path("src/a.jpg")), CString(u"Job#Images\\a.jpg"));
+        as.Finish();
+    }
+    EXPECT_EQ(entries(), (QStringList{"Job.job", "Job.zip", "src", "~kqJob.zip.Ab12Cd.TMP.x", "~kqJob.zip.notours",
+                                      "~kqOther.job.Xy34Zw"}));
+}
+
+// A send killed at any moment leaves the old archive or folder or the whole new one, never a mix
+// of the two, a part or an empty file.
+TEST_F(Destinations, AKilledSendLeavesTheOldOrTheNewOutputWhole)
+{
+    constexpr int kKills = 20;
+    constexpr int kFiles = 8;
+    for (int version = 1; version <= 2; ++version)
+        for (int n = 0; n < kFiles; ++n)
+            writeFile(path(QString("src%1/%2.jpg").arg(version).arg(n).toUtf8().constData()),
+                      QByteArray::number(version).repeated(20000 + n));
+    // The version every file of the output holds, 0 for a mixed, partial or missing one.
+    const auto versionOf = [&](const QString &name, bool zip) {
+        const QString script =
+            QStringLiteral("import os, sys, zipfile\np = sys.argv[1]\n") +
+            (zip ? QStringLiteral("z = zipfile.ZipFile(p)\nfiles = [z.read(i) for i in z.infolist()]\n")
+                 : QStringLiteral("files = [open(os.path.join(p, 'Job#Images', f), 'rb').read()"
+                                  " for f in sorted(os.listdir(os.path.join(p, 'Job#Images')))]\n")) +
+            QStringLiteral("v = {f[:1] for f in files}\n"
+                           "print(v.pop().decode() if len(files) == %1 and len(v) == 1 else 0)\n")
+                .arg(kFiles);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", script, path(name.toUtf8().constData())});
+        python.waitForFinished(30000);
+        return python.readAllStandardOutput().trimmed().toInt();
+    };
+    for (const bool zip : {true, false}) {
+        const QString name = zip ? "Job.zip" : "Job.job";
+        const auto send = [&](int version) {
+            std::unique_ptr<CFileSendAs> as;
+            if (zip)
+                as = std::make_unique<CFileSendAs_ZIP>(CString(path(name.toUtf8().constData())));
+            else
+                as = std::make_unique<CFileSendAs_Folder>(CString(path(name.toUtf8().constData())));
+            for (int n = 0; n < kFiles; ++n)
+                as->AddFile(CString(path(QString("src%1/%2.jpg").arg(version).arg(n).toUtf8().constData())),
+                            CString(QString("Job#Images\\%1.jpg").arg(n)));
+            as->Finish();
+        };
+        send(1);
+        std::mt19937 random(kKills);
+        for (int kill = 0; kill < kKills; ++kill) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(kill));
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (int n = 0;; ++n)
+                    send(2 - n % 2);
+            }
+            ::usleep(useconds_t(std::uniform_int_distribution<int>(1000, 40000)(random)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_NE(versionOf(name, zip), 0);
+        }
+    }
 }
 
 TEST_F(Destinations, LocalPathHelpers)
@@ -270,7 +425,7 @@ TEST_F(Destinations, AnEntryOfFourGibibytesIsWrittenWithZip64)
     const QString script = QStringLiteral("zpath = r'%1'\n").arg(zip.qstring()) + QStringLiteral(R"(
 import zipfile, zlib
 z = zipfile.ZipFile(zpath)
-big = z.getinfo('Job#Images\\big.bin')
+big = z.getinfo('Job#Images/big.bin')
 crc, size = 0, 0
 with z.open(big) as f:
     while True:
@@ -280,7 +435,7 @@ with z.open(big) as f:
         assert block.count(0) == len(block)
         crc, size = zlib.crc32(block, crc), size + len(block)
 assert size == big.file_size == (1 << 32) + 1 and crc == big.CRC
-print(z.getinfo('Job#Images\\small.txt').extract_version, big.extract_version)
+print(z.getinfo('Job#Images/small.txt').extract_version, big.extract_version)
 )");
     EXPECT_EQ(RunPython(script).trimmed(), QByteArray("20 45"));
 }

@@ -1,4 +1,6 @@
-#include "foundation/errors/myexception.h"
+#include "foundation/errortexts.h"
+#include "foundation/myexception.h"
+#include "foundation/savefile.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesend/ftpupload.h"
 #include "tests/print/ftpserver.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -154,6 +157,22 @@ TEST_F(FtpUpload, AReadOnlyUserCannotCreateTheFileAndNothingStays)
     EXPECT_FALSE(QFileInfo::exists(local("f")));
     EXPECT_EQ(QDir(server.root.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"incoming"});
+}
+
+// A local file that cannot be read fails the upload with the system's text for the failed read.
+TEST_F(FtpUpload, ALocalReadErrorFailsTheUploadWithTheSystemText)
+{
+    writeFile(local("unreadable/a.txt"), QByteArray(1000, 'a'));
+    std::string expected;
+    ASSERT_TRUE(FormatWin32ErrorText(expected, uint32_t(savefile::HResultFromErrno(EISDIR))));
+    FtpConnection connection(settings, feedback);
+    const CString folder = connection.Logon();
+    try {
+        FtpUploadFile(CString(local("unreadable")), folder + CString(u"Job.zip"), connection, 1000, 0);
+        FAIL() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.what(), expected);
+    }
 }
 
 // A name that would add a command or leave the remote folder, and credentials with a line break,

@@ -8,11 +8,14 @@
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comclasses.h"
 #include "print/print.h"
-#include "print/dialogs/printingdlg.h"
-#include "print/outputs/printoutput.h"
-#include "print/outputs/printtobitmap.h"
+#include "print/printingdlg.h"
+#include "print/printoutput.h"
+#include "print/printtobitmap.h"
+#include "render/frameunits.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/print/filetesting.h"
 #include "tests/print/outputrun.h"
 #include "tests/print/patternpage.h"
 #include "tests/print/printdlgtest.h"
@@ -26,9 +29,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace printdlgtest;
 using printtest::kSrgbProfile;
@@ -305,6 +314,116 @@ TEST_F(PdfOutputTest, FailedCancelledAndUnwritableJobsLeaveNothing)
         EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     }
+}
+
+// A page in millimetres: A4 is 595.28 x 841.89 points and at 30 dpi 248.03 x 350.79 pixels, each
+// cut to whole units (rounding would give 842 points and 351 pixels; millimetres read as inches a
+// page of 15120 points).
+TEST_F(PdfOutputTest, AnA4PageInMillimetresIsCutToWholePointsAndPixels)
+{
+    class A4Page : public PatternPage {
+    public:
+        A4Page() : PatternPage(210 / 25.4, 297 / 25.4) {}
+        hvzImage::THvzSize GetPageSize() override { return {kMillimetres, 210, 297, 0}; }
+    } page;
+    CPrint::GetInstance().CutMarksOn = false;
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page})) << output.GetErrorText().qstring().toStdString();
+    expectValid(file("1.pdf"));
+    const QString info = runTool("pdfinfo", {file("1.pdf")}).out;
+    EXPECT_TRUE(info.contains("Page size:       595 x 841 pts")) << info.toStdString();
+    EXPECT_EQ(images(file("1.pdf")), QStringList{"image 248x350 rgb 1"});
+}
+
+// Pictures go into the PDF from memory: a temporary folder that cannot be written is no obstacle.
+TEST_F(PdfOutputTest, PicturesAreEmbeddedWithoutTemporaryFiles)
+{
+    qputenv("TMPDIR", m_dir.filePath("missing").toUtf8());
+    PatternPage page(2, 3);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page})) << output.GetErrorText().qstring().toStdString();
+    expectValid(file("1.pdf"));
+    EXPECT_EQ(images(file("1.pdf")), QStringList{"image 60x90 rgb 1"});
+}
+
+// A full disk at any point of the write (the file size limit stands in for it) fails the job with
+// the system's text and leaves nothing in the folder but what was there.
+TEST_F(PdfOutputTest, AFullDiskAnywhereFailsTheJobAndLeavesNothing)
+{
+    PatternPage first(2, 3), second(3, 2, 0x0000FF);
+    int64_t size = 0;
+    {
+        CPrintToPdf whole(nullptr);
+        ASSERT_TRUE(printJob(whole, {&first, &second}));
+        size = QFileInfo(file("1.pdf")).size();
+        QFile::remove(file("1.pdf"));
+    }
+    QFile mine(file("1.pdf"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    for (const int64_t room : {int64_t(0), int64_t(19), size / 2, size - 200, size - 1}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size));
+        CPrintToPdf output(nullptr);
+        bool printed;
+        {
+            const FileSizeLimit limit(room);
+            printed = printJob(output, {&first, &second});
+        }
+        EXPECT_FALSE(printed);
+        const QString said = output.GetErrorText().qstring();
+        EXPECT_TRUE(said.contains("There is not enough space on the disk.")) << said.toStdString();
+        EXPECT_FALSE(said.contains(".cpp")) << said.toStdString();
+        EXPECT_EQ(outFiles(), QStringList{"1.pdf"});
+        EXPECT_EQ(readFile(file("1.pdf")), "mine");
+    }
+}
+
+// A job killed at any moment leaves whole PDF files or none, never an empty or partial one; what it
+// left beside goes with the next job.
+TEST_F(PdfOutputTest, AKilledJobLeavesWholeFilesOnlyAndTheNextJobTidiesUp)
+{
+    constexpr int kKills = 20;
+    PatternPage first(2, 3), second(3, 2, 0x0000FF);
+    CPrint::GetInstance().PDF_DPI = 100;
+    QDir().mkpath(out());
+    std::mt19937 random(kKills);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                CPrintToPdf output(nullptr);
+                if (output.BeginJob(nullptr, 2)) {
+                    const bool printed = output.Print(first, 1, -1) && output.Print(second, 1, -1);
+                    output.EndJob(printed);
+                }
+            }
+        }
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(2000, 80000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    QStringList made, beside;
+    for (const QString &name : outFiles())
+        (name.endsWith(".pdf") ? made : beside).append(name);
+    for (const QString &name : made) {
+        SCOPED_TRACE(name.toStdString());
+        expectValid(file(name));
+    }
+    // What the killed jobs left beside is older than a later job's process: the next job removes it.
+    for (const QString &name : beside) {
+        EXPECT_TRUE(name.startsWith("~kq.pdf.") && name.endsWith(".TMP")) << name.toStdString();
+        const struct timespec past[2] = {{1, 0}, {1, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(file(name)).constData(), past, 0);
+    }
+    CPrintToPdf next(nullptr);
+    ASSERT_TRUE(printJob(next, {&first}));
+    for (const QString &name : outFiles())
+        EXPECT_TRUE(name.endsWith(".pdf")) << name.toStdString();
+    EXPECT_EQ(outFiles().size(), made.size() + 1);
 }
 
 TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)

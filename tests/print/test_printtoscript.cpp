@@ -16,6 +16,7 @@
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"
 #include "tests/print/outputrun.h"
@@ -35,9 +36,15 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <random>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using printtest::kSrgbProfile;
 using printtest::PatternPage;
@@ -413,6 +420,86 @@ TEST_F(PrintJobTest, TakenNamesDrawOtherNumbersAndNoneIsReplaced)
     EXPECT_EQ(summary(out() + "/" + name(4242))["header"].toObject()["count"].toInt(), 1);
 }
 
+// A full disk at any point of the run (the file size limit stands in for it) fails the run, says so
+// with the system's text, and leaves no file, neither under a print-job name nor beside one.
+TEST_F(PrintJobTest, AFullDiskAnywhereFailsTheRunAndLeavesNoFile)
+{
+    JobPage first(2, 3), second(3, 2), third(2, 3);
+    const std::vector<std::pair<CPage *, int>> pages = {{&first, 1}, {&second, 2}, {&third, 1}};
+    int64_t size = 0;
+    {
+        CPrintToScript whole(m_document.get());
+        ASSERT_TRUE(print(whole, pages)) << whole.GetErrorText().qstring().toStdString();
+        size = QFileInfo(whole.GetFilePath().qstring()).size();
+        QFile::remove(whole.GetFilePath().qstring());
+    }
+    ASSERT_GT(size, 3 * 4096);
+    for (const int64_t room : {int64_t(0), int64_t(512), int64_t(4096), size / 2, size - 4096, size - 1}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size));
+        m_prompter.boxes.clear();
+        CPrintToScript output(m_document.get());
+        bool printed;
+        {
+            const FileSizeLimit limit(room);
+            printed = print(output, pages);
+        }
+        EXPECT_FALSE(printed);
+        QString said = output.GetErrorText().qstring();
+        for (const uitest::Box &box : m_prompter.boxes)
+            said += '|' + box.text.qstring();
+        EXPECT_TRUE(said.contains("There is not enough space on the disk.")) << said.toStdString();
+        EXPECT_FALSE(said.contains(".cpp")) << said.toStdString();
+        EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+    }
+}
+
+// A run killed at any moment leaves no file under a print-job name or a whole one, never an empty
+// or partial one; what it left beside goes with the next run of the job.
+TEST_F(PrintJobTest, AKilledRunLeavesAWholeFileOrNoneAndTheNextRunTidiesUp)
+{
+    constexpr int kKills = 20;
+    JobPage first(2, 3), second(3, 2);
+    const std::vector<std::pair<CPage *, int>> pages = {{&first, 1}, {&second, 1}};
+    QDir().mkpath(out());
+    std::mt19937 random(kKills);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                CPrintToScript output(m_document.get());
+                if (output.BeginJob(nullptr, 2)) {
+                    const bool printed = output.Print(first, 1, -1) && output.Print(second, 1, -1);
+                    output.EndJob(printed);
+                }
+            }
+        }
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(2000, 80000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    QStringList made, beside;
+    for (const QString &name : outFiles())
+        (name.startsWith('@') ? made : beside).append(name);
+    for (const QString &name : made) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(summary(out() + "/" + name)["header"].toObject()["count"].toInt(), 2);
+    }
+    // What the killed runs left beside is older than a later run's process: the next run removes it.
+    for (const QString &name : beside) {
+        EXPECT_TRUE(name.startsWith("~kq@Spring 2026.bzx.") && name.endsWith(".TMP")) << name.toStdString();
+        const struct timespec past[2] = {{1, 0}, {1, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(out() + "/" + name).constData(), past, 0);
+    }
+    CPrintToScript next(m_document.get());
+    ASSERT_TRUE(print(next, pages)) << next.GetErrorText().qstring().toStdString();
+    for (const QString &name : outFiles())
+        EXPECT_TRUE(name.startsWith('@')) << name.toStdString();
+    EXPECT_EQ(outFiles().size(), made.size() + 1);
+}
+
 TEST_F(PrintJobTest, TheCutterStreamHoldsTheCuttersTypeAndHeaderLine)
 {
     CPrint &print = CPrint::GetInstance();
@@ -445,6 +532,22 @@ TEST_F(PrintJobTest, AnUnsuccessfulFinishDeletesTheFile)
     EXPECT_EQ(outFiles().size(), 1);
     EXPECT_FALSE(output.EndJob(false));
     EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+}
+
+// The last step failing, the file's renaming to its print-job name (the folder is gone by then),
+// fails the run with the system's text and leaves no file.
+TEST_F(PrintJobTest, AFailedRenamingAtTheEndFailsTheRun)
+{
+    JobPage page(2, 3);
+    CPrintToScript output(m_document.get());
+    ASSERT_TRUE(output.BeginJob(nullptr, 1));
+    ASSERT_TRUE(output.Print(page, 1, -1));
+    ASSERT_TRUE(QDir(out()).removeRecursively());
+    EXPECT_FALSE(output.EndJob(true));
+    EXPECT_EQ(output.GetErrorCode(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(output.GetErrorText().IsEmpty());
+    EXPECT_TRUE(output.GetFilePath().IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out()));
 }
 
 TEST_F(PrintJobTest, TheNoPreviewSwitchIsReadAsADwordOnly)

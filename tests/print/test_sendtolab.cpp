@@ -25,6 +25,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace doctest;
 
 namespace {
@@ -206,13 +209,13 @@ TEST_F(SendToLabTest, AZipHoldsTheJobCopyImagesGraphicsAndTemplatesInOrder)
     QDir().mkpath(file("out"));
     sendZip(zip);
     ASSERT_TRUE(QFileInfo::exists(zip)) << lastBox().toStdString();
-    QStringList expected{"Job.gqv", "Job#Images\\a.jpg", "Job#Images\\c.jpg", "Job#Graphics\\logo.png"};
+    QStringList expected{"Job.gqv", "Job#Images/a.jpg", "Job#Images/c.jpg", "Job#Graphics/logo.png"};
     // The queues' pages in the store's order, each queue followed by the item sheet: the layout (a
     // compound one with its parts) and plate of a page, the sheet layout and plate of a sheet, each
     // file once; then the composite page's four templates and the group page's.
     auto once = [&expected](std::initializer_list<const char *> files) {
         for (const char *name : files) {
-            const QString entry = QStringLiteral("Job#Templates\\") + QString::fromLatin1(name);
+            const QString entry = QStringLiteral("Job#Templates/") + QString::fromLatin1(name);
             if (!expected.contains(entry))
                 expected << entry;
         }
@@ -236,7 +239,7 @@ z = zipfile.ZipFile(zpath)
 assert z.testzip() is None
 for i in z.infolist():
     assert i.flag_bits & 0x800 and i.compress_type == 8, (i.filename, hex(i.flag_bits))
-sources = {'Job#Images\\a.jpg': 'pics/a.jpg', 'Job#Images\\c.jpg': 'other/c.jpg', 'Job#Graphics\\logo.png': 'art/logo.png'}
+sources = {'Job#Images/a.jpg': 'pics/a.jpg', 'Job#Images/c.jpg': 'other/c.jpg', 'Job#Graphics/logo.png': 'art/logo.png'}
 for name, src in sources.items():
     f = os.path.join(base, src)
     assert z.read(name) == open(f, 'rb').read(), name
@@ -356,10 +359,16 @@ TEST_F(SendToLabTest, FailuresLeaveNothingBehind)
 }
 
 // With FTP the archive and the folder are made in the temporary folder, uploaded under the prefix
-// and the job's name, and removed afterwards.
+// and the job's name, and removed afterwards, together with what killed sends of the job left there.
 TEST_F(SendToLabTest, ViaFtpTheZipAndTheFolderReachTheLabAndNothingStaysLocally)
 {
     makeJob();
+    for (const QString &left : {QStringLiteral("~kqJob.zip.Ab12Cd.TMP"), QStringLiteral("~kqJob.job.Xy34Zw/Job.gqv")}) {
+        writeFile(tmp() + "/" + left, QByteArray("left by a killed send"));
+        const struct timespec past[2] = {{1, 0}, {1, 0}};
+        for (const QString &name : {left, left.section('/', 0, 0)})
+            ::utimensat(AT_FDCWD, QFile::encodeName(tmp() + "/" + name).constData(), past, 0);
+    }
     FtpServer server;
     ASSERT_TRUE(server.Start());
     SetBusyBoxExecutable(QStringLiteral(BUSYBOX_EXECUTABLE));
@@ -381,7 +390,7 @@ TEST_F(SendToLabTest, ViaFtpTheZipAndTheFolderReachTheLabAndNothingStaysLocally)
 import zipfile
 z = zipfile.ZipFile(zpath)
 assert z.testzip() is None
-print(z.read('Job#Images\\a.jpg') == b'a' * 300000, len(z.infolist()))
+print(z.read('Job#Images/a.jpg') == b'a' * 300000, len(z.infolist()))
 )");
     EXPECT_EQ(RunPython(script).trimmed(), QByteArray("True 16"));
 

@@ -81,7 +81,8 @@ struct IBitmap : IUnknown {
     //    resolution in its header and pixel map. Not read back.
     // Other types or bits E_INVALIDARG; an empty picture E_UNEXPECTED. The file is written in a
     // temporary file of the same folder, synced and renamed over the path: S_OK only once it is
-    // complete, and a failure leaves no part of it under the path. Equal pictures give equal bytes.
+    // complete, and a failure leaves no part of it under the path and nothing beside it; a full disk
+    // gives STG_E_MEDIUMFULL. Equal pictures give equal bytes.
     virtual HRESULT SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality) = 0;
 
     // Writes the persisted form at the stream's position: versioned, self-delimiting, and equal bytes

@@ -18,8 +18,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace imaging {
 
@@ -246,20 +249,30 @@ void encodeInPieces(LONG type, const Picture &picture, bool grey, const ByteSink
         encodeTga(picture, grey, sink);
 }
 
+// Fails for a write that did not reach the disk: for want of room (a full disk, a quota, the file
+// size limit) STG_E_MEDIUMFULL, else STG_E_WRITEFAULT, either with the system's text for `error`.
+[[noreturn]] void failWrite(const QString &path, int error)
+{
+    if (error == 0)
+        error = EIO;
+    const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+    fail(full ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT,
+         QStringLiteral("The picture file \"%1\" could not be written: %2").arg(path, qt_error_string(error)));
+}
+
 // Replaces the file at path with the total bytes that produce hands to its sink, as
 // writeFileAtomically says; progress after each step's bytes (total may be 0 without progress).
 void writeFileAtomically(const QString &path, int64_t total, const std::function<void(const ByteSink &)> &produce,
                          const FileProgress &progress)
 {
+    // Unbuffered, every write reaches the file at once and its failure is seen here: a buffered
+    // last write would fail inside commit(), which renames all the same.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const bool folderExists = QFileInfo(path).dir().exists();
         fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
              QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
     }
-    const auto writeFault = [&] {
-        fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
-    };
     // A step at a time; a stop or a failure leaves the temporary file, which goes with file, uncommitted.
     const FileProgress::Run run(progress);
     const int64_t step = progress.active() ? progress.stepBytes(total) : std::numeric_limits<int64_t>::max();
@@ -267,8 +280,9 @@ void writeFileAtomically(const QString &path, int64_t total, const std::function
     produce([&](const char *bytes, size_t size) {
         while (size > 0) {
             const int64_t n = stepEnd > done ? std::min<int64_t>(int64_t(size), stepEnd - done) : int64_t(size);
+            errno = 0;
             if (file.write(bytes, n) != n)
-                writeFault();
+                failWrite(path, errno);
             done += n;
             bytes += n;
             size -= size_t(n);
@@ -278,9 +292,19 @@ void writeFileAtomically(const QString &path, int64_t total, const std::function
             }
         }
     });
-    // commit() syncs the temporary file before it renames it over the path.
+    // commit() syncs too but does not look at the answer, and a full disk may only show there.
+    if (::fsync(file.handle()) != 0)
+        failWrite(path, errno);
     if (!file.commit())
-        writeFault();
+        fail(STG_E_WRITEFAULT,
+             QStringLiteral("The picture file \"%1\" could not be put in place: %2").arg(path, file.errorString()));
+    // The new name lasts a crash only once the folder is synced; the file is in place either way.
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 } // namespace

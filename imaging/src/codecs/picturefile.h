@@ -49,10 +49,13 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 // pictfile.h); std::bad_alloc when memory runs out.
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);
 
-// Replaces the file at path with the bytes through a temporary file in the same folder that is synced
-// and then renamed over it, so the path holds the old file or the complete new one, never a part.
-// Fails with ComFailure: HR_ERROR_PATH_NOT_FOUND without the folder, E_ACCESSDENIED when it cannot be
-// written, STG_E_WRITEFAULT when the writing fails, E_ABORT when the progress is stopped.
+// Replaces the file at path with the bytes through a temporary file in the same folder that is put
+// in place only when every write and the sync succeeded, so the path holds the old file or the
+// complete new one, never a part. The temporary file has no name until then (QSaveFile), so a
+// failure or a killed process leaves nothing behind. Fails with ComFailure, the system's text in its
+// description: HR_ERROR_PATH_NOT_FOUND without the folder, E_ACCESSDENIED when it cannot be written,
+// STG_E_MEDIUMFULL when the disk (or the file size limit) has no room, STG_E_WRITEFAULT when the
+// writing fails otherwise, E_ABORT when the progress is stopped.
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const FileProgress &progress = {});
 // Writes the picture as a file of the type at path: the bytes encodePictureFile gives, written as
 // writeFileAtomically does and failing as both do. PCX and TGA are written as they are encoded,

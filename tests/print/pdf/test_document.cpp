@@ -245,6 +245,40 @@ TEST_F(PdfDocuments, AFailedWriteMakesFinishAnswerFalseAndLeavesTheTargetAsItWas
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("out.pdf")}));
 }
 
+// Finishing under names chosen at the end: the first free one is taken and no file is replaced;
+// when every name is taken the answer is false with EEXIST, and nothing is left beside.
+TEST_F(PdfDocuments, FinishingAsNewTakesTheFirstFreeNameAndReplacesNone)
+{
+    QFile taken(path(QStringLiteral("a.pdf")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    const std::vector<std::string> names = {path(QStringLiteral("a.pdf")).toStdString(),
+                                            path(QStringLiteral("b.pdf")).toStdString()};
+    for (const size_t offered : {size_t(2), size_t(1)}) {
+        SCOPED_TRACE(offered);
+        size_t next = 0;
+        int asked = 0;
+        pdf::Document document(target(), 1.5);
+        document.AddPage(pdf::Page(10, 10), 1);
+        const bool finished = document.FinishAsNew([&] {
+            ++asked;
+            return next < offered ? names[next++] : std::string();
+        });
+        EXPECT_EQ(finished, offered == 2);
+        EXPECT_EQ(asked, 2) << "no name is asked for after one is taken";
+        EXPECT_EQ(document.Error(), offered == 2 ? 0 : EEXIST);
+        EXPECT_EQ(ReadFile(path(QStringLiteral("a.pdf"))), QByteArray("mine"));
+        EXPECT_EQ(folderNames(), offered == 2 ? (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")})
+                                              : QStringList{QStringLiteral("a.pdf")});
+        QFile::remove(path(QStringLiteral("b.pdf")));
+    }
+    pdf::Document document(target(), 1.5);
+    document.AddPage(pdf::Page(10, 10), 1);
+    ASSERT_TRUE(document.FinishAsNew([&] { return names[1]; }));
+    expectQpdfClean(path(QStringLiteral("b.pdf")));
+}
+
 TEST_F(PdfDocuments, AFileThatCannotBeMadeWritesNothingAndFinishAnswersFalse)
 {
     pdf::Document document(path(QStringLiteral("no folder/out.pdf")).toStdString(), 1.5);

@@ -72,6 +72,28 @@ TEST_F(PdfGraphics, AnImageDictionaryFollowsItsDepthColourSpaceAndMask)
     }
 }
 
+// The bytes of a JPEG file in memory go in unchanged, with their length given directly, as the
+// file's would; bytes that are no embeddable JPEG take no number.
+TEST_F(PdfGraphics, JpegBytesInMemoryGoInUnchanged)
+{
+    const QByteArray bytes = ReadFile(jpeg(QStringLiteral("colour.jpg"), QStringLiteral("RGB"), 12, 10));
+    const QByteArray damaged = bytes.left(3) + QByteArray(40, 'x');
+    {
+        pdf::Document document(target(), 1.5);
+        EXPECT_EQ(document.AddImage(damaged.constData(), size_t(damaged.size()), 0, 0).object, 0u);
+        const pdf::ImageRef image = document.AddImage(bytes.constData(), size_t(bytes.size()), 0, 0);
+        EXPECT_EQ(image.object, 1u);
+        EXPECT_EQ(image.width, 12);
+        EXPECT_EQ(image.height, 10);
+    }
+    const QByteArray file = ReadFile(pdfPath());
+    const QByteArray text = ObjectText(file, 1);
+    EXPECT_TRUE(text.contains("\t/Length " + QByteArray::number(bytes.size()) + "\r\n"))
+        << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("stream\r\n" + bytes + "\r\nendstream"));
+    expectQpdfClean(pdfPath());
+}
+
 TEST_F(PdfGraphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
 {
     const QByteArray jpegBytes = ReadFile(jpeg(QStringLiteral("source.jpg"), QStringLiteral("RGB"), 8, 8));
