@@ -7,8 +7,8 @@
 // destination destroyed unfinished removes exactly that, so a failed send leaves the file or folder
 // that was there before as it was. What a killed send left beside goes with the next send to the
 // same path.
-#include "foundation/savefile.h"
-#include "platform/cstring.h"
+#include "foundation/files/savefile.h"
+#include "platform/text/cstring.h"
 
 #include <memory>
 

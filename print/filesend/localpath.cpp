@@ -1,9 +1,9 @@
 #include "print/filesend/localpath.h"
 
-#include "foundation/errortexts.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/savefile.h"
 
 #include <QDir>
 #include <QFile>

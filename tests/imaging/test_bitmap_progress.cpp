@@ -4,7 +4,7 @@
 
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"
-#include "platform/connectionpoints.h"
+#include "platform/com/connectionpoints.h"
 #include "tests/platform/filesizelimit.h"
 
 #include <QFileInfo>
