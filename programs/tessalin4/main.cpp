@@ -4,8 +4,7 @@
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
 #include "groups/groupsstart.h"
-#include "images/export/imagesexportdlg.h"
-#include "images/importsettings.h"
+#include "images/imagesstart.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/printpagecache.h"
@@ -28,13 +27,13 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // The layers above the application register what the layers below ask of them.
+    // The layers above the application register what the layers below ask of them, lowest first
+    // (the order of TESSALIN_FOLDERS).
     StartRender();
-    RegisterImagesImportOptions();
-    RegisterImagesExport();
-    StartPrint();
-    StartPacks();
+    StartImages();
     StartGroups();
+    StartPacks();
+    StartPrint();
     StartOrders();
     StartDetails();
     StartupHooks hooks;
