@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "foundation/errorreport.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
@@ -96,6 +97,7 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
                                      : copy->Resample(newWidth, newHeight, bits));
         return copy;
     } catch (...) {
+        LogCurrentException("Making a picture to the byte budget");
         return nullptr;
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/guard.h"
 
 #include <QCoreApplication>
+#include <QtDebug>
 
 namespace {
 
@@ -65,6 +66,16 @@ void ReportCurrentExceptionForFile(const QString &path)
     if (text.isEmpty())
         text = GetUnexpectedErrorText().qstring();
     ShowReportBox(CString(path + QStringLiteral("\n\n") + text), applicationName(), kErrorBox);
+}
+
+void LogCurrentException(const char *what)
+{
+    const CCurrentException current(true);
+    QString text;
+    current.GetText(text);
+    if (text.isEmpty())
+        text = GetUnexpectedErrorText().qstring();
+    qWarning().noquote() << what << "failed:" << text;
 }
 
 void RegisterErrorReports()

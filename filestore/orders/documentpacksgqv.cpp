@@ -377,6 +377,7 @@ template <class Read> void readQueuePages(gqv::QueueHoldings &holdings, IStorage
                 throw CMyException(hr, "hr", "documentpacksgqv", __LINE__);
             read(stream.get(), queue.key, list);
         } catch (...) {
+            // A missing or damaged page list reads as none, as an older job without it.
             list.Clear();
         }
     }
