@@ -78,7 +78,7 @@ void LogCurrentException(const char *what)
     qWarning().noquote() << what << "failed:" << text;
 }
 
-void RegisterErrorReports()
+void StartFoundation()
 {
     ui::RegisterCurrentExceptionHandler([](bool show) {
         // Owning: a framework exception is deleted when this goes, shown or not.

@@ -30,8 +30,8 @@ void ReportCurrentExceptionForFile(const QString &path);
 // the exception has none) and deletes a framework exception. Call it only inside a catch handler.
 void LogCurrentException(const char *what);
 
-// Makes the window layer's guards (ui::Guard, the application's last net) classify what they catch
-// with CCurrentException and show its text (the unexpected-error text when it is empty) in an
-// error box captioned with the application's name; framework exceptions are deleted, also those a
-// guard drops unseen. Called once at start-up.
-void RegisterErrorReports();
+// The foundation layer's start: makes the window layer's guards (ui::Guard, the application's last
+// net) classify what they catch with CCurrentException and show its text (the unexpected-error text
+// when it is empty) in an error box captioned with the application's name; framework exceptions
+// are deleted, also those a guard drops unseen.
+void StartFoundation();

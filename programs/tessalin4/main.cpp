@@ -1,10 +1,15 @@
 // Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
 // process instead.
 #include "app/controls/busyprocess.h"
+#include "app/appstrings.h"
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
+#include "filestore/filestore.h"
+#include "foundation/errorreport.h"
 #include "groups/groupsstart.h"
 #include "images/imagesstart.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/printpagecache.h"
@@ -27,8 +32,13 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // The layers above the application register what the layers below ask of them, lowest first
-    // (the order of TESSALIN_FOLDERS).
+    // Each layer's start-up, lowest first (the order of TESSALIN_FOLDERS): it registers what the
+    // layers below ask of it. The image component's classes come first, as OLE registered them.
+    RegisterImagingClasses();
+    RegisterImagingWidgetClasses();
+    StartFoundation();
+    StartFileStore();
+    StartApp();
     StartRender();
     StartImages();
     StartGroups();
