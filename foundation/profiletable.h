@@ -19,8 +19,7 @@ template <class Record, class Value> struct MemberRecord<Value Record::*> {
 template <auto member> using RecordOf = typename MemberRecord<decltype(member)>::type;
 
 template <class Record> struct Field {
-    // Reads the value into `record`, a missing one from `fallback`; writes it from `record`. A row
-    // without a writer is read only: saving leaves its value as it is.
+    // Reads the value into `record`, a missing one from `fallback`; writes it from `record`.
     using Reader = void (*)(LPCWSTR section, LPCWSTR key, Record &record, const Record &fallback);
     using Writer = void (*)(LPCWSTR section, LPCWSTR key, const Record &record);
 
@@ -40,7 +39,15 @@ template <class Record> struct Field {
     char16_t Record::*character = nullptr;
     Reader read = nullptr;
     Writer write = nullptr;
+    bool readOnly = false; // saving leaves the stored value as it is
 };
+
+// The row, read as its kind reads and never written.
+template <class Record> constexpr Field<Record> ReadOnly(Field<Record> field)
+{
+    field.readOnly = true;
+    return field;
+}
 
 // Loads the rows in table order (a row's reader may use the rows above it). `fallback` may be
 // `record` itself: a missing value then keeps what the record holds.
@@ -67,6 +74,8 @@ template <class Record, std::size_t N>
 void SaveFields(LPCWSTR section, const Field<Record> (&table)[N], const Record &record)
 {
     for (const Field<Record> &f : table) {
+        if (f.readOnly)
+            continue;
         if (f.flag)
             WriteProfileInt(section, f.key, record.*f.flag ? 1 : 0);
         else if (f.number)
@@ -75,7 +84,7 @@ void SaveFields(LPCWSTR section, const Field<Record> (&table)[N], const Record &
             WriteProfileString(section, f.key, record.*f.text);
         else if (f.character)
             WriteProfileInt(section, f.key, record.*f.character);
-        else if (f.write)
+        else
             f.write(section, f.key, record);
     }
 }

@@ -35,11 +35,7 @@ const profile::Field<Settings> kFields[] = {
     {u"FormGroupNamed", &Settings::FormGroupNamed},
     {u"FormGroupRowNames", &Settings::FormGroupRowNames},
     {u"FieldDelimiter", &Settings::FieldDelimiter},
-    {u"FieldLineBreak",
-     [](LPCWSTR section, LPCWSTR key, Settings &s, const Settings &fallback) {
-         s.FieldLineBreak = char16_t(GetProfileInt(section, key, fallback.FieldLineBreak));
-     },
-     nullptr},
+    profile::ReadOnly<Settings>({u"FieldLineBreak", &Settings::FieldLineBreak}),
     ColumnField<&Settings::FieldKey>(u"FieldKey"),
     ColumnField<&Settings::FieldImage>(u"FieldImage"),
     ColumnField<&Settings::FieldItem>(u"FieldItem"),
