@@ -409,7 +409,7 @@ bool CSheetPageImages::FillStep(INT32 *progress)
             ComCheck(cell.holeItem->SetImage(draft.get()));
         }
     } catch (...) {
-        // As a failed step: the cell stays pending and the next step tries it again.
+        // A failed step: the step does not advance, so the cell stays pending.
         return false;
     }
     ++m_step;

@@ -341,7 +341,7 @@ bool CDesigns::AddTemplate(const CDesignLocation &location, const CString &prefi
             return false;
         }
     } catch (...) {
-        // One unreadable header does not stop the scan: the file is left out.
+        // A design that cannot be filed is left out (answered false); the scan goes on.
         return false;
     }
 }

@@ -377,7 +377,7 @@ template <class Read> void readQueuePages(gqv::QueueHoldings &holdings, IStorage
                 throw CMyException(hr, "hr", "documentpacksgqv", __LINE__);
             read(stream.get(), queue.key, list);
         } catch (...) {
-            // A missing or damaged page list reads as none, as an older job without it.
+            // A queue whose page list is missing or damaged stays empty.
             list.Clear();
         }
     }
