@@ -89,6 +89,8 @@ ui::AcceleratorTable CommonAccelerators()
 
 void StartApp()
 {
+    // Once: the options and field dialogs also start the layer on first use (their tests have no
+    // main), and starting again would put back the options hooks a test replaced.
     static const bool started = [] {
         Q_INIT_RESOURCE(app);
         ui::RegisterStringTable(kStrings, std::size(kStrings));

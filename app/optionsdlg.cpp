@@ -49,6 +49,7 @@ COptionsDlg::COptionsDlg(const COptions::Record &record, UINT page, QWidget *par
 
 void StartOptionsDialog()
 {
+    // Once: StartApp calls it on first use of the dialogs, and again would undo a test's own hooks.
     static const bool started = [] {
         RegisterOptionsDialogHooks({[](QWidget *parent, UINT page, COptions::Record &record) {
                                         COptionsDlg sheet(record, page, parent);

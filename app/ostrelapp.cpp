@@ -18,14 +18,11 @@
 #include "app/windowplacement.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/text/pathtexts.h"
+#include "foundation/pathtexts.h"
 #include "foundation/random.h"
-#include "imaging/include/hvz/imaging.h"
-#include "imaging/include/hvz/luteditor.h"
-#include "platform/settings/profile.h"
-#include "platform/ui/dialogs/filedialog.h"
-#include "platform/ui/window/guard.h"
+#include "platform/profile.h"
+#include "platform/ui/filedialog.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/recentfilelist.h"
 
@@ -44,8 +41,6 @@ COstrelApp::COstrelApp(int &argc, char **argv, QStringList args, StartupHooks ho
 {
     // The collation category follows the user's locale (the numeric one stays "C").
     setlocale(LC_COLLATE, "");
-    StartApp();
-    RegisterErrorReports();
     SetRegistryKey(u"Quorvane");
     SetAppChannel(this);
     m_splashHook = AddPreTranslateHook(CSplashWnd::kHookOrder, [](QObject *, QEvent *, const ui::Msg &msg) {
@@ -109,9 +104,6 @@ bool COstrelApp::startUp()
     m_showSplash = line.showSplash;
     if (m_showSplash)
         CSplashWnd::ShowSplashScreen(true, nullptr);
-    // The component classes (what OLE gave).
-    RegisterImagingClasses();
-    RegisterImagingWidgetClasses();
     // The recent-job list and every module's settings.
     m_recent = std::make_unique<CMyRecentFileList>();
     m_recent->ReadList();
@@ -120,7 +112,6 @@ bool COstrelApp::startUp()
     if (m_hooks.initSqlLibrary)
         m_hooks.initSqlLibrary();
     // The document of the configured kind, over the registered stores.
-    StartFileStore();
     m_host = std::make_unique<AppFileStoreHost>();
     RegisterFileStoreHost(m_host.get());
     const int jobTypes = GetOptions().JobTypes;

@@ -35,7 +35,9 @@ struct StartupHooks {
 class COstrelApp : public ui::WinApp, public EventSource, public ui::CmdTarget {
 public:
     // `args` is the command line without the program name, copied before the Qt application
-    // took its own options. The application becomes the application channel.
+    // took its own options. The application becomes the application channel. The layers are
+    // started before (the program's main: the image component's classes, StartFoundation,
+    // StartFileStore, StartApp and those above).
     COstrelApp(int &argc, char **argv, QStringList args, StartupHooks hooks = {});
     ~COstrelApp() override;
 

@@ -4,8 +4,13 @@
 //   bare QMainWindow with a menu bar in a fresh QApplication.
 // - mode_switch: one mode switch with its menu bar rebuilt, pruned and its accelerators swapped;
 //   goal below 20 ms (`ms` per switch, `under_goal` 1 when met).
+#include "app/appstrings.h"
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
+#include "filestore/filestore.h"
+#include "foundation/errorreport.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -23,6 +28,12 @@ struct Environment {
     {
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The layers the application stands on, started once as the program's main starts them.
+        RegisterImagingClasses();
+        RegisterImagingWidgetClasses();
+        StartFoundation();
+        StartFileStore();
+        StartApp();
     }
     QTemporaryDir dir;
 };

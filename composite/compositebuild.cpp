@@ -368,6 +368,7 @@ bool CCompositePage::HasPendingFill()
         if (!RequestComposition(state, false))
             return false;
     } catch (...) {
+        // A question, not a step: the build that draws meets the failure again and keeps it.
         return false;
     }
     return INT32(m_featured.size()) != m_nextFill;
@@ -385,6 +386,7 @@ bool CCompositePage::IsPrepared()
             return false;
         return GetArrangementStatus().finished;
     } catch (...) {
+        // A question, not a step: the build that draws meets the failure again and keeps it.
         return false;
     }
 }

@@ -14,17 +14,14 @@ constexpr int kButtonSize = 16;
 
 void StartDetails()
 {
-    static const bool started = [] {
-        Q_INIT_RESOURCE(details);
-        RegisterDetailsStrings();
-        RegisterModeToolBar(CDetailsFrame::IDR_TOOLBAR, kButtonSize, kButtonSize, DetailsToolBarCommands());
-        ui::RegisterMenu(CDetailsFrame::IDR_MENU, DetailsMenu());
-        ui::RegisterAccelerators(CDetailsFrame::IDR_MENU, DetailsAccelerators());
-        RegisterModeFrame(kDetailsMode, [](CTheDocument *document, QWidget *parent) -> CChildFrame * {
-            return CDetailsFrame::Make(document, parent);
-        });
-        RegisterDetailFieldsEditor(EditDetailFieldsInSheet);
-        return true;
-    }();
-    (void)started;
+    // Every registry below keeps one entry per key: starting again (as tests do) replaces the same.
+    Q_INIT_RESOURCE(details);
+    RegisterDetailsStrings();
+    RegisterModeToolBar(CDetailsFrame::IDR_TOOLBAR, kButtonSize, kButtonSize, DetailsToolBarCommands());
+    ui::RegisterMenu(CDetailsFrame::IDR_MENU, DetailsMenu());
+    ui::RegisterAccelerators(CDetailsFrame::IDR_MENU, DetailsAccelerators());
+    RegisterModeFrame(kDetailsMode, [](CTheDocument *document, QWidget *parent) -> CChildFrame * {
+        return CDetailsFrame::Make(document, parent);
+    });
+    RegisterDetailFieldsEditor(EditDetailFieldsInSheet);
 }

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
-#include "foundation/errors/myexception.h"
+#include "foundation/errorreport.h"
+#include "foundation/myexception.h"
 
 #include <QMetaMethod>
 
@@ -82,6 +83,7 @@ bool CTheDocument::SetImplementationKind(int kind)
         ConnectSource(QSharedPointer<CTheDocumentImpl>(impl.release()), kind);
         return true;
     } catch (...) {
+        LogCurrentException("Making the job store");
         return false;
     }
 }

@@ -2,9 +2,10 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/systemutils.h"
+#include "foundation/errorreport.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/comerror.h"
@@ -96,6 +97,7 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
                                      : copy->Resample(newWidth, newHeight, bits));
         return copy;
     } catch (...) {
+        LogCurrentException("Making a picture to the byte budget");
         return nullptr;
     }
 }

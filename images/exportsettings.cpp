@@ -1,6 +1,6 @@
 #include "images/exportsettings.h"
 
-#include "images/profilevalues.h"
+#include "foundation/profiletable.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,18 +21,6 @@ const ExportFileType kFileTypes[ImagesExportSettings::FileTypeCount] = {
     {u"MacPict (PCT)", 56, u"pct"},
 };
 
-// The object types with file-name values of their own, and the suffix of their keys.
-struct ObjectTypeRow {
-    int type;
-    const char16_t *suffix;
-};
-const ObjectTypeRow kObjectTypes[] = {{ImagesExportSettings::ImageType, u""}};
-
-CString keyOf(const char16_t *base, const ObjectTypeRow &row)
-{
-    return CString(base) + CString(row.suffix);
-}
-
 template <class T> T valueOf(const std::map<int, T> &values, int type, const T &fallback)
 {
     const auto found = values.find(type);
@@ -44,6 +32,73 @@ bool isFileType(int type)
     return std::any_of(std::begin(kFileTypes), std::end(kFileTypes),
                        [type](const ExportFileType &row) { return row.Type == type; });
 }
+
+using profile::Field;
+using Export = ImagesExportSettings;
+constexpr int kImage = Export::ImageType;
+
+int readValue(LPCWSTR section, LPCWSTR key, int fallback)
+{
+    return int(GetProfileInt(section, key, fallback));
+}
+CString readValue(LPCWSTR section, LPCWSTR key, const CString &fallback)
+{
+    return GetProfileString(section, key, fallback);
+}
+void writeValue(LPCWSTR section, LPCWSTR key, int value)
+{
+    WriteProfileInt(section, key, value);
+}
+void writeValue(LPCWSTR section, LPCWSTR key, const CString &value)
+{
+    WriteProfileString(section, key, value);
+}
+
+// A file-name value of an image, through the settings' accessors of an object type's values.
+template <auto get, auto set> constexpr Field<Export> imageValue(const char16_t *key)
+{
+    return {key,
+            [](LPCWSTR section, LPCWSTR entry, Export &s, const Export &d) {
+                (s.*set)(kImage, readValue(section, entry, (d.*get)(kImage)));
+            },
+            [](LPCWSTR section, LPCWSTR entry, const Export &s) { writeValue(section, entry, (s.*get)(kImage)); }};
+}
+
+// The keys of the section, in the order of loading: "PathEdit" reads "Path" when missing and is
+// only kept when it differs from it; the file-name values are those of an image. The LUT list and
+// the sharpen values keep sections of their own.
+const Field<Export> kExportFields[] = {
+    {u"Path", &Export::Path},
+    {u"PathEdit",
+     [](LPCWSTR section, LPCWSTR key, Export &s, const Export &) {
+         s.PathEdit = GetProfileString(section, key, s.Path);
+     },
+     [](LPCWSTR section, LPCWSTR key, const Export &s) {
+         WriteProfileString(section, key, s.PathEdit != s.Path ? s.PathEdit.GetString() : nullptr);
+     }},
+    {u"FilenameWidth", &Export::FilenameWidth},
+    imageValue<&Export::GetFileNameChoice, &Export::SetFileNameChoice>(u"OriginalFilename"),
+    imageValue<&Export::GetFilenamePre, &Export::SetFilenamePre>(u"FilenamePre"),
+    imageValue<&Export::GetFilenamePost, &Export::SetFilenamePost>(u"FilenamePost"),
+    imageValue<&Export::GetFilenameText, &Export::SetFilenameText>(u"FilenameText"),
+    {u"FilenameExt", &Export::FilenameExt},
+    {u"Type", &Export::Type},
+    {u"Bits", &Export::Bits},
+    {u"SameSize", &Export::SameSize},
+    {u"SizeX", &Export::SizeX},
+    {u"SizeY", &Export::SizeY},
+    {u"DPI", &Export::DPI},
+    {u"LUT", &Export::LUT},
+    {u"DoSelected", &Export::DoSelected},
+    {u"DoFiltered", &Export::DoFiltered},
+    {u"DoOff", &Export::DoOff},
+    {u"TransparencyUse", &Export::TransparencyUse},
+    {u"TransparencyColor", &Export::TransparencyColor},
+    {u"CopyOriginals", &Export::CopyOriginals},
+    {u"UseDrafts", &Export::UseDrafts},
+    {u"WithMask", &Export::WithMask},
+    {u"WithBackground", &Export::WithBackground},
+};
 
 } // namespace
 
@@ -95,36 +150,9 @@ CString ImagesExportSettings::GetFilenameText(int type) const
 
 void ImagesExportSettings::load()
 {
-    const ImagesExportSettings d; // the defaults
-    const profile::Section s(kExportSection);
-    Path = s.String(u"Path", d.Path);
-    PathEdit = s.String(u"PathEdit", Path);
-    FilenameWidth = s.Int(u"FilenameWidth", d.FilenameWidth);
-    for (const ObjectTypeRow &row : kObjectTypes) {
-        m_choice[row.type] = s.Int(keyOf(u"OriginalFilename", row), d.GetFileNameChoice(row.type));
-        m_prefix[row.type] = s.String(keyOf(u"FilenamePre", row), d.GetFilenamePre(row.type));
-        m_suffix[row.type] = s.String(keyOf(u"FilenamePost", row), d.GetFilenamePost(row.type));
-        m_template[row.type] = s.String(keyOf(u"FilenameText", row), d.GetFilenameText(row.type));
-    }
-    FilenameExt = s.String(u"FilenameExt", d.FilenameExt);
-    Type = s.Int(u"Type", d.Type);
-    Bits = s.Int(u"Bits", d.Bits);
-    SameSize = s.Bool(u"SameSize", d.SameSize);
-    SizeX = s.Int(u"SizeX", d.SizeX);
-    SizeY = s.Int(u"SizeY", d.SizeY);
-    DPI = s.Int(u"DPI", d.DPI);
-    LUT = s.String(u"LUT", d.LUT);
+    profile::LoadFields(kExportSection, kExportFields, *this, ImagesExportSettings());
     LutList.LoadFromProfile(kListName);
     ReadSharpenValues(kListName, Sharpen);
-    DoSelected = s.Bool(u"DoSelected", d.DoSelected);
-    DoFiltered = s.Bool(u"DoFiltered", d.DoFiltered);
-    DoOff = s.Bool(u"DoOff", d.DoOff);
-    TransparencyUse = s.Bool(u"TransparencyUse", d.TransparencyUse);
-    TransparencyColor = s.Int(u"TransparencyColor", d.TransparencyColor);
-    CopyOriginals = s.Bool(u"CopyOriginals", d.CopyOriginals);
-    UseDrafts = s.Bool(u"UseDrafts", d.UseDrafts);
-    WithMask = s.Bool(u"WithMask", d.WithMask);
-    WithBackground = s.Bool(u"WithBackground", d.WithBackground);
     if (!isFileType(Type))
         Type = DefaultType;
     if (Bits != kDefaultBits && Bits != kPaletteBits)
@@ -133,36 +161,7 @@ void ImagesExportSettings::load()
 
 void ImagesExportSettings::save() const
 {
-    const profile::Section s(kExportSection);
-    s.Write(u"Path", Path);
-    if (PathEdit != Path)
-        s.Write(u"PathEdit", PathEdit);
-    else
-        s.Remove(u"PathEdit");
-    s.Write(u"FilenameWidth", FilenameWidth);
-    for (const ObjectTypeRow &row : kObjectTypes) {
-        s.Write(keyOf(u"OriginalFilename", row), GetFileNameChoice(row.type));
-        s.Write(keyOf(u"FilenamePre", row), GetFilenamePre(row.type));
-        s.Write(keyOf(u"FilenamePost", row), GetFilenamePost(row.type));
-        s.Write(keyOf(u"FilenameText", row), GetFilenameText(row.type));
-    }
-    s.Write(u"FilenameExt", FilenameExt);
-    s.Write(u"Type", Type);
-    s.Write(u"Bits", Bits);
-    s.Write(u"SameSize", SameSize);
-    s.Write(u"SizeX", SizeX);
-    s.Write(u"SizeY", SizeY);
-    s.Write(u"DPI", DPI);
-    s.Write(u"LUT", LUT);
-    s.Write(u"DoSelected", DoSelected);
-    s.Write(u"DoFiltered", DoFiltered);
-    s.Write(u"DoOff", DoOff);
-    s.Write(u"TransparencyUse", TransparencyUse);
-    s.Write(u"TransparencyColor", TransparencyColor);
-    s.Write(u"CopyOriginals", CopyOriginals);
-    s.Write(u"UseDrafts", UseDrafts);
-    s.Write(u"WithMask", WithMask);
-    s.Write(u"WithBackground", WithBackground);
+    profile::SaveFields(kExportSection, kExportFields, *this);
     LutList.SaveToProfile(kListName);
     WriteSharpenValues(kListName, Sharpen);
 }

@@ -1,10 +1,16 @@
 #include "images/graphicssettings.h"
 
-#include "images/profilevalues.h"
+#include "foundation/profiletable.h"
 
 namespace {
 
 constexpr LPCWSTR kGraphicsSection = u"Graphics";
+
+const profile::Field<GraphicsSettings> kGraphicsFields[] = {
+    {u"Path", &GraphicsSettings::Path},
+    {u"Reference", &GraphicsSettings::Reference},
+    {u"KeepPath", &GraphicsSettings::KeepPath},
+};
 
 } // namespace
 
@@ -16,19 +22,10 @@ GraphicsSettings &GetGraphicsSettings()
 
 void LoadGraphicsSettings()
 {
-    const GraphicsSettings d; // the defaults
-    const profile::Section s(kGraphicsSection);
-    GraphicsSettings &settings = GetGraphicsSettings();
-    settings.Path = s.String(u"Path", d.Path);
-    settings.Reference = s.Bool(u"Reference", d.Reference);
-    settings.KeepPath = s.Bool(u"KeepPath", d.KeepPath);
+    profile::LoadFields(kGraphicsSection, kGraphicsFields, GetGraphicsSettings(), GraphicsSettings());
 }
 
 void SaveGraphicsSettings()
 {
-    const profile::Section s(kGraphicsSection);
-    const GraphicsSettings &settings = GetGraphicsSettings();
-    s.Write(u"Path", settings.Path);
-    s.Write(u"Reference", settings.Reference);
-    s.Write(u"KeepPath", settings.KeepPath);
+    profile::SaveFields(kGraphicsSection, kGraphicsFields, GetGraphicsSettings());
 }

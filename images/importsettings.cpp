@@ -2,7 +2,7 @@
 
 #include "document/importexport/importplacement.h"
 #include "filestore/images/imagesimportstate.h"
-#include "images/profilevalues.h"
+#include "foundation/profiletable.h"
 
 namespace {
 
@@ -10,6 +10,32 @@ constexpr LPCWSTR kDiskSection = u"Image From Disk";
 constexpr LPCWSTR kHotSection = u"Images From Hot";
 const CString kDiskName(u"ImportFromDisk");
 const CString kHotName(u"ImportFromHot");
+constexpr int kLastQuarterTurn = 3;
+
+using profile::Field;
+using Disk = ImagesFromDiskSettings;
+using Hot = ImagesFromHotSettings;
+
+// The keys of the two sections; the LUT list and the sharpen values keep sections of their own.
+const Field<Disk> kDiskFields[] = {
+    {u"Path", &Disk::Path},
+    {u"FilenamePre", &Disk::FilenamePre},
+    {u"FilenameWidth", &Disk::FilenameWidth},
+    {u"FilenamePost", &Disk::FilenamePost},
+    {u"FilenameExt", &Disk::FilenameExt},
+    {u"Rotate", &Disk::Rotate, kLastQuarterTurn},
+    {u"FlipHorizontal", &Disk::FlipHorizontal},
+    {u"FlipVertical", &Disk::FlipVertical},
+    {u"LUT", &Disk::LUT},
+    {u"Reference", &Disk::Reference},
+    {u"KeepPath", &Disk::KeepPath},
+    {u"Order", &Disk::Order},
+};
+const Field<Hot> kHotFields[] = {
+    {u"OnClipboard", &Hot::OnClipboard},         {u"OnVorrel", &Hot::OnVorrel},
+    {u"Rotate", &Hot::Rotate, kLastQuarterTurn}, {u"FlipHorizontal", &Hot::FlipHorizontal},
+    {u"FlipVertical", &Hot::FlipVertical},       {u"LUT", &Hot::LUT},
+};
 
 // The import values the job file store reads.
 class ImportOptionsState : public ImagesImportState {
@@ -39,41 +65,16 @@ void ImagesFromDiskSettings::Save()
 
 void ImagesFromDiskSettings::load()
 {
-    const ImagesFromDiskSettings d; // the defaults
-    const profile::Section s(kDiskSection);
-    Path = s.String(u"Path", d.Path);
-    FilenamePre = s.String(u"FilenamePre", d.FilenamePre);
-    FilenameWidth = s.Int(u"FilenameWidth", d.FilenameWidth);
-    FilenamePost = s.String(u"FilenamePost", d.FilenamePost);
-    FilenameExt = s.String(u"FilenameExt", d.FilenameExt);
-    Rotate = s.QuarterTurns(u"Rotate", d.Rotate);
-    FlipHorizontal = s.Bool(u"FlipHorizontal", d.FlipHorizontal);
-    FlipVertical = s.Bool(u"FlipVertical", d.FlipVertical);
-    LUT = s.String(u"LUT", d.LUT);
+    profile::LoadFields(kDiskSection, kDiskFields, *this, ImagesFromDiskSettings());
     LutList.LoadFromProfile(kDiskName);
     ReadSharpenValues(kDiskName, Sharpen);
-    Reference = s.Bool(u"Reference", d.Reference);
-    KeepPath = s.Bool(u"KeepPath", d.KeepPath);
-    Order = s.Int(u"Order", d.Order);
 }
 
 void ImagesFromDiskSettings::save() const
 {
-    const profile::Section s(kDiskSection);
-    s.Write(u"Path", Path);
-    s.Write(u"FilenamePre", FilenamePre);
-    s.Write(u"FilenameWidth", FilenameWidth);
-    s.Write(u"FilenamePost", FilenamePost);
-    s.Write(u"FilenameExt", FilenameExt);
-    s.Write(u"Rotate", Rotate);
-    s.Write(u"FlipHorizontal", FlipHorizontal);
-    s.Write(u"FlipVertical", FlipVertical);
-    s.Write(u"LUT", LUT);
+    profile::SaveFields(kDiskSection, kDiskFields, *this);
     LutList.SaveToProfile(kDiskName);
     WriteSharpenValues(kDiskName, Sharpen);
-    s.Write(u"Reference", Reference);
-    s.Write(u"KeepPath", KeepPath);
-    s.Write(u"Order", Order);
 }
 
 ImagesFromHotSettings &ImagesFromHotSettings::Get()
@@ -94,27 +95,14 @@ void ImagesFromHotSettings::Save()
 
 void ImagesFromHotSettings::load()
 {
-    const ImagesFromHotSettings d; // the defaults
-    const profile::Section s(kHotSection);
-    OnClipboard = s.Bool(u"OnClipboard", d.OnClipboard);
-    OnVorrel = s.Bool(u"OnVorrel", d.OnVorrel);
-    Rotate = s.QuarterTurns(u"Rotate", d.Rotate);
-    FlipHorizontal = s.Bool(u"FlipHorizontal", d.FlipHorizontal);
-    FlipVertical = s.Bool(u"FlipVertical", d.FlipVertical);
-    LUT = s.String(u"LUT", d.LUT);
+    profile::LoadFields(kHotSection, kHotFields, *this, ImagesFromHotSettings());
     LutList.LoadFromProfile(kHotName);
     ReadSharpenValues(kHotName, Sharpen);
 }
 
 void ImagesFromHotSettings::save() const
 {
-    const profile::Section s(kHotSection);
-    s.Write(u"OnClipboard", OnClipboard);
-    s.Write(u"OnVorrel", OnVorrel);
-    s.Write(u"Rotate", Rotate);
-    s.Write(u"FlipHorizontal", FlipHorizontal);
-    s.Write(u"FlipVertical", FlipVertical);
-    s.Write(u"LUT", LUT);
+    profile::SaveFields(kHotSection, kHotFields, *this);
     LutList.SaveToProfile(kHotName);
     WriteSharpenValues(kHotName, Sharpen);
 }

@@ -18,20 +18,16 @@ constexpr int kButtonSize = 16;
 
 void StartOrders()
 {
-    static const bool started = [] {
-        Q_INIT_RESOURCE(orders);
-        RegisterOrdersStrings();
-        OrdersItemsIdentifyDlg::RegisterEventTypes();
-        RegisterModeToolBar(COrdersFrame::IDR_TOOLBAR, kButtonSize, kButtonSize, OrdersToolBarCommands());
-        ui::RegisterMenu(COrdersFrame::IDR_MENU, OrdersMenu());
-        ui::RegisterAccelerators(COrdersFrame::IDR_MENU, OrdersAccelerators());
-        RegisterModeFrame(kOrdersMode, [](CTheDocument *document, QWidget *parent) -> CChildFrame * {
-            return COrdersFrame::Make(document, parent);
-        });
-        return true;
-    }();
-    (void)started;
-    // The document's registry: registering again replaces the same bodies.
+    // Every registry below keeps one entry per key: starting again (as tests do) replaces the same.
+    Q_INIT_RESOURCE(orders);
+    RegisterOrdersStrings();
+    OrdersItemsIdentifyDlg::RegisterEventTypes();
+    RegisterModeToolBar(COrdersFrame::IDR_TOOLBAR, kButtonSize, kButtonSize, OrdersToolBarCommands());
+    ui::RegisterMenu(COrdersFrame::IDR_MENU, OrdersMenu());
+    ui::RegisterAccelerators(COrdersFrame::IDR_MENU, OrdersAccelerators());
+    RegisterModeFrame(kOrdersMode, [](CTheDocument *document, QWidget *parent) -> CChildFrame * {
+        return COrdersFrame::Make(document, parent);
+    });
     CTheDocument::RegisterCommandBody(doccmd::kDownloadOrders, [](CTheDocument &document) {
         DownloadOnlineOrders(document, OnlineOrderRequestFromOptions());
     });

@@ -14,6 +14,7 @@ const ui::StringRow kStrings[] = {
 
 void RegisterOrdersStrings()
 {
+    // On first use, not at start-up: tests and helper processes ask for these texts with no main.
     static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
     (void)registered;
 }

@@ -1,7 +1,7 @@
 #include "print/indexline.h"
 
 #include "images/dialoglabel.h"
-#include "platform/settings/profile.h"
+#include "foundation/profiletable.h"
 #include "platform/ui/strings.h"
 #include "print/printstrings.h"
 
@@ -20,10 +20,14 @@ const char *const kAlignments[] = {"left", "right", "centered"};
 // The menu's codes, in the order of their labels (strings 865 to 873).
 const char *const kFieldCodes[] = {"@F", "@f", "@D", "@T", "@n", "@t", "@c", "@p", "@q"};
 
-int choiceOf(int stored, std::size_t count)
-{
-    return stored >= 0 && stored < int(count) ? stored : 0;
-}
+// A missing value keeps the held one; a position or alignment beyond its list reads as 0.
+const profile::Field<IndexLineSettings> kIndexLineFields[] = {
+    {u"Height", &IndexLineSettings::Height},
+    {u"Gap", &IndexLineSettings::Gap},
+    {u"Position", &IndexLineSettings::Position, int(std::size(kPositions)) - 1},
+    {u"Align", &IndexLineSettings::Align, int(std::size(kAlignments)) - 1},
+    {u"Text", &IndexLineSettings::Text},
+};
 
 } // namespace
 
@@ -36,21 +40,12 @@ IndexLineSettings &GetIndexLineSettings()
 void LoadIndexLineSettings()
 {
     IndexLineSettings &s = GetIndexLineSettings();
-    s.Height = int(GetProfileInt(kIndexLineSection, u"Height", s.Height));
-    s.Gap = int(GetProfileInt(kIndexLineSection, u"Gap", s.Gap));
-    s.Position = choiceOf(int(GetProfileInt(kIndexLineSection, u"Position", s.Position)), std::size(kPositions));
-    s.Align = choiceOf(int(GetProfileInt(kIndexLineSection, u"Align", s.Align)), std::size(kAlignments));
-    s.Text = GetProfileString(kIndexLineSection, u"Text", s.Text.GetString());
+    profile::LoadFields(kSection, kIndexLineFields, s, s);
 }
 
 void SaveIndexLineSettings()
 {
-    const IndexLineSettings &s = GetIndexLineSettings();
-    WriteProfileInt(kIndexLineSection, u"Height", s.Height);
-    WriteProfileInt(kIndexLineSection, u"Gap", s.Gap);
-    WriteProfileInt(kIndexLineSection, u"Position", s.Position);
-    WriteProfileInt(kIndexLineSection, u"Align", s.Align);
-    WriteProfileString(kIndexLineSection, u"Text", s.Text.GetString());
+    profile::SaveFields(kSection, kIndexLineFields, GetIndexLineSettings());
 }
 
 const ui::DialogTemplate &CIndexLineSetupDlg::Template()

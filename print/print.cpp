@@ -1,7 +1,7 @@
 #include "print/print.h"
 
-#include "platform/settings/profile.h"
-#include "print/cutter/zkrcutter.h"
+#include "foundation/profiletable.h"
+#include "print/zkrcutter.h"
 
 namespace {
 
@@ -13,42 +13,110 @@ constexpr char16_t kCurrent[] = u"Current";
 // lists ("LUTs\Print").
 constexpr char16_t kBlockName[] = u"Print";
 
-int readInt(LPCWSTR key, int current)
+using profile::Field;
+
+// The file-name use: 0 to 4; any other stored value reads as its default.
+constexpr int kLastFilenameUse = 4;
+constexpr int kDefaultFilenameUse = 2;
+// Quarter turns: the stored number's two low bits.
+constexpr int kQuarterTurnBits = 3;
+
+void readFilenameUse(LPCWSTR section, LPCWSTR key, CPrint &print, const CPrint &fallback)
 {
-    return int(GetProfileInt(kPrintSection, key, current));
+    const int stored = int(GetProfileInt(section, key, fallback.FilenameUse));
+    print.FilenameUse = stored >= 0 && stored <= kLastFilenameUse ? stored : kDefaultFilenameUse;
+}
+void writeFilenameUse(LPCWSTR section, LPCWSTR key, const CPrint &print)
+{
+    WriteProfileInt(section, key, print.FilenameUse);
 }
 
-bool readBool(LPCWSTR key, bool current)
+void readBitmapRotate(LPCWSTR section, LPCWSTR key, CPrint &print, const CPrint &fallback)
 {
-    return GetProfileInt(kPrintSection, key, current ? 1 : 0) != 0;
+    print.BitmapRotate = int(GetProfileInt(section, key, fallback.BitmapRotate)) & kQuarterTurnBits;
+}
+void writeBitmapRotate(LPCWSTR section, LPCWSTR key, const CPrint &print)
+{
+    WriteProfileInt(section, key, print.BitmapRotate);
 }
 
-// A value from `low` to `high`; any other stored value reads as `fallback`.
-int readRange(LPCWSTR key, int current, int low, int high, int fallback)
+// The legacy values: each gives the defaults of the values that replaced it (the rows below it) and
+// is removed at the next save.
+void readLegacyProfile(LPCWSTR section, LPCWSTR key, CPrint &print, const CPrint &)
 {
-    const int value = readInt(key, current);
-    return value >= low && value <= high ? value : fallback;
+    print.IcmProfileBZX = print.IcmProfileBitmap = print.IcmProfilePDF = GetProfileString(section, key);
+}
+void readLegacyPath(LPCWSTR section, LPCWSTR key, CPrint &print, const CPrint &)
+{
+    print.FilenamePathPrinter = print.FilenamePathBZX = print.FilenamePathBitmap = print.FilenamePathPDF =
+        GetProfileString(section, key);
+}
+void readLegacyBatch(LPCWSTR section, LPCWSTR key, CPrint &print, const CPrint &)
+{
+    const int batch = int(GetProfileInt(section, key, 0));
+    print.BatchPrint = batch ? 1 : 0;
+    if (batch)
+        print.BatchCount = batch;
+}
+void removeLegacy(LPCWSTR section, LPCWSTR key, const CPrint &)
+{
+    WriteProfileString(section, key, nullptr);
 }
 
-CString readText(LPCWSTR key, const CString &current)
-{
-    return GetProfileString(kPrintSection, key, current.GetString());
-}
-
-void writeInt(LPCWSTR key, int value)
-{
-    WriteProfileInt(kPrintSection, key, value);
-}
-
-void writeText(LPCWSTR key, const CString &value)
-{
-    WriteProfileString(kPrintSection, key, value.GetString());
-}
-
-void remove(LPCWSTR key)
-{
-    WriteProfileString(kPrintSection, key, nullptr);
-}
+// The "Print" section in the order of loading. Choices out of range read as 0, the first
+// choice (kOutputPrinter for the output type).
+static_assert(kOutputPrinter == 0);
+const Field<CPrint> kPrintFields[] = {
+    {u"ToScript", &CPrint::ToScript, kOutputPdf},
+    {u"IcmProfile", readLegacyProfile, removeLegacy},
+    {u"IcmProfileBZX", &CPrint::IcmProfileBZX},
+    {u"IcmProfileBitmap", &CPrint::IcmProfileBitmap},
+    {u"IcmProfilePDF", &CPrint::IcmProfilePDF},
+    {u"PickBestSize", &CPrint::PickBestSize},
+    {u"UseCustomSizesOnly", &CPrint::UseCustomSizesOnly},
+    {u"SendSeparatePages", &CPrint::SendSeparatePages},
+    {u"Align", &CPrint::Align},
+    {u"CutMarksOn", &CPrint::CutMarksOn},
+    {u"BitmapDPI", &CPrint::BitmapDPI},
+    {u"BitmapFormat", &CPrint::BitmapFormat},
+    profile::ReadOnly<CPrint>({u"BitmapQuality", &CPrint::BitmapQuality}),
+    {u"BitmapRotate", readBitmapRotate, writeBitmapRotate},
+    {u"ToFile", &CPrint::ToFile, 2},
+    {u"ToFileRerender", &CPrint::ToFileRerender},
+    {u"ToFileCopies", &CPrint::ToFileCopies},
+    {u"FilenameUse", readFilenameUse, writeFilenameUse},
+    {u"FilenamePath", readLegacyPath, removeLegacy},
+    {u"FilenamePathPrinter", &CPrint::FilenamePathPrinter},
+    {u"FilenamePathBZX", &CPrint::FilenamePathBZX},
+    {u"FilenamePathBitmap", &CPrint::FilenamePathBitmap},
+    {u"FilenamePathPDF", &CPrint::FilenamePathPDF},
+    {u"FilenamePre", &CPrint::FilenamePre},
+    {u"FilenamePost", &CPrint::FilenamePost},
+    {u"FilenameExt", &CPrint::FilenameExt},
+    {u"FilenameNextNo", &CPrint::FilenameNextNo},
+    {u"Mirror", &CPrint::Mirror},
+    {u"BackprintText", &CPrint::BackprintText},
+    {u"LUT", &CPrint::LUT},
+    {u"What", &CPrint::What, 2},
+    {u"IgnoreUnmatched", &CPrint::IgnoreUnmatched},
+    {u"UnprintedOnly", &CPrint::UnprintedOnly},
+    {u"IncludeHeld", &CPrint::IncludeHeld},
+    profile::ReadOnly<CPrint>({u"Headers", &CPrint::Headers, 2}),
+    {u"CopiesOne", &CPrint::CopiesOne},
+    {u"CopiesExtra", &CPrint::CopiesExtra},
+    profile::ReadOnly<CPrint>({u"PrintDPI", &CPrint::PrintDPI}),
+    {u"UseDrafts", &CPrint::UseDrafts},
+    {u"UseDraftsSheets", &CPrint::UseDraftsSheets},
+    {u"BatchPrintSheets", &CPrint::BatchPrintSheets},
+    {u"Batch", readLegacyBatch, removeLegacy},
+    {u"BatchPrint", &CPrint::BatchPrint},
+    {u"BatchCount", &CPrint::BatchCount},
+    {u"BatchPrintPreak", &CPrint::BatchPrintPreak},
+    {u"SetPrintPreak", &CPrint::SetPrintPreak},
+    {u"PDF_DPI", &CPrint::PDF_DPI},
+    {u"PDF_References", &CPrint::PDF_References},
+    {u"PrintCutter", &CPrint::PrintCutter},
+};
 
 } // namespace
 
@@ -100,59 +168,9 @@ void CPrint::LoadSettings()
     if (GuidFromString(GetProfileString(kBmpDumpSection, kCurrent).qstring(), plugin))
         m_plugin = CPrinterPluginInfo::FromClassId(plugin);
 
-    ToScript = readRange(u"ToScript", ToScript, kOutputPrinter, kOutputPdf, kOutputPrinter);
-    const CString legacyProfile = readText(u"IcmProfile", CString());
-    IcmProfileBZX = readText(u"IcmProfileBZX", legacyProfile);
-    IcmProfileBitmap = readText(u"IcmProfileBitmap", legacyProfile);
-    IcmProfilePDF = readText(u"IcmProfilePDF", legacyProfile);
-    PickBestSize = readInt(u"PickBestSize", PickBestSize);
-    UseCustomSizesOnly = readBool(u"UseCustomSizesOnly", UseCustomSizesOnly);
-    SendSeparatePages = readBool(u"SendSeparatePages", SendSeparatePages);
-    Align = readInt(u"Align", Align);
-    CutMarksOn = readBool(u"CutMarksOn", CutMarksOn);
-    BitmapDPI = readInt(u"BitmapDPI", BitmapDPI);
-    BitmapFormat = readInt(u"BitmapFormat", BitmapFormat);
-    BitmapQuality = readInt(u"BitmapQuality", BitmapQuality);
-    BitmapRotate = readInt(u"BitmapRotate", BitmapRotate) & 3; // quarter turns
-    ToFile = readRange(u"ToFile", ToFile, 0, 2, 0);
-    ToFileRerender = readBool(u"ToFileRerender", ToFileRerender);
-    ToFileCopies = readBool(u"ToFileCopies", ToFileCopies);
-    FilenameUse = readRange(u"FilenameUse", FilenameUse, 0, 4, 2);
-    const CString legacyPath = readText(u"FilenamePath", CString());
-    FilenamePathPrinter = readText(u"FilenamePathPrinter", legacyPath);
-    FilenamePathBZX = readText(u"FilenamePathBZX", legacyPath);
-    FilenamePathBitmap = readText(u"FilenamePathBitmap", legacyPath);
-    FilenamePathPDF = readText(u"FilenamePathPDF", legacyPath);
-    FilenamePre = readText(u"FilenamePre", FilenamePre);
-    FilenamePost = readText(u"FilenamePost", FilenamePost);
-    FilenameExt = readText(u"FilenameExt", FilenameExt);
-    FilenameNextNo = readInt(u"FilenameNextNo", FilenameNextNo);
-    Mirror = readBool(u"Mirror", Mirror);
-    BackprintText = readText(u"BackprintText", BackprintText);
-    LUT = readText(u"LUT", LUT);
+    profile::LoadFields(kPrintSection, kPrintFields, *this, *this);
     LUTs.LoadFromProfile(CString(kBlockName));
     ReadSharpenValues(CString(kBlockName), Sharpen);
-    What = readRange(u"What", What, 0, 2, 0);
-    IgnoreUnmatched = readBool(u"IgnoreUnmatched", IgnoreUnmatched);
-    UnprintedOnly = readBool(u"UnprintedOnly", UnprintedOnly);
-    IncludeHeld = readBool(u"IncludeHeld", IncludeHeld);
-    Headers = readRange(u"Headers", Headers, 0, 2, 0);
-    CopiesOne = readBool(u"CopiesOne", CopiesOne);
-    CopiesExtra = readInt(u"CopiesExtra", CopiesExtra);
-    PrintDPI = readInt(u"PrintDPI", PrintDPI);
-    UseDrafts = readBool(u"UseDrafts", UseDrafts);
-    UseDraftsSheets = readBool(u"UseDraftsSheets", UseDraftsSheets);
-    BatchPrintSheets = readInt(u"BatchPrintSheets", BatchPrintSheets);
-
-    const int legacyBatch = readInt(u"Batch", 0);
-    BatchPrint = readInt(u"BatchPrint", legacyBatch ? 1 : 0);
-    BatchCount = readInt(u"BatchCount", legacyBatch ? legacyBatch : BatchCount);
-
-    BatchPrintPreak = readInt(u"BatchPrintPreak", BatchPrintPreak);
-    SetPrintPreak = readInt(u"SetPrintPreak", SetPrintPreak);
-    PDF_DPI = readInt(u"PDF_DPI", PDF_DPI);
-    PDF_References = readBool(u"PDF_References", PDF_References);
-    PrintCutter = readBool(u"PrintCutter", PrintCutter);
 
     m_printerProfile = m_printer.GetProfileName();
     m_pluginProfile = m_plugin.GetColorProfile();
@@ -164,54 +182,9 @@ void CPrint::SaveSettings()
     WriteProfileString(kBmpDumpSection, kCurrent,
                        m_plugin.valid ? CString(GuidToString(m_plugin.classId)).GetString() : nullptr);
 
-    writeInt(u"ToScript", ToScript);
-    remove(u"IcmProfile");
-    writeText(u"IcmProfileBZX", IcmProfileBZX);
-    writeText(u"IcmProfileBitmap", IcmProfileBitmap);
-    writeText(u"IcmProfilePDF", IcmProfilePDF);
-    writeInt(u"PickBestSize", PickBestSize);
-    writeInt(u"UseCustomSizesOnly", UseCustomSizesOnly);
-    writeInt(u"SendSeparatePages", SendSeparatePages);
-    writeInt(u"Align", Align);
-    writeInt(u"CutMarksOn", CutMarksOn);
-    writeInt(u"BitmapDPI", BitmapDPI);
-    writeInt(u"BitmapFormat", BitmapFormat);
-    writeInt(u"BitmapRotate", BitmapRotate);
-    writeInt(u"ToFile", ToFile);
-    writeInt(u"ToFileRerender", ToFileRerender);
-    writeInt(u"ToFileCopies", ToFileCopies);
-    writeInt(u"FilenameUse", FilenameUse);
-    remove(u"FilenamePath");
-    writeText(u"FilenamePathPrinter", FilenamePathPrinter);
-    writeText(u"FilenamePathBZX", FilenamePathBZX);
-    writeText(u"FilenamePathBitmap", FilenamePathBitmap);
-    writeText(u"FilenamePathPDF", FilenamePathPDF);
-    writeText(u"FilenamePre", FilenamePre);
-    writeText(u"FilenamePost", FilenamePost);
-    writeText(u"FilenameExt", FilenameExt);
-    writeInt(u"FilenameNextNo", FilenameNextNo);
-    writeInt(u"Mirror", Mirror);
-    writeText(u"BackprintText", BackprintText);
-    writeText(u"LUT", LUT);
+    profile::SaveFields(kPrintSection, kPrintFields, *this);
     LUTs.SaveToProfile(CString(kBlockName));
     WriteSharpenValues(CString(kBlockName), Sharpen);
-    writeInt(u"What", What);
-    writeInt(u"IgnoreUnmatched", IgnoreUnmatched);
-    writeInt(u"UnprintedOnly", UnprintedOnly);
-    writeInt(u"IncludeHeld", IncludeHeld);
-    writeInt(u"CopiesOne", CopiesOne);
-    writeInt(u"CopiesExtra", CopiesExtra);
-    writeInt(u"UseDrafts", UseDrafts);
-    writeInt(u"UseDraftsSheets", UseDraftsSheets);
-    remove(u"Batch");
-    writeInt(u"BatchPrint", BatchPrint);
-    writeInt(u"BatchCount", BatchCount);
-    writeInt(u"BatchPrintPreak", BatchPrintPreak);
-    writeInt(u"BatchPrintSheets", BatchPrintSheets);
-    writeInt(u"SetPrintPreak", SetPrintPreak);
-    writeInt(u"PDF_DPI", PDF_DPI);
-    writeInt(u"PDF_References", PDF_References);
-    writeInt(u"PrintCutter", PrintCutter);
     m_cutter.reset();
 }
 

@@ -341,6 +341,7 @@ bool CDesigns::AddTemplate(const CDesignLocation &location, const CString &prefi
             return false;
         }
     } catch (...) {
+        // A design that cannot be filed is left out (answered false); the scan goes on.
         return false;
     }
 }

@@ -310,6 +310,7 @@ bool COptions::ShowOptionsDialog(QWidget *parent, UINT page)
     if (!PathListsEqual(templateFolders, TemplateFilePaths[0]) && installed.reloadFolderDesigns)
         installed.reloadFolderDesigns();
     if (record.ImagesCorrectSpins != spins || JobTypes != jobTypes) {
+        // On first use, not at start-up: tests and helper processes ask for these texts with no main.
         static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
         (void)registered;
         ui::AfxMessageBox(IDS_RESTART_TO_APPLY, MB_OK);

@@ -1,9 +1,10 @@
 #include "controls/widgets/ownercellctl.h"
 
-#include "foundation/events/events.h"
-#include "foundation/errors/myexception.h"
-#include "platform/graphics/dc.h"
-#include "platform/ui/window/keys.h"
+#include "foundation/errorreport.h"
+#include "foundation/events.h"
+#include "foundation/myexception.h"
+#include "platform/dc.h"
+#include "platform/ui/keys.h"
 
 #include <QFrame>
 #include <algorithm>
@@ -175,6 +176,7 @@ COwnerCellCtl::CELLHANDLE COwnerCellCtl::InsertCellSorted(void *data, const VARI
         }
         return InsertCell(lo, data, value);
     } catch (...) {
+        LogCurrentException("Inserting a sorted cell");
         return {};
     }
 }
@@ -201,6 +203,7 @@ int COwnerCellCtl::SetCells(int n, void *const *data, const VARIANT *values)
             InsertCell(i, data ? data[i] : nullptr, values ? values[i] : static_cast<const VARIANT &>(zero));
             ++inserted;
         } catch (...) {
+            LogCurrentException("Setting the cells");
             break;
         }
     }
@@ -238,6 +241,7 @@ void COwnerCellCtl::RemoveCell(const CELLREF &ref)
         if (m_redraw)
             notifyUpdateScrollBars();
     } catch (...) {
+        LogCurrentException("Removing a cell");
     }
 }
 

@@ -48,6 +48,7 @@ void addToRecentFileList(const CString &path)
 
 void CTheDocument::RegisterStrings()
 {
+    // On first use, not at start-up: tests and helper processes ask for these texts with no main.
     static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
     (void)registered;
 }

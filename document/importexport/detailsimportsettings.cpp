@@ -8,66 +8,56 @@ const CString kSection("Details Import");
 
 using Settings = DetailsImportSettings;
 
-// Integers with their exclusive upper limit (0: taken as read).
-struct IntSetting {
-    const char *key;
-    int Settings::*member;
-    unsigned limit;
-};
-const IntSetting kInts[] = {
-    {"FileType", &Settings::FileType, 2},       {"MatchBy", &Settings::MatchBy, 2},
-    {"MatchImage", &Settings::MatchImage, 4},   {"Different", &Settings::Different, 4},
-    {"ImportOrder", &Settings::ImportOrder, 0}, {"FormGroup", &Settings::FormGroup, 3},
-};
-
-struct BoolSetting {
-    const char *key;
-    bool Settings::*member;
-};
-const BoolSetting kBools[] = {
-    {"FieldDelimitedTab", &Settings::FieldDelimitedTab},
-    {"SkipFirstLine", &Settings::SkipFirstLine},
-    {"ImportPose", &Settings::ImportPose},
-    {"ImportPrimary", &Settings::ImportPrimary},
-    {"ImportCropping", &Settings::ImportCropping},
-    {"ImportCorrections", &Settings::ImportCorrections},
-    {"ImportMask", &Settings::ImportMask},
-    {"ImportBackground", &Settings::ImportBackground},
-    {"ImportChromakey", &Settings::ImportChromakey},
-    {"ImportChromaProtect", &Settings::ImportChromaProtect},
-    {"ImportRetouch", &Settings::ImportRetouch},
-    {"ItemMatchImage", &Settings::ItemMatchImage},
-    {"FormGroupNamed", &Settings::FormGroupNamed},
-    {"FormGroupRowNames", &Settings::FormGroupRowNames},
-};
-
-struct ColumnSetting {
-    const char *key;
-    ColumnPosition Settings::*member;
-};
-const ColumnSetting kColumns[] = {
-    {"FieldKey", &Settings::FieldKey},
-    {"FieldImage", &Settings::FieldImage},
-    {"FieldItem", &Settings::FieldItem},
-    {"FieldFolder", &Settings::FieldFolder},
-    {"FieldFolder2", &Settings::FieldFolder2},
-    {"FieldFamily", &Settings::FieldFamily},
-    {"FieldLabel", &Settings::FieldLabel},
-    {"FieldPose", &Settings::FieldPose},
-    {"FieldPrimary", &Settings::FieldPrimary},
-    {"FieldCropping", &Settings::FieldCropping},
-    {"FieldCorrections", &Settings::FieldCorrections},
-    {"FieldMask", &Settings::FieldMask},
-    {"FieldBackground", &Settings::FieldBackground},
-    {"FieldChromakey", &Settings::FieldChromakey},
-    {"FieldChromaProtect", &Settings::FieldChromaProtect},
-    {"FieldRetouch", &Settings::FieldRetouch},
-    {"FieldOrder", &Settings::FieldOrder},
-    {"FieldGroupRowAndPosition", &Settings::FieldGroupRowAndPosition},
-    {"FieldGroupRow", &Settings::FieldGroupRow},
-    {"FieldGroupRowPosition", &Settings::FieldGroupRowPosition},
-    {"FieldGroupNamed", &Settings::FieldGroupNamed},
-    {"FieldGroupRowName", &Settings::FieldGroupRowName},
+// Choices above their last value read as 0. "Path" reads empty when missing (see
+// LoadDetailsImportSettings); "FieldLineBreak" is only read. The field maps keep sections of
+// their own.
+const profile::Field<Settings> kFields[] = {
+    {u"Path", &Settings::Path},
+    {u"ItemUniqueField", &Settings::ItemUniqueField},
+    {u"FileType", &Settings::FileType, 1},
+    {u"MatchBy", &Settings::MatchBy, 1},
+    {u"MatchImage", &Settings::MatchImage, 3},
+    {u"Different", &Settings::Different, 3},
+    {u"ImportOrder", &Settings::ImportOrder},
+    {u"FormGroup", &Settings::FormGroup, 2},
+    {u"FieldDelimitedTab", &Settings::FieldDelimitedTab},
+    {u"SkipFirstLine", &Settings::SkipFirstLine},
+    {u"ImportPose", &Settings::ImportPose},
+    {u"ImportPrimary", &Settings::ImportPrimary},
+    {u"ImportCropping", &Settings::ImportCropping},
+    {u"ImportCorrections", &Settings::ImportCorrections},
+    {u"ImportMask", &Settings::ImportMask},
+    {u"ImportBackground", &Settings::ImportBackground},
+    {u"ImportChromakey", &Settings::ImportChromakey},
+    {u"ImportChromaProtect", &Settings::ImportChromaProtect},
+    {u"ImportRetouch", &Settings::ImportRetouch},
+    {u"ItemMatchImage", &Settings::ItemMatchImage},
+    {u"FormGroupNamed", &Settings::FormGroupNamed},
+    {u"FormGroupRowNames", &Settings::FormGroupRowNames},
+    {u"FieldDelimiter", &Settings::FieldDelimiter},
+    profile::ReadOnly<Settings>({u"FieldLineBreak", &Settings::FieldLineBreak}),
+    ColumnField<&Settings::FieldKey>(u"FieldKey"),
+    ColumnField<&Settings::FieldImage>(u"FieldImage"),
+    ColumnField<&Settings::FieldItem>(u"FieldItem"),
+    ColumnField<&Settings::FieldFolder>(u"FieldFolder"),
+    ColumnField<&Settings::FieldFolder2>(u"FieldFolder2"),
+    ColumnField<&Settings::FieldFamily>(u"FieldFamily"),
+    ColumnField<&Settings::FieldLabel>(u"FieldLabel"),
+    ColumnField<&Settings::FieldPose>(u"FieldPose"),
+    ColumnField<&Settings::FieldPrimary>(u"FieldPrimary"),
+    ColumnField<&Settings::FieldCropping>(u"FieldCropping"),
+    ColumnField<&Settings::FieldCorrections>(u"FieldCorrections"),
+    ColumnField<&Settings::FieldMask>(u"FieldMask"),
+    ColumnField<&Settings::FieldBackground>(u"FieldBackground"),
+    ColumnField<&Settings::FieldChromakey>(u"FieldChromakey"),
+    ColumnField<&Settings::FieldChromaProtect>(u"FieldChromaProtect"),
+    ColumnField<&Settings::FieldRetouch>(u"FieldRetouch"),
+    ColumnField<&Settings::FieldOrder>(u"FieldOrder"),
+    ColumnField<&Settings::FieldGroupRowAndPosition>(u"FieldGroupRowAndPosition"),
+    ColumnField<&Settings::FieldGroupRow>(u"FieldGroupRow"),
+    ColumnField<&Settings::FieldGroupRowPosition>(u"FieldGroupRowPosition"),
+    ColumnField<&Settings::FieldGroupNamed>(u"FieldGroupNamed"),
+    ColumnField<&Settings::FieldGroupRowName>(u"FieldGroupRowName"),
 };
 
 // The three values of a column position: the key followed by these.
@@ -89,8 +79,7 @@ ColumnPosition ReadColumnPosition(const CString &section, const CString &key)
     return position;
 }
 
-void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position,
-                         bool writeZeros)
+void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position, bool writeZeros)
 {
     for (int i = 0; i < 3; ++i) {
         const CString name = key + kMemberSuffixes[i];
@@ -165,9 +154,7 @@ void DetailsImportSettings::SetFieldColumn(const CString &fieldName, const Colum
 
 void DetailsImportSettings::ClampChoices()
 {
-    for (const IntSetting &s : kInts)
-        if (s.limit && unsigned(this->*s.member) >= s.limit)
-            this->*s.member = 0;
+    profile::ClampNumbers(kFields, *this);
 }
 
 DetailsImportSettings &GetDetailsImportSettings()
@@ -179,17 +166,8 @@ DetailsImportSettings &GetDetailsImportSettings()
 void LoadDetailsImportSettings()
 {
     Settings &s = GetDetailsImportSettings();
-    s.Path = GetProfileString(kSection, u"Path", u"");
-    s.ItemUniqueField = GetProfileString(kSection, u"ItemUniqueField", s.ItemUniqueField);
-    for (const IntSetting &i : kInts)
-        s.*i.member = readInt(kSection, CString(i.key), s.*i.member);
-    for (const BoolSetting &b : kBools)
-        s.*b.member = readInt(kSection, CString(b.key), s.*b.member) != 0;
-    s.FieldDelimiter = char16_t(readInt(kSection, CString("FieldDelimiter"), s.FieldDelimiter));
-    s.FieldLineBreak = char16_t(readInt(kSection, CString("FieldLineBreak"), s.FieldLineBreak));
-    s.ClampChoices();
-    for (const ColumnSetting &c : kColumns)
-        s.*c.member = ReadColumnPosition(kSection, CString(c.key));
+    s.Path = CString(); // so that a missing "Path" reads empty while every other missing value stays
+    profile::LoadFields(kSection, kFields, s, s);
     readMap("IDs", s.FieldMapItem.IDs);
     readMap("Names", s.FieldMapItem.Names);
 }
@@ -197,15 +175,7 @@ void LoadDetailsImportSettings()
 void SaveDetailsImportSettings()
 {
     const Settings &s = GetDetailsImportSettings();
-    WriteProfileString(kSection, u"Path", s.Path);
-    WriteProfileString(kSection, u"ItemUniqueField", s.ItemUniqueField);
-    for (const IntSetting &i : kInts)
-        WriteProfileInt(kSection, CString(i.key), s.*i.member);
-    for (const BoolSetting &b : kBools)
-        WriteProfileInt(kSection, CString(b.key), s.*b.member ? 1 : 0);
-    WriteProfileInt(kSection, u"FieldDelimiter", s.FieldDelimiter);
-    for (const ColumnSetting &c : kColumns)
-        WriteColumnPosition(kSection, CString(c.key), s.*c.member);
+    profile::SaveFields(kSection, kFields, s);
     writeMap("IDs", s.FieldMapItem.IDs);
     writeMap("Names", s.FieldMapItem.Names);
 }

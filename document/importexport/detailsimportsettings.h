@@ -4,6 +4,7 @@
 // order columns are taken. One record for the whole process, read from the profile section
 // "Details Import" by the start-up settings pass and written back by the exit pass; the import and
 // its setup dialog change it in memory in between.
+#include "foundation/profiletable.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"
 
@@ -29,6 +30,22 @@ struct ColumnPosition {
 ColumnPosition ReadColumnPosition(const CString &section, const CString &key);
 void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position,
                          bool writeZeros = false);
+
+// The row of a column position in a settings table (foundation/profiletable.h), read as
+// ReadColumnPosition and written as WriteColumnPosition with `writeZeros`:
+// ColumnField<&Settings::FieldItem>(u"FieldItem").
+template <auto member, bool writeZeros = false>
+constexpr profile::Field<profile::RecordOf<member>> ColumnField(const char16_t *key)
+{
+    using Record = profile::RecordOf<member>;
+    return {key,
+            [](LPCWSTR section, LPCWSTR entry, Record &record, const Record &) {
+                record.*member = ReadColumnPosition(section, entry);
+            },
+            [](LPCWSTR section, LPCWSTR entry, const Record &record) {
+                WriteColumnPosition(section, entry, record.*member, writeZeros);
+            }};
+}
 
 struct DetailsImportSettings {
     // The columns of the subject detail fields. The import and the dialog use Names, keyed by the

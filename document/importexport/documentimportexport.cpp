@@ -66,6 +66,7 @@ bool isAbandoned(std::exception_ptr error)
     } catch (const _com_error &e) {
         return e.Error() == E_ABORT;
     } catch (...) {
+        // Not a failure: any other exception is simply not the user's abandoning.
         return false;
     }
 }

@@ -108,6 +108,7 @@ template <class Make> void warmStoredForm(IBitmap *source, Make make)
         ComCheck(CreateStreamOnHGlobal(nullptr, TRUE, scratch.put()));
         writePicture(scratch.get(), picture.get());
     } catch (...) {
+        // The add meets the same failure again and reports it.
     }
 }
 

@@ -377,6 +377,7 @@ template <class Read> void readQueuePages(gqv::QueueHoldings &holdings, IStorage
                 throw CMyException(hr, "hr", "documentpacksgqv", __LINE__);
             read(stream.get(), queue.key, list);
         } catch (...) {
+            // A queue whose page list is missing or damaged stays empty.
             list.Clear();
         }
     }

@@ -5,6 +5,7 @@
 
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
+#include "foundation/errorreport.h"
 
 #include <QHash>
 
@@ -281,6 +282,7 @@ std::map<CString, int> CTheDocumentGQV::GetOrderItemTemplates(const CObjectID &o
                 for (const auto &[key, copies] : productPairs(entry, productType))
                     templates[key] += copies;
     } catch (...) {
+        LogCurrentException("Reading the pre-order templates");
         return {};
     }
     return templates;
@@ -301,6 +303,7 @@ std::map<CString, std::map<CString, int>> CTheDocumentGQV::GetOrderItemComponent
                     components[spelling.value(folded)][CString()] += copies;
                 }
     } catch (...) {
+        LogCurrentException("Reading the pre-order components");
         return {};
     }
     return components;

@@ -83,6 +83,7 @@ IBitmapPtr CTheDocumentGQV::GetMaskImage(const CString &maskKey, int rotation, b
         cache.Put(maskKey, rotation, picture.get());
         return picture;
     } catch (...) {
+        // A mask that cannot be read or turned cuts nothing out.
         return nullptr;
     }
 }

@@ -42,6 +42,7 @@ CCurrentException::CCurrentException(bool owns) : m_owns(owns), m_held(std::curr
         m_kind = Kind::Com;
         m_com = &e;
     } catch (...) {
+        // Not a failure: an exception of no known kind is classified as such.
         m_kind = Kind::Unknown;
     }
 }

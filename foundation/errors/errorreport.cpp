@@ -9,6 +9,7 @@
 #include "platform/ui/window/guard.h"
 
 #include <QCoreApplication>
+#include <QtDebug>
 
 namespace {
 
@@ -67,7 +68,17 @@ void ReportCurrentExceptionForFile(const QString &path)
     ShowReportBox(CString(path + QStringLiteral("\n\n") + text), applicationName(), kErrorBox);
 }
 
-void RegisterErrorReports()
+void LogCurrentException(const char *what)
+{
+    const CCurrentException current(true);
+    QString text;
+    current.GetText(text);
+    if (text.isEmpty())
+        text = GetUnexpectedErrorText().qstring();
+    qWarning().noquote() << what << "failed:" << text;
+}
+
+void StartFoundation()
 {
     ui::RegisterCurrentExceptionHandler([](bool show) {
         // Owning: a framework exception is deleted when this goes, shown or not.

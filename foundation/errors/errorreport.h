@@ -25,8 +25,13 @@ void ReportCurrentException();
 // text names the file on its first line, then the exception's text.
 void ReportCurrentExceptionForFile(const QString &path);
 
-// Makes the window layer's guards (ui::Guard, the application's last net) classify what they catch
-// with CCurrentException and show its text (the unexpected-error text when it is empty) in an
-// error box captioned with the application's name; framework exceptions are deleted, also those a
-// guard drops unseen. Called once at start-up.
-void RegisterErrorReports();
+// For a failure its caller passes over by design, with no user-started operation to tell: writes
+// "<what> failed: <the exception's text>" to the log as a warning (the unexpected-error text when
+// the exception has none) and deletes a framework exception. Call it only inside a catch handler.
+void LogCurrentException(const char *what);
+
+// The foundation layer's start: makes the window layer's guards (ui::Guard, the application's last
+// net) classify what they catch with CCurrentException and show its text (the unexpected-error text
+// when it is empty) in an error box captioned with the application's name; framework exceptions
+// are deleted, also those a guard drops unseen.
+void StartFoundation();

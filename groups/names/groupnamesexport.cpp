@@ -2,14 +2,14 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/document.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/texthelpers.h"
-#include "foundation/errors/errorreport.h"
-#include "groups/names/exportgroupnamesdlg.h"
-#include "groups/names/groupplacename.h"
+#include "foundation/myexception.h"
+#include "foundation/texthelpers.h"
+#include "foundation/errorreport.h"
+#include "foundation/profiletable.h"
+#include "groups/exportgroupnamesdlg.h"
+#include "groups/groupplacename.h"
 #include "groups/groupsstrings.h"
-#include "platform/settings/profile.h"
-#include "platform/ui/dialogs/filedialog.h"
+#include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "render/infosources/folderinfosource.h"
@@ -32,6 +32,11 @@ constexpr UINT IDS_EXPORT_TITLE = 658;
 constexpr UINT IDS_CUT_SHORT = 1378;
 
 const CString kSection(u"Group Names Export");
+// Missing values keep the held ones.
+const profile::Field<GroupNamesExportSettings> kGroupNamesExportFields[] = {
+    {u"Path", &GroupNamesExportSettings::Path},
+    {u"Extra", &GroupNamesExportSettings::Extra},
+};
 constexpr const char *kLineEnd = "\r\n";
 constexpr char16_t kFieldSeparator = u'\t';
 constexpr const char *kNameSeparator = ", ";
@@ -135,15 +140,12 @@ GroupNamesExportSettings &GetGroupNamesExportSettings()
 void LoadGroupNamesExportSettings()
 {
     GroupNamesExportSettings &s = GetGroupNamesExportSettings();
-    s.Path = GetProfileString(kSection, u"Path", s.Path);
-    s.Extra = GetProfileString(kSection, u"Extra", s.Extra);
+    profile::LoadFields(kSection, kGroupNamesExportFields, s, s);
 }
 
 void SaveGroupNamesExportSettings()
 {
-    const GroupNamesExportSettings &s = GetGroupNamesExportSettings();
-    WriteProfileString(kSection, u"Path", s.Path);
-    WriteProfileString(kSection, u"Extra", s.Extra);
+    profile::SaveFields(kSection, kGroupNamesExportFields, GetGroupNamesExportSettings());
 }
 
 bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &extra)

@@ -60,6 +60,7 @@ ui::MenuItems chromaKeyPopup()
 
 void RegisterKeyerResources()
 {
+    // On first use, not at start-up: the keyer's texts and menus also serve tests with no main.
     static const bool registered = [] {
         ui::RegisterStringTable(kStrings, std::size(kStrings));
         ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {ui::Popup("&Chroma Key", chromaKeyPopup())});

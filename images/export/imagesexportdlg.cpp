@@ -502,10 +502,10 @@ void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
     ExportRunNames names;
     const int count = ids.size();
     if (count > 0) {
-        // A failure here is met again, in its place, when the preview is shown.
         try {
             PrepareLastPreview(ids.back());
         } catch (...) {
+            // Met again, in its place, when the preview is shown.
         }
     }
     for (int i = 0; i < count && !StopRequested; ++i) {

@@ -13,6 +13,7 @@
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyertool.h"
+#include "images/view/imagesviewinput.h"
 #include "model/images/imagecache.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
@@ -69,7 +70,6 @@ constexpr double kZoomStep = 0.04;
 constexpr double kZoomMin = 0.1;
 constexpr double kZoomMax = 10;
 constexpr double kPanStep = 0.01;
-constexpr int kWheelStep = -60;
 // Areas are kept in thousandths of the picture.
 constexpr double kThousandths = 1000;
 // The picture size class of the cells.
@@ -80,11 +80,6 @@ constexpr int kAlgorithms = 3;
 bool contains(const QRect &r, CPoint p)
 {
     return r.contains(p.toQPoint());
-}
-
-bool altHeld()
-{
-    return ui::GetKeyState(VK_MENU) < 0;
 }
 
 QSize sizeOf(IBitmap *picture)
@@ -489,7 +484,7 @@ void CImagesView::keyerLButtonDown(int index, const CRect &cell, UINT flags, CPo
     const QRect preview = PreviewRect(id, cell);
     const bool ctrl = flags & MK_CONTROL;
     const bool shift = flags & MK_SHIFT;
-    const bool alt = altHeld();
+    const bool alt = imagesview::altHeld();
     if (contains(pictureArea(cell), point) && contains(preview, point) && (ctrl || shift)) {
         if (shift) {
             ChromaKeyParameters key = m_keyerClipboard;

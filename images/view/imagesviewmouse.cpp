@@ -3,9 +3,10 @@
 #include "images/view/imagesview.h"
 
 #include "document/document.h"
-#include "foundation/events/events.h"
-#include "platform/ui/window/keys.h"
-#include "platform/ui/window/wnd.h"
+#include "foundation/events.h"
+#include "images/view/imagesviewinput.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/wnd.h"
 
 #include <cmath>
 
@@ -68,11 +69,6 @@ bool operator!=(const CImageCropScale &a, const CImageCropScale &b)
 bool contains(const CRect &r, CPoint p)
 {
     return r.toQRect().contains(p.toQPoint());
-}
-
-bool altHeld()
-{
-    return ui::GetKeyState(VK_MENU) < 0;
 }
 
 } // namespace
@@ -206,7 +202,7 @@ void CImagesView::OwnerCellLButtonDown(COwnerCellCtl *ctl, int index, const CRec
         m_list->setFocus();
         const CString id = GetCellText(index);
         m_document->RaiseEvent(ImageClickEvent(id));
-        if ((m_tool == ToolCrop || m_tool == ToolHeight) && !altHeld()) {
+        if ((m_tool == ToolCrop || m_tool == ToolHeight) && !imagesview::altHeld()) {
             m_pressPoint = m_zoomPoint = m_lastPoint = point;
             m_dragCell = cell;
             m_pressedId = id;

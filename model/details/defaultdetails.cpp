@@ -45,6 +45,7 @@ bool ReadEntry(const CString &section, const CString &entry, const std::function
         read(ar);
         return true;
     } catch (...) {
+        // Damaged stored bytes: the answer false tells the caller.
         return false;
     }
 }

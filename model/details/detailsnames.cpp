@@ -89,6 +89,7 @@ template <class F> CString Guarded(F find)
     try {
         return find();
     } catch (...) {
+        // A name part that cannot be read is empty, as one that is not there.
         return CString();
     }
 }

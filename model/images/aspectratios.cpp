@@ -75,6 +75,7 @@ bool CAspectRatios::LoadDefaults()
             ReadAspectRatios(ar, *this);
             return true;
         } catch (...) {
+            // Damaged stored bytes: the answer false tells the caller.
             return false;
         }
     }
@@ -100,6 +101,7 @@ bool CAspectRatios::SaveDefaults() const
     try {
         WriteAspectRatios(ar, *this);
     } catch (...) {
+        // The answer false tells the caller; nothing is written.
         return false;
     }
     WriteProfileBinary(ProfileSection, ProfileEntry, ar.GetData(), ar.GetSize());

@@ -1,10 +1,15 @@
 #include "model/images/backgrounds.h"
 
-#include "platform/settings/profile.h"
+#include "foundation/profiletable.h"
 
 namespace {
 
 constexpr const char16_t *Section = u"Backgrounds";
+
+const profile::Field<BackgroundsSettings> kBackgroundsFields[] = {
+    {u"Path", &BackgroundsSettings::Path},
+    {u"FromField", &BackgroundsSettings::FromField},
+};
 
 } // namespace
 
@@ -26,14 +31,10 @@ BackgroundsSettings &GetBackgroundsSettings()
 
 void LoadBackgroundsSettings()
 {
-    BackgroundsSettings &settings = GetBackgroundsSettings();
-    settings.Path = GetProfileString(Section, u"Path");
-    settings.FromField = GetProfileString(Section, u"FromField");
+    profile::LoadFields(Section, kBackgroundsFields, GetBackgroundsSettings(), BackgroundsSettings());
 }
 
 void SaveBackgroundsSettings()
 {
-    const BackgroundsSettings &settings = GetBackgroundsSettings();
-    WriteProfileString(Section, u"Path", settings.Path);
-    WriteProfileString(Section, u"FromField", settings.FromField);
+    profile::SaveFields(Section, kBackgroundsFields, GetBackgroundsSettings());
 }

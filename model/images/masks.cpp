@@ -1,10 +1,17 @@
 #include "model/images/masks.h"
 
-#include "platform/settings/profile.h"
+#include "foundation/profiletable.h"
 
 namespace {
 
 constexpr const char16_t *Section = u"Masks";
+
+const profile::Field<MasksSettings> kMasksFields[] = {
+    {u"Path", &MasksSettings::Path},
+    {u"Reference", &MasksSettings::Reference},
+    {u"KeepPath", &MasksSettings::KeepPath},
+    {u"FromField", &MasksSettings::FromField},
+};
 
 } // namespace
 
@@ -26,18 +33,10 @@ MasksSettings &GetMasksSettings()
 
 void LoadMasksSettings()
 {
-    MasksSettings &settings = GetMasksSettings();
-    settings.Path = GetProfileString(Section, u"Path");
-    settings.Reference = GetProfileInt(Section, u"Reference", 1) != 0;
-    settings.KeepPath = GetProfileInt(Section, u"KeepPath", 1) != 0;
-    settings.FromField = GetProfileString(Section, u"FromField");
+    profile::LoadFields(Section, kMasksFields, GetMasksSettings(), MasksSettings());
 }
 
 void SaveMasksSettings()
 {
-    const MasksSettings &settings = GetMasksSettings();
-    WriteProfileString(Section, u"Path", settings.Path);
-    WriteProfileInt(Section, u"Reference", settings.Reference);
-    WriteProfileInt(Section, u"KeepPath", settings.KeepPath);
-    WriteProfileString(Section, u"FromField", settings.FromField);
+    profile::SaveFields(Section, kMasksFields, GetMasksSettings());
 }

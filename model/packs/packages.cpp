@@ -149,6 +149,7 @@ bool CPackages::LoadFromProfile()
         ReadPackages(ar, *this);
         return true;
     } catch (...) {
+        // Damaged stored bytes: the answer false tells the caller, which keeps what was read.
         return false;
     }
 }
@@ -160,6 +161,7 @@ bool CPackages::SaveToProfile() const
     try {
         WritePackages(ar, *this);
     } catch (...) {
+        // The answer false tells the caller; what was written is still stored.
         written = false;
     }
     WriteProfileBinary(Section, Entry, ar.GetData(), UINT(ar.GetSize()));

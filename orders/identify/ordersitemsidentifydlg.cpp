@@ -113,6 +113,7 @@ QPushButton *Button(const QString &text, const QString &tip = QString())
 
 void OrdersItemsIdentifyDlg::RegisterEventTypes()
 {
+    // Once per process: every registerEventType call takes new numbers, and StartOrders may run again.
     static const bool registered = [] {
         UpdateControlsEvent = QEvent::Type(QEvent::registerEventType());
         SuggestStepEvent = QEvent::Type(QEvent::registerEventType());

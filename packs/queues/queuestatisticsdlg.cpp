@@ -66,6 +66,7 @@ bool CQueueStatisticsDlg::OnInitDialog()
         m_queues = options.All ? 1 : 0;
         recount();
     } catch (...) {
+        ReportCurrentException();
         m_groupBy = -1;
         m_queues = -1;
         return false;

@@ -35,7 +35,7 @@ public:
     void ExportTo(const CString &path);
 
 protected:
-    // Sets up the grid and counts by the options' choices; a failure there is swallowed, leaving the
+    // Sets up the grid and counts by the options' choices; a failure there is reported, leaving the
     // radio buttons unset and asking for no default focus.
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange &dx) override;

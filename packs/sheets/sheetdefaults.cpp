@@ -36,6 +36,7 @@ template <class T> void loadValue(const char16_t *entry, T &object, bool (*parse
     try {
         parseValue(owned.get(), size, object);
     } catch (...) {
+        // A failure other than damaged bytes (which parse answers with false): the object starts over.
         object = T();
     }
 }

@@ -366,6 +366,7 @@ bool CSheetPageImages::screenBuilds()
     try {
         return composition(m_modes[kScreenMode]) != nullptr;
     } catch (...) {
+        // A question, not a step: the build that draws meets the failure again and keeps it.
         return false;
     }
 }
@@ -408,6 +409,7 @@ bool CSheetPageImages::FillStep(INT32 *progress)
             ComCheck(cell.holeItem->SetImage(draft.get()));
         }
     } catch (...) {
+        // A failed step: the step does not advance, so the cell stays pending.
         return false;
     }
     ++m_step;
@@ -477,6 +479,7 @@ void CSheetPageImages::FinishPreparation()
                     ComCheck(hole->SetImage(draft.get()));
                 }
             } catch (...) {
+                // As a failed step: this cell and those after it stay pending.
                 return;
             }
         }

@@ -24,6 +24,7 @@ void onLcmsError(cmsContext, cmsUInt32Number, const char *text)
     try {
         t_lastError = QString::fromUtf8(text);
     } catch (...) {
+        // No exception may cross lcms2's C frames; only the message is lost.
     }
 }
 

@@ -1,14 +1,14 @@
 #include "print/cutter/zkrcutter.h"
 
 #include "document/subjects/fieldtext.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/systemutils.h"
-#include "platform/text/codepage.h"
-#include "platform/graphics/dc.h"
-#include "platform/settings/profile.h"
-#include "print/cutter/zkrcutterheaderpage.h"
-#include "print/cutter/zkrcuttersetupdlg.h"
+#include "foundation/errorreport.h"
+#include "foundation/pathtexts.h"
+#include "foundation/profiletable.h"
+#include "foundation/systemutils.h"
+#include "platform/codepage.h"
+#include "platform/dc.h"
+#include "print/zkrcutterheaderpage.h"
+#include "print/zkrcuttersetupdlg.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,6 +22,39 @@ namespace {
 
 constexpr char16_t kSection[] = u"Print\\Cutter\\ZKR";
 constexpr char16_t kLineSeparator = u'\t';
+
+using Settings = CZKRCutter::Settings;
+
+// The texts of the header lines, joined by kLineSeparator; missing lines are empty.
+void readLines(LPCWSTR section, LPCWSTR key, Settings &settings, const Settings &)
+{
+    const QStringList lines = GetProfileString(section, key, u"").qstring().split(QChar(kLineSeparator));
+    for (int i = 0; i < int(settings.lines.size()) && i < lines.size(); ++i)
+        settings.lines[size_t(i)] = lines.at(i);
+}
+void writeLines(LPCWSTR section, LPCWSTR key, const Settings &settings)
+{
+    QStringList lines;
+    for (const CString &line : settings.lines)
+        lines << line.qstring();
+    WriteProfileString(section, key, CString(lines.join(QChar(kLineSeparator))));
+}
+
+// Inches as text, "5.0" when missing.
+void readHeaderWidth(LPCWSTR section, LPCWSTR key, Settings &settings, const Settings &)
+{
+    settings.headerWidth = GetProfileString(section, key, u"5.0").qstring().toFloat();
+}
+
+const profile::Field<Settings> kSettingsFields[] = {
+    {u"Path", &Settings::path},
+    {u"Batch From", &Settings::batchFrom},
+    {u"Batch To", &Settings::batchTo},
+    {u"Batch Next", &Settings::batchNext},
+    {u"Other Side", &Settings::otherSide},
+    {u"Lines", readLines, writeLines},
+    profile::ReadOnly<Settings>({u"Header Width", readHeaderWidth, nullptr}),
+};
 constexpr int kLineLength = 80;
 constexpr float kBarcodeMargin = 0.05f;
 // Each cell is this fraction of the print's side.
@@ -77,28 +110,12 @@ bool blackCell(int index, unsigned value)
 
 CZKRCutter::CZKRCutter()
 {
-    m_settings.path = GetProfileString(kSection, u"Path", u"");
-    m_settings.batchFrom = int(GetProfileInt(kSection, u"Batch From", m_settings.batchFrom));
-    m_settings.batchTo = int(GetProfileInt(kSection, u"Batch To", m_settings.batchTo));
-    m_settings.batchNext = int(GetProfileInt(kSection, u"Batch Next", m_settings.batchNext));
-    m_settings.otherSide = GetProfileInt(kSection, u"Other Side", 0) != 0;
-    const QStringList lines = GetProfileString(kSection, u"Lines", u"").qstring().split(QChar(kLineSeparator));
-    for (int i = 0; i < int(m_settings.lines.size()) && i < lines.size(); ++i)
-        m_settings.lines[size_t(i)] = lines.at(i);
-    m_settings.headerWidth = GetProfileString(kSection, u"Header Width", u"5.0").qstring().toFloat();
+    profile::LoadFields(kSection, kSettingsFields, m_settings, Settings());
 }
 
 CZKRCutter::~CZKRCutter()
 {
-    WriteProfileString(kSection, u"Path", m_settings.path.GetString());
-    WriteProfileInt(kSection, u"Batch From", m_settings.batchFrom);
-    WriteProfileInt(kSection, u"Batch To", m_settings.batchTo);
-    WriteProfileInt(kSection, u"Batch Next", m_settings.batchNext);
-    WriteProfileInt(kSection, u"Other Side", m_settings.otherSide);
-    QStringList lines;
-    for (const CString &line : m_settings.lines)
-        lines << line.qstring();
-    WriteProfileString(kSection, u"Lines", CString(lines.join(QChar(kLineSeparator))).GetString());
+    profile::SaveFields(kSection, kSettingsFields, m_settings);
 }
 
 bool CZKRCutter::Setup(QWidget *parent)

@@ -1,11 +1,15 @@
 // Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
 // process instead.
-#include "controls/busy/busyprocess.h"
+#include "app/controls/busyprocess.h"
+#include "app/appstrings.h"
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
+#include "filestore/filestore.h"
+#include "foundation/errorreport.h"
 #include "groups/groupsstart.h"
-#include "images/export/imagesexportdlg.h"
-#include "images/importsettings.h"
+#include "images/imagesstart.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/outputs/printpagecache.h"
@@ -28,13 +32,18 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // The layers above the application register what the layers below ask of them.
+    // Each layer's start-up, lowest first (the order of TESSALIN_FOLDERS): it registers what the
+    // layers below ask of it. The image component's classes come first, as OLE registered them.
+    RegisterImagingClasses();
+    RegisterImagingWidgetClasses();
+    StartFoundation();
+    StartFileStore();
+    StartApp();
     StartRender();
-    RegisterImagesImportOptions();
-    RegisterImagesExport();
-    StartPrint();
-    StartPacks();
+    StartImages();
     StartGroups();
+    StartPacks();
+    StartPrint();
     StartOrders();
     StartDetails();
     StartupHooks hooks;

@@ -300,6 +300,7 @@ void CPage::XImageAccessEventsSink::release(IHoleItem *hole)
         if (m_page.m_holderBindings.count(identityOf(hole).get()))
             m_page.UnloadHolderPicture(hole);
     } catch (...) {
+        // An event sink: a failure must not reach the raiser; the picture then stays loaded.
     }
 }
 

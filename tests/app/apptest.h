@@ -2,14 +2,18 @@
 // What the application tests share: a fresh COstrelApp per test (one Qt application at a time), a
 // private configuration folder, the options start-up reads set by the test, a scripted prompter,
 // and a sink that records the application channel's command-line events.
-#include "controls/appchannel.h"
-#include "controls/options/options.h"
+#include "app/appstrings.h"
+#include "app/controls/appchannel.h"
+#include "app/controls/options.h"
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
 #include "app/windowplacement.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
-#include "foundation/events/events.h"
+#include "foundation/errorreport.h"
+#include "foundation/events.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QTemporaryDir>
@@ -20,6 +24,15 @@
 
 class AppTest : public ::testing::Test {
 protected:
+    // The layers the application stands on, started as the program's main starts them.
+    static void SetUpTestSuite()
+    {
+        RegisterImagingClasses();
+        RegisterImagingWidgetClasses();
+        StartFoundation();
+        StartFileStore();
+        StartApp();
+    }
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());

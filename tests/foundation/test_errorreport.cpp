@@ -155,6 +155,43 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
     qunsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(ErrorReport, LogsACaughtExceptionWithoutABoxAndDeletesAFrameworkOne)
+{
+    application();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    bool deleted = false;
+    const struct {
+        std::function<void()> raise;
+        QString logged;
+    } cases[] = {
+        {[] { throw std::runtime_error("disk on fire"); }, QStringLiteral("Removing a cell failed: disk on fire")},
+        {[] { throw 42; }, QStringLiteral("Removing a cell failed: ") + GetUnexpectedErrorText().qstring()},
+        {[&] { throw new TestFrameworkException("The disk is full.", &deleted); },
+         QStringLiteral("Removing a cell failed: The disk is full.")},
+    };
+    int boxes = 0;
+    for (const auto &c : cases)
+        boxes += watchBoxes([&] {
+                     try {
+                         c.raise();
+                     } catch (...) {
+                         LogCurrentException("Removing a cell");
+                     }
+                 }).count;
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(boxes, 0);
+    ASSERT_EQ(warnings.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(warnings[i], cases[i].logged);
+    EXPECT_TRUE(deleted);
+}
+
 TEST(ErrorReport, ShowsAReportFromAWorkerThreadOnTheGuiThread)
 {
     const SeenBox seen = watchBoxes([] {

@@ -77,7 +77,7 @@ TEST(ReportBoxes, GuardsShowTheClassifiedTextInAnErrorBox)
     QCoreApplication::setApplicationName("Tessalin");
     RecordingPrompter prompter;
     ui::CurrentExceptionHandler previous = ui::RegisterCurrentExceptionHandler(nullptr);
-    RegisterErrorReports();
+    StartFoundation();
     int deleted = 0;
     ui::Guard([] { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "list.cpp", 4); });
     ui::Guard([&] { throw new CountedException(&deleted); });

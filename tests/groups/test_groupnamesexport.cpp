@@ -1,10 +1,12 @@
 // The group names export: the blocks the groups write, the order of the folders, the file's bytes
-// as python reads them, a target that cannot be written, and the tick tree of dialog 688.
+// as python reads them, a target that cannot be written, the tick tree of dialog 688, and its
+// settings in the profile.
 #include "grouppagetest.h"
 
 #include "groups/names/exportgroupnamesdlg.h"
 #include "groups/names/groupnamesexport.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -258,6 +260,26 @@ TEST_F(ScreenshotsOfExport, ExportDialog)
         dialog.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+using GroupNamesExportProfile = SettingsTest;
+
+TEST_F(GroupNamesExportProfile, PathAndExtraReadBackAndAMissingValueKeepsTheHeldOne)
+{
+    GroupNamesExportSettings &s = GetGroupNamesExportSettings();
+    s = {u"/held/", u"Held"};
+    LoadGroupNamesExportSettings();
+    EXPECT_EQ(s.Path, CString(u"/held/"));
+    EXPECT_EQ(s.Extra, CString(u"Held"));
+    s = {u"/out/", u"First\tLast"};
+    SaveGroupNamesExportSettings();
+    EXPECT_EQ(GetProfileString(u"Group Names Export", u"Path"), CString(u"/out/"));
+    EXPECT_EQ(GetProfileString(u"Group Names Export", u"Extra"), CString(u"First\tLast"));
+    s = {};
+    LoadGroupNamesExportSettings();
+    EXPECT_EQ(s.Path, CString(u"/out/"));
+    EXPECT_EQ(s.Extra, CString(u"First\tLast"));
+    s = {};
 }
 
 } // namespace

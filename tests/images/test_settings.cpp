@@ -1,6 +1,7 @@
 // The images settings in the profile: the defaults of an empty profile as python's json reader finds
 // them in the settings file after a save, the corrections made on load, the removed "PathEdit", the
-// sharpen values before and after the first load, and the LUT lists each under its own name.
+// sharpen values before and after the first load, every value read back after a save, and the LUT
+// lists each under its own name.
 #include "images/exportsettings.h"
 #include "images/graphicssettings.h"
 #include "images/importsettings.h"
@@ -201,6 +202,110 @@ assert (v['OriginalFilename'], v['FilenamePre'], v['FilenamePost'], v['FilenameT
     EXPECT_EQ(s.GetFilenamePre(image), CString(u"img_"));
     EXPECT_EQ(s.GetFilenamePost(image), CString(u"_x"));
     EXPECT_EQ(s.GetFilenameText(image), CString(u"@name"));
+}
+
+TEST_F(ImagesSettings, EveryValueAwayFromItsDefaultReadsBackAfterASave)
+{
+    ImagesFromDiskSettings &disk = ImagesFromDiskSettings::Get();
+    disk.Path = u"/in";
+    disk.FilenamePre = u"a";
+    disk.FilenameWidth = 4;
+    disk.FilenamePost = u"b";
+    disk.FilenameExt = u"tif";
+    disk.Rotate = 3;
+    disk.FlipHorizontal = disk.FlipVertical = true;
+    disk.LUT = u"lut1";
+    disk.Reference = disk.KeepPath = false;
+    disk.Order = 1;
+    ImagesFromHotSettings &hot = ImagesFromHotSettings::Get();
+    hot.OnClipboard = hot.OnVorrel = hot.FlipHorizontal = hot.FlipVertical = true;
+    hot.Rotate = 2;
+    hot.LUT = u"lut2";
+    ImagesExportSettings &out = ImagesExportSettings::Get();
+    out.Path = u"/out";
+    out.PathEdit = u"/edit";
+    out.FilenameWidth = 5;
+    out.SetFileNameChoice(ImagesExportSettings::ImageType, ImagesExportSettings::OriginalName);
+    out.SetFilenamePre(ImagesExportSettings::ImageType, u"p");
+    out.SetFilenamePost(ImagesExportSettings::ImageType, u"q");
+    out.SetFilenameText(ImagesExportSettings::ImageType, u"@t");
+    out.FilenameExt = u"png";
+    out.Type = 75;
+    out.Bits = 8;
+    out.SameSize = out.WithMask = out.WithBackground = false;
+    out.SizeX = 640;
+    out.SizeY = 480;
+    out.DPI = 300;
+    out.LUT = u"lut3";
+    out.DoSelected = out.DoFiltered = out.DoOff = out.TransparencyUse = out.CopyOriginals = out.UseDrafts = true;
+    out.TransparencyColor = 0x123456;
+    GraphicsSettings &graphics = GetGraphicsSettings();
+    graphics.Path = u"/art";
+    graphics.Reference = graphics.KeepPath = false;
+    const ImagesFromDiskSettings savedDisk = disk;
+    const ImagesFromHotSettings savedHot = hot;
+    const ImagesExportSettings savedOut = out;
+    ImagesFromDiskSettings::Save();
+    ImagesFromHotSettings::Save();
+    ImagesExportSettings::Save();
+    SaveGraphicsSettings();
+    EXPECT_TRUE(python(R"(
+assert values('Image From Disk') == {'Path': '/in', 'FilenamePre': 'a', 'FilenameWidth': 4, 'FilenamePost': 'b',
+                                     'FilenameExt': 'tif', 'Rotate': 3, 'FlipHorizontal': 1, 'FlipVertical': 1,
+                                     'LUT': 'lut1', 'Reference': 0, 'KeepPath': 0, 'Order': 1}
+assert values('Images From Hot') == {'OnClipboard': 1, 'OnVorrel': 1, 'Rotate': 2, 'FlipHorizontal': 1,
+                                     'FlipVertical': 1, 'LUT': 'lut2'}
+assert values('Image Export') == {'Path': '/out', 'PathEdit': '/edit', 'FilenameWidth': 5, 'OriginalFilename': 1,
+                                  'FilenamePre': 'p', 'FilenamePost': 'q', 'FilenameText': '@t',
+                                  'FilenameExt': 'png', 'Type': 75, 'Bits': 8, 'SameSize': 0, 'SizeX': 640,
+                                  'SizeY': 480, 'DPI': 300, 'LUT': 'lut3', 'DoSelected': 1, 'DoFiltered': 1,
+                                  'DoOff': 1, 'TransparencyUse': 1, 'TransparencyColor': 0x123456,
+                                  'CopyOriginals': 1, 'UseDrafts': 1, 'WithMask': 0, 'WithBackground': 0}
+assert values('Graphics') == {'Path': '/art', 'Reference': 0, 'KeepPath': 0}
+)"));
+
+    disk = ImagesFromDiskSettings();
+    hot = ImagesFromHotSettings();
+    out = ImagesExportSettings();
+    graphics = GraphicsSettings();
+    ImagesFromDiskSettings::Load();
+    ImagesFromHotSettings::Load();
+    ImagesExportSettings::Load();
+    LoadGraphicsSettings();
+    EXPECT_EQ(disk.Path, savedDisk.Path);
+    EXPECT_EQ(disk.FilenamePre, savedDisk.FilenamePre);
+    EXPECT_EQ(disk.FilenameWidth, savedDisk.FilenameWidth);
+    EXPECT_EQ(disk.FilenamePost, savedDisk.FilenamePost);
+    EXPECT_EQ(disk.FilenameExt, savedDisk.FilenameExt);
+    EXPECT_EQ(disk.Rotate, savedDisk.Rotate);
+    EXPECT_TRUE(disk.FlipHorizontal && disk.FlipVertical);
+    EXPECT_EQ(disk.LUT, savedDisk.LUT);
+    EXPECT_FALSE(disk.Reference || disk.KeepPath);
+    EXPECT_EQ(disk.Order, savedDisk.Order);
+    EXPECT_TRUE(hot.OnClipboard && hot.OnVorrel && hot.FlipHorizontal && hot.FlipVertical);
+    EXPECT_EQ(hot.Rotate, savedHot.Rotate);
+    EXPECT_EQ(hot.LUT, savedHot.LUT);
+    EXPECT_EQ(out.Path, savedOut.Path);
+    EXPECT_EQ(out.PathEdit, savedOut.PathEdit);
+    EXPECT_EQ(out.FilenameWidth, savedOut.FilenameWidth);
+    const int image = ImagesExportSettings::ImageType;
+    EXPECT_EQ(out.GetFileNameChoice(image), savedOut.GetFileNameChoice(image));
+    EXPECT_EQ(out.GetFilenamePre(image), savedOut.GetFilenamePre(image));
+    EXPECT_EQ(out.GetFilenamePost(image), savedOut.GetFilenamePost(image));
+    EXPECT_EQ(out.GetFilenameText(image), savedOut.GetFilenameText(image));
+    EXPECT_EQ(out.FilenameExt, savedOut.FilenameExt);
+    EXPECT_EQ(out.Type, savedOut.Type);
+    EXPECT_EQ(out.Bits, savedOut.Bits);
+    EXPECT_EQ(out.SizeX, savedOut.SizeX);
+    EXPECT_EQ(out.SizeY, savedOut.SizeY);
+    EXPECT_EQ(out.DPI, savedOut.DPI);
+    EXPECT_EQ(out.LUT, savedOut.LUT);
+    EXPECT_EQ(out.TransparencyColor, savedOut.TransparencyColor);
+    EXPECT_TRUE(out.DoSelected && out.DoFiltered && out.DoOff && out.TransparencyUse && out.CopyOriginals &&
+                out.UseDrafts);
+    EXPECT_FALSE(out.SameSize || out.WithMask || out.WithBackground);
+    EXPECT_EQ(graphics.Path, CString(u"/art"));
+    EXPECT_FALSE(graphics.Reference || graphics.KeepPath);
 }
 
 TEST(ExportFileTypes, TheSevenRowsInTheirOrder)

@@ -109,6 +109,46 @@ TEST_F(CutterTest, BatchNumbersWrapAndAreSaved)
     }
 }
 
+TEST_F(CutterTest, ItsSettingsKeepTheirKeysAndReadBackAndTheHeaderWidthIsOnlyRead)
+{
+    WriteProfileString(kCutterSection, u"Header Width", u"4.25");
+    {
+        CZKRCutter cutter;
+        EXPECT_EQ(cutter.GetSettings().path, CString()) << "the defaults of an empty section";
+        EXPECT_EQ(cutter.GetSettings().batchFrom, 32767);
+        EXPECT_EQ(cutter.GetSettings().batchTo, 65530);
+        EXPECT_FALSE(cutter.GetSettings().otherSide);
+        EXPECT_EQ(cutter.GetSettings().headerWidth, 4.25f);
+        CZKRCutter::Settings s = settings();
+        s.batchFrom = 100;
+        s.batchTo = 200;
+        s.batchNext = 150;
+        s.otherSide = true;
+        s.headerWidth = 6;
+        cutter.SetSettings(s);
+    }
+    // The keys as they were stored before the section moved into one table.
+    EXPECT_TRUE(runPython(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+app = doc['roots']['HKEY_CURRENT_USER']['keys']['Software']['keys']['Brand']['keys']['Product']['keys']
+values = {k: v['data'] for k, v in app['Print']['keys']['Cutter']['keys']['ZKR']['values'].items()}
+expected = {'Path': '%1', 'Batch From': 100, 'Batch To': 200, 'Batch Next': 150, 'Other Side': 1,
+            'Lines': '@name\tClass @class\t\t@long', 'Header Width': '4.25'}
+assert values == expected, values
+)")
+                              .arg(folder)));
+    CZKRCutter again;
+    const CZKRCutter::Settings &read = again.GetSettings();
+    EXPECT_EQ(read.path, CString(folder));
+    EXPECT_EQ(read.batchFrom, 100);
+    EXPECT_EQ(read.batchTo, 200);
+    EXPECT_EQ(read.batchNext, 150);
+    EXPECT_TRUE(read.otherSide);
+    EXPECT_EQ(read.lines, settings().lines);
+    EXPECT_EQ(read.headerWidth, 4.25f);
+}
+
 TEST_F(CutterTest, AFailedBatchLeavesNoFile)
 {
     CZKRCutter cutter;

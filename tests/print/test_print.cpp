@@ -86,6 +86,91 @@ TEST_F(PrintSettingsTest, ValuesOutOfRangeReadAsTheirDefaults)
     }
 }
 
+TEST_F(PrintSettingsTest, EveryStoredValueKeepsItsKeyAndReadsBackAfterASave)
+{
+    // Every stored field away from its default and within its range.
+    const struct {
+        const char *key;
+        int CPrint::*number;
+        bool CPrint::*flag;
+        CString CPrint::*text;
+        int value;
+    } fields[] = {
+        {"ToScript", &CPrint::ToScript, nullptr, nullptr, 3},
+        {"IcmProfileBZX", nullptr, nullptr, &CPrint::IcmProfileBZX, 0},
+        {"IcmProfileBitmap", nullptr, nullptr, &CPrint::IcmProfileBitmap, 0},
+        {"IcmProfilePDF", nullptr, nullptr, &CPrint::IcmProfilePDF, 0},
+        {"PickBestSize", &CPrint::PickBestSize, nullptr, nullptr, 1},
+        {"UseCustomSizesOnly", nullptr, &CPrint::UseCustomSizesOnly, nullptr, 1},
+        {"SendSeparatePages", nullptr, &CPrint::SendSeparatePages, nullptr, 1},
+        {"Align", &CPrint::Align, nullptr, nullptr, 2},
+        {"CutMarksOn", nullptr, &CPrint::CutMarksOn, nullptr, 0},
+        {"BitmapDPI", &CPrint::BitmapDPI, nullptr, nullptr, 600},
+        {"BitmapFormat", &CPrint::BitmapFormat, nullptr, nullptr, 75},
+        {"BitmapRotate", &CPrint::BitmapRotate, nullptr, nullptr, 3},
+        {"ToFile", &CPrint::ToFile, nullptr, nullptr, 2},
+        {"ToFileRerender", nullptr, &CPrint::ToFileRerender, nullptr, 1},
+        {"ToFileCopies", nullptr, &CPrint::ToFileCopies, nullptr, 1},
+        {"FilenameUse", &CPrint::FilenameUse, nullptr, nullptr, 4},
+        {"FilenamePathPrinter", nullptr, nullptr, &CPrint::FilenamePathPrinter, 0},
+        {"FilenamePathBZX", nullptr, nullptr, &CPrint::FilenamePathBZX, 0},
+        {"FilenamePathBitmap", nullptr, nullptr, &CPrint::FilenamePathBitmap, 0},
+        {"FilenamePathPDF", nullptr, nullptr, &CPrint::FilenamePathPDF, 0},
+        {"FilenamePre", nullptr, nullptr, &CPrint::FilenamePre, 0},
+        {"FilenamePost", nullptr, nullptr, &CPrint::FilenamePost, 0},
+        {"FilenameExt", nullptr, nullptr, &CPrint::FilenameExt, 0},
+        {"FilenameNextNo", &CPrint::FilenameNextNo, nullptr, nullptr, 57},
+        {"Mirror", nullptr, &CPrint::Mirror, nullptr, 1},
+        {"BackprintText", nullptr, nullptr, &CPrint::BackprintText, 0},
+        {"LUT", nullptr, nullptr, &CPrint::LUT, 0},
+        {"What", &CPrint::What, nullptr, nullptr, 2},
+        {"IgnoreUnmatched", nullptr, &CPrint::IgnoreUnmatched, nullptr, 1},
+        {"UnprintedOnly", nullptr, &CPrint::UnprintedOnly, nullptr, 0},
+        {"IncludeHeld", nullptr, &CPrint::IncludeHeld, nullptr, 1},
+        {"CopiesOne", nullptr, &CPrint::CopiesOne, nullptr, 0},
+        {"CopiesExtra", &CPrint::CopiesExtra, nullptr, nullptr, 3},
+        {"UseDrafts", nullptr, &CPrint::UseDrafts, nullptr, 1},
+        {"UseDraftsSheets", nullptr, &CPrint::UseDraftsSheets, nullptr, 1},
+        {"BatchPrint", &CPrint::BatchPrint, nullptr, nullptr, 1},
+        {"BatchCount", &CPrint::BatchCount, nullptr, nullptr, 35},
+        {"BatchPrintPreak", &CPrint::BatchPrintPreak, nullptr, nullptr, 4},
+        {"BatchPrintSheets", &CPrint::BatchPrintSheets, nullptr, nullptr, 6},
+        {"SetPrintPreak", &CPrint::SetPrintPreak, nullptr, nullptr, 5},
+        {"PDF_DPI", &CPrint::PDF_DPI, nullptr, nullptr, 150},
+        {"PDF_References", nullptr, &CPrint::PDF_References, nullptr, 0},
+        {"PrintCutter", nullptr, &CPrint::PrintCutter, nullptr, 1},
+    };
+    CPrint &print = CPrint::GetInstance();
+    print.LoadSettings();
+    QString expected = QStringLiteral("expected = {");
+    for (const auto &f : fields) {
+        if (f.number)
+            print.*f.number = f.value;
+        else if (f.flag)
+            print.*f.flag = f.value != 0;
+        else
+            print.*f.text = CString(QStringLiteral("%1 text").arg(QLatin1String(f.key)));
+        expected += f.text ? QStringLiteral("'%1': '%1 text', ").arg(QLatin1String(f.key))
+                           : QStringLiteral("'%1': %2, ").arg(QLatin1String(f.key)).arg(f.value);
+    }
+    print.SaveSettings();
+    // The keys as they were stored before the section moved into one table.
+    EXPECT_TRUE(runPython(QString::fromLatin1(kReadPrint) + expected + QStringLiteral(R"(}
+assert values == expected, {k: (values.get(k), expected.get(k)) for k in set(values) | set(expected) if values.get(k) != expected.get(k)}
+)")));
+
+    print.LoadSettings();
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.key);
+        if (f.number)
+            EXPECT_EQ(print.*f.number, f.value);
+        else if (f.flag)
+            EXPECT_EQ(print.*f.flag, f.value != 0);
+        else
+            EXPECT_EQ(print.*f.text, CString(QStringLiteral("%1 text").arg(QLatin1String(f.key))));
+    }
+}
+
 TEST_F(PrintSettingsTest, ThePluginChoiceIsKeptAsBracedUpperCaseText)
 {
     CPrint &print = CPrint::GetInstance();

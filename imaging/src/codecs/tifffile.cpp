@@ -82,6 +82,7 @@ int onError(TIFF *, void *user, const char *module, const char *format, va_list 
         if (messages->error.isEmpty())
             messages->error = formatted(module, format, args);
     } catch (...) {
+        // No exception may cross libtiff's C frames; only the message is lost.
     }
     return 1;
 }
@@ -97,6 +98,7 @@ int onWarning(TIFF *, void *user, const char *module, const char *format, va_lis
             if (messages->error.isEmpty())
                 messages->error = formatted(module, format, args);
         } catch (...) {
+            // No exception may cross libtiff's C frames; only the message is lost.
         }
     }
     return 1;

@@ -18,6 +18,7 @@ void builtInHandler(bool show)
     } catch (const std::exception &e) {
         text = CString(e.what());
     } catch (...) {
+        // Of no known kind: no text, so the box shows the unexpected-error text.
     }
     if (!show)
         return;

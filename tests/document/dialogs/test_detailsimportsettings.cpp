@@ -164,6 +164,81 @@ TEST_F(DetailsImportProfile, FieldLineBreakIsReadButNeverWritten)
     EXPECT_TRUE(python("assert values['FieldLineBreak'] == dword(124), values\n"));
 }
 
+TEST_F(DetailsImportProfile, EveryKeyKeepsItsNameAndReadsBackWhatWasSaved)
+{
+    // Every member away from its initial value, every column position with all three members.
+    DetailsImportSettings &s = settings();
+    s.Path = u"/in/";
+    s.ItemUniqueField = u"Student";
+    s.FileType = 0;
+    s.MatchBy = 1;
+    s.MatchImage = 3;
+    s.Different = 1;
+    s.ImportOrder = 0;
+    s.FormGroup = 2;
+    s.FieldDelimiter = u';';
+    bool DetailsImportSettings::*const flags[] = {
+        &DetailsImportSettings::FieldDelimitedTab, &DetailsImportSettings::SkipFirstLine,
+        &DetailsImportSettings::ImportPose,        &DetailsImportSettings::ImportPrimary,
+        &DetailsImportSettings::ImportCropping,    &DetailsImportSettings::ImportCorrections,
+        &DetailsImportSettings::ImportMask,        &DetailsImportSettings::ImportBackground,
+        &DetailsImportSettings::ImportChromakey,   &DetailsImportSettings::ImportChromaProtect,
+        &DetailsImportSettings::ImportRetouch,     &DetailsImportSettings::ItemMatchImage,
+        &DetailsImportSettings::FormGroupNamed,    &DetailsImportSettings::FormGroupRowNames};
+    for (bool DetailsImportSettings::*flag : flags)
+        s.*flag = true;
+    ColumnPosition DetailsImportSettings::*const columns[] = {
+        &DetailsImportSettings::FieldKey,           &DetailsImportSettings::FieldImage,
+        &DetailsImportSettings::FieldItem,          &DetailsImportSettings::FieldFolder,
+        &DetailsImportSettings::FieldFolder2,       &DetailsImportSettings::FieldFamily,
+        &DetailsImportSettings::FieldLabel,         &DetailsImportSettings::FieldPose,
+        &DetailsImportSettings::FieldPrimary,       &DetailsImportSettings::FieldCropping,
+        &DetailsImportSettings::FieldCorrections,   &DetailsImportSettings::FieldMask,
+        &DetailsImportSettings::FieldBackground,    &DetailsImportSettings::FieldChromakey,
+        &DetailsImportSettings::FieldChromaProtect, &DetailsImportSettings::FieldRetouch,
+        &DetailsImportSettings::FieldOrder,         &DetailsImportSettings::FieldGroupRowAndPosition,
+        &DetailsImportSettings::FieldGroupRow,      &DetailsImportSettings::FieldGroupRowPosition,
+        &DetailsImportSettings::FieldGroupNamed,    &DetailsImportSettings::FieldGroupRowName};
+    int n = 0;
+    for (ColumnPosition DetailsImportSettings::*column : columns) {
+        s.*column = {n + 1, n + 2, n + 3};
+        n += 3;
+    }
+    SaveDetailsImportSettings();
+    // The section's keys as they were stored before the keys moved into one table.
+    EXPECT_TRUE(python(R"(
+columns = ['FieldKey', 'FieldImage', 'FieldItem', 'FieldFolder', 'FieldFolder2', 'FieldFamily', 'FieldLabel',
+           'FieldPose', 'FieldPrimary', 'FieldCropping', 'FieldCorrections', 'FieldMask', 'FieldBackground',
+           'FieldChromakey', 'FieldChromaProtect', 'FieldRetouch', 'FieldOrder', 'FieldGroupRowAndPosition',
+           'FieldGroupRow', 'FieldGroupRowPosition', 'FieldGroupNamed', 'FieldGroupRowName']
+expected = {'Path': text('/in/'), 'ItemUniqueField': text('Student'), 'FileType': dword(0), 'MatchBy': dword(1),
+            'MatchImage': dword(3), 'Different': dword(1), 'ImportOrder': dword(0), 'FormGroup': dword(2),
+            'FieldDelimiter': dword(ord(';'))}
+for flag in ('FieldDelimitedTab', 'SkipFirstLine', 'ImportPose', 'ImportPrimary', 'ImportCropping',
+             'ImportCorrections', 'ImportMask', 'ImportBackground', 'ImportChromakey', 'ImportChromaProtect',
+             'ImportRetouch', 'ItemMatchImage', 'FormGroupNamed', 'FormGroupRowNames'):
+    expected[flag] = dword(1)
+for i, column in enumerate(columns):
+    for j, suffix in enumerate(('_From', '_To', '_No')):
+        expected[column + suffix] = dword(3 * i + j + 1)
+assert values == expected, {k: (values.get(k), expected.get(k)) for k in set(values) | set(expected) if values.get(k) != expected.get(k)}
+)"));
+    const DetailsImportSettings saved = s;
+    s = DetailsImportSettings();
+    LoadDetailsImportSettings();
+    EXPECT_EQ(s.Path, saved.Path);
+    EXPECT_EQ(s.ItemUniqueField, saved.ItemUniqueField);
+    for (int DetailsImportSettings::*number :
+         {&DetailsImportSettings::FileType, &DetailsImportSettings::MatchBy, &DetailsImportSettings::MatchImage,
+          &DetailsImportSettings::Different, &DetailsImportSettings::ImportOrder, &DetailsImportSettings::FormGroup})
+        EXPECT_EQ(s.*number, saved.*number);
+    EXPECT_EQ(s.FieldDelimiter, u';');
+    for (bool DetailsImportSettings::*flag : flags)
+        EXPECT_TRUE(s.*flag);
+    for (ColumnPosition DetailsImportSettings::*column : columns)
+        EXPECT_EQ(s.*column, saved.*column);
+}
+
 TEST(DetailsImportSettings, FieldColumnsAreKeyedByTheUpperCasedName)
 {
     DetailsImportSettings s;
