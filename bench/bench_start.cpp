@@ -8,7 +8,7 @@
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
 #include "filestore/filestore.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/errorreport.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/luteditor.h"
 

@@ -1,7 +1,7 @@
 #include "document/document.h"
 
-#include "foundation/errorreport.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/errors/myexception.h"
 
 #include <QMetaMethod>
 

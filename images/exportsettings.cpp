@@ -1,6 +1,6 @@
 #include "images/exportsettings.h"
 
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 
 #include <algorithm>
 #include <iterator>

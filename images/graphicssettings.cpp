@@ -1,6 +1,6 @@
 #include "images/graphicssettings.h"
 
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 
 namespace {
 

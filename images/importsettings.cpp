@@ -2,7 +2,7 @@
 
 #include "document/importexport/importplacement.h"
 #include "filestore/images/imagesimportstate.h"
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "print/indexline.h"
 
 #include "images/dialoglabel.h"
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 #include "platform/ui/strings.h"
 #include "print/printstrings.h"
 

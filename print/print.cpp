@@ -1,7 +1,7 @@
 #include "print/print.h"
 
-#include "foundation/profiletable.h"
-#include "print/zkrcutter.h"
+#include "foundation/settings/profiletable.h"
+#include "print/cutter/zkrcutter.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "controls/widgets/ownercellctl.h"
 
-#include "foundation/errorreport.h"
-#include "foundation/events.h"
-#include "foundation/myexception.h"
-#include "platform/dc.h"
-#include "platform/ui/keys.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/events/events.h"
+#include "foundation/errors/myexception.h"
+#include "platform/graphics/dc.h"
+#include "platform/ui/window/keys.h"
 
 #include <QFrame>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // order columns are taken. One record for the whole process, read from the profile section
 // "Details Import" by the start-up settings pass and written back by the exit pass; the import and
 // its setup dialog change it in memory in between.
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 #include "model/objectid.h"
 #include "platform/text/cstring.h"
 
@@ -31,7 +31,7 @@ ColumnPosition ReadColumnPosition(const CString &section, const CString &key);
 void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position,
                          bool writeZeros = false);
 
-// The row of a column position in a settings table (foundation/profiletable.h), read as
+// The row of a column position in a settings table (foundation/settings/profiletable.h), read as
 // ReadColumnPosition and written as WriteColumnPosition with `writeZeros`:
 // ColumnField<&Settings::FieldItem>(u"FieldItem").
 template <auto member, bool writeZeros = false>

@@ -5,7 +5,7 @@
 
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/errorreport.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The key state that the images view's mouse tools and its chroma-key tool read alike.
-#include "platform/ui/keys.h"
+#include "platform/ui/window/keys.h"
 
 namespace imagesview {
 

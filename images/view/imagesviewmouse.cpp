@@ -3,10 +3,10 @@
 #include "images/view/imagesview.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/view/imagesviewinput.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/keys.h"
+#include "platform/ui/window/wnd.h"
 
 #include <cmath>
 

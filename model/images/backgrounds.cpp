@@ -1,6 +1,6 @@
 #include "model/images/backgrounds.h"
 
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 
 namespace {
 

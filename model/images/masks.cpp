@@ -1,6 +1,6 @@
 #include "model/images/masks.h"
 
-#include "foundation/profiletable.h"
+#include "foundation/settings/profiletable.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "print/cutter/zkrcutter.h"
 
 #include "document/subjects/fieldtext.h"
-#include "foundation/errorreport.h"
-#include "foundation/pathtexts.h"
-#include "foundation/profiletable.h"
-#include "foundation/systemutils.h"
-#include "platform/codepage.h"
-#include "platform/dc.h"
-#include "print/zkrcutterheaderpage.h"
-#include "print/zkrcuttersetupdlg.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/settings/profiletable.h"
+#include "foundation/files/systemutils.h"
+#include "platform/text/codepage.h"
+#include "platform/graphics/dc.h"
+#include "print/cutter/zkrcutterheaderpage.h"
+#include "print/cutter/zkrcuttersetupdlg.h"
 
 #include <QBuffer>
 #include <QFile>

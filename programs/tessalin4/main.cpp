@@ -1,11 +1,11 @@
 // Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
 // process instead.
-#include "app/controls/busyprocess.h"
+#include "controls/busy/busyprocess.h"
 #include "app/appstrings.h"
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
 #include "filestore/filestore.h"
-#include "foundation/errorreport.h"
+#include "foundation/errors/errorreport.h"
 #include "groups/groupsstart.h"
 #include "images/imagesstart.h"
 #include "imaging/include/hvz/imaging.h"

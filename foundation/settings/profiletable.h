@@ -4,8 +4,8 @@
 // saving cannot name different keys. Numbers and texts are profile integers and strings, flags the
 // integers 0 and 1 (any non-zero value reads as true), characters their code; a value of another
 // kind is read and written by the row's own two functions.
-#include "platform/cstring.h"
-#include "platform/profile.h"
+#include "platform/text/cstring.h"
+#include "platform/settings/profile.h"
 
 #include <cstddef>
 
