@@ -13,11 +13,11 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/applyadjustments.h"
-#include "model/images/imagecache.h"
 #include "platform/bitmapdevicelistener.h"
 
 #include <QElapsedTimer>

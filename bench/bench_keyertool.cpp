@@ -8,6 +8,7 @@
 // is made in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/bytestreams.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
@@ -17,7 +18,6 @@
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
-#include "model/images/imagecache.h"
 #include "platform/dc.h"
 
 #include <QApplication>

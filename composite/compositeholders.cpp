@@ -5,10 +5,12 @@
 
 #include "composite/compositepageparts.h"
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/md5.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
+#include "platform/comerror.h"
 #include "render/compositionfill.h"
 #include "render/detaildigest.h"
 #include "render/componentcalls.h"
@@ -401,10 +403,12 @@ ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const
         return nullptr;
     if (budget != -1) {
         ComPtr<IBitmap> copy;
-        ComPtr<IUnknown> object;
-        if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                                    reinterpret_cast<void **>(object.put()))) ||
-            FAILED(object.query(copy)) || !copy)
+        try {
+            copy = CreateBitmapObject();
+        } catch (const _com_error &) {
+            // Every way of failing to make the copy is the page's interface failure below.
+        }
+        if (!copy)
             throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kCompositeSource, kNoBitmapLine);
         ComCheck(copy->CopyFrom(picture.get()));
         ComCheck(copy->ReduceToPixels(budget, kReducedBits));

@@ -1,5 +1,6 @@
 #include "images/graphicdlg.h"
 
+#include "foundation/bitmapobject.h"
 #include "foundation/editimage.h"
 #include "foundation/fitsize.h"
 #include "foundation/memdc.h"
@@ -8,7 +9,6 @@
 #include "images/graphicssettings.h"
 #include "images/imagemaskdlg.h"
 #include "imaging/include/hvz/bitmapadjust.h"
-#include "model/images/imagecache.h"
 #include "platform/globalmemory.h"
 #include "platform/ui/messagebox.h"
 #include "render/renderdevice.h"

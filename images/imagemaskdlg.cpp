@@ -1,6 +1,7 @@
 #include "images/imagemaskdlg.h"
 
 #include "app/controls/options.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/errorreport.h"
 #include "foundation/fitsize.h"
 #include "foundation/localetext.h"
@@ -8,7 +9,6 @@
 #include "foundation/pathtexts.h"
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "model/images/imagecache.h"
 #include "platform/comerror.h"
 #include "platform/ui/filedialog.h"
 #include "render/renderdevice.h"

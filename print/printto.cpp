@@ -3,6 +3,7 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/currentexception.h"
 #include "foundation/errortexts.h"
 #include "foundation/localetext.h"
@@ -14,7 +15,6 @@
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "platform/datetime.h"
 #include "platform/globalmemory.h"
@@ -317,9 +317,9 @@ ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
     const int yDpi = dc.GetYDpi();
     CBitmap bitmap;
     dc.Release(&bitmap);
-    ComPtr<IBitmap> picture;
-    ComCheck(
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
+    const ComPtr<IBitmap> picture = CreateBitmapObject();
+    if (!picture)
+        RaiseComError(E_NOINTERFACE);
     ComCheck(picture->Initialize(0));
     HGLOBAL block = packedDib(bitmap.GetImage());
     // The device's pixels go before the picture takes the DIB, so that the picture's own pixels can

@@ -1,6 +1,7 @@
 #include "print/printtopdf.h"
 
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/currentexception.h"
 #include "foundation/md5.h"
 #include "foundation/myexception.h"
@@ -13,7 +14,6 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "platform/globalmemory.h"
 #include "platform/lasterror.h"
@@ -91,8 +91,13 @@ std::array<uint8_t, 16> pictureDigest(IBitmap *picture, IBitmap *mask)
 ComPtr<IBitmap> newPicture()
 {
     ComPtr<IBitmap> picture;
-    check(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
-                           reinterpret_cast<void **>(picture.put())));
+    try {
+        picture = CreateBitmapObject();
+    } catch (const _com_error &failure) {
+        raise(failure.Error());
+    }
+    if (!picture)
+        raise(E_NOINTERFACE);
     return picture;
 }
 

@@ -5,6 +5,7 @@
 
 #include "document/documentruntime.h"
 #include "filestore/images/imagerecordflags.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "imaging/include/hvz/bitmapstream.h"

@@ -9,11 +9,11 @@
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "foundation/archive.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/md5.h"
 #include "foundation/myexception.h"
 #include "model/details/details.h"
 #include "model/images/applyadjustments.h"
-#include "model/images/imagecache.h"
 #include "platform/comerror.h"
 #include "platform/globalmemory.h"
 

@@ -1,12 +1,12 @@
 // CImagesExportDlg, part: preparing a picture for the export and writing it as a file.
 #include "images/export/imagesexportdlg.h"
 
+#include "foundation/bitmapobject.h"
 #include "foundation/fitsize.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "model/images/imagecache.h"
 #include "platform/comerror.h"
 #include "platform/connectionpoints.h"
 #include "platform/dc.h"

@@ -7,6 +7,7 @@
 #include "app/controls/appchannel.h"
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"
 #include "foundation/fitsize.h"

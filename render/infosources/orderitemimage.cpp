@@ -1,7 +1,7 @@
 #include "render/infosources/orderitemimage.h"
 
 #include "document/images/onerror.h"
-#include "model/graphics/graphicvalue.h"
+#include "foundation/bitmapobject.h"
 #include "platform/comerror.h"
 #include "render/icm.h"
 #include "render/imageholderitem.h"
@@ -18,8 +18,9 @@ ComPtr<IImage> MakeOrderItemImage(CTheDocument &document, const CString &imageId
 {
     const IBitmapPtr picture =
         full ? document.GetImageFullPicture(imageId) : document.GetImagePicture(imageId, kPreparedSize);
-    const auto bitmap = CreateImagingObject<IBitmap>(CLSID_Bitmap);
-    ComCheck(OleRun(bitmap.get()));
+    const IBitmapPtr bitmap = CreateBitmapObject();
+    if (!bitmap)
+        RaiseComError(E_POINTER);
     if (FAILED(bitmap->CopyFrom(picture.get())))
         return nullptr;
     const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
