@@ -7,6 +7,7 @@
 #include "app/controls/appchannel.h"
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "foundation/events.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogbar.h"
 #include "platform/ui/guard.h"
@@ -409,7 +410,7 @@ void CMainFrame_Group::onClose()
 
 int CMainFrame_Group::OnEvent(EventSource *, Event &event)
 {
-    if (auto *exiting = dynamic_cast<ExitingEvent *>(&event)) {
+    if (auto *exiting = EventAs<ExitingEvent>(event)) {
         CTheDocument *doc = GetDocument();
         auto store = doc ? doc->GetImplementation() : nullptr;
         if (store && !store->SaveModified())
