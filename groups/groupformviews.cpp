@@ -121,10 +121,9 @@ int CGroupFormImagesView::OnEvent(EventSource *, Event &event)
     if (EventAs<FileCloseEvent>(event)) {
         m_selection.clear();
         m_cells.SetCells(0, nullptr, nullptr);
-    } else if (EventAs<GroupChangedEvent>(event)) {
-        const CString &group = static_cast<GroupChangedEvent &>(event).id;
+    } else if (auto *changed = EventAs<GroupChangedEvent>(event)) {
         for (size_t i = 0; i < m_selection.size(); ++i)
-            if (m_selection[i].groupId == group)
+            if (m_selection[i].groupId == changed->id)
                 m_cells.InvalidateCell(int(i));
     } else if (EventAs<DesignsChange>(event)) {
         m_cells.RedrawCtlAfter(kDesignsRepaintMs);
