@@ -80,7 +80,7 @@ class AddedCounter : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (dynamic_cast<ImageAddedEvent *>(&event)) {
+        if (EventAs<ImageAddedEvent>(event)) {
             added.push_back(Clock::now());
             count = int(added.size());
         }
