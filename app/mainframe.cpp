@@ -7,9 +7,10 @@
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "platform/ui/window/cmdrouter.h"
-#include "platform/ui/dialogs/dialogbar.h"
-#include "platform/ui/window/guard.h"
+#include "foundation/events.h"
+#include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogbar.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/recentfilelist.h"
 #include "platform/ui/strings.h"
@@ -409,7 +410,7 @@ void CMainFrame_Group::onClose()
 
 int CMainFrame_Group::OnEvent(EventSource *, Event &event)
 {
-    if (auto *exiting = dynamic_cast<ExitingEvent *>(&event)) {
+    if (auto *exiting = EventAs<ExitingEvent>(event)) {
         CTheDocument *doc = GetDocument();
         auto store = doc ? doc->GetImplementation() : nullptr;
         if (store && !store->SaveModified())

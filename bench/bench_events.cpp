@@ -35,7 +35,7 @@ class ImageSink : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (auto *image = dynamic_cast<ImageEvent *>(&event))
+        if (auto *image = EventAs<ImageEvent>(event))
             seen += image->number;
         return 0;
     }

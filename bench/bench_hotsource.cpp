@@ -13,12 +13,12 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "foundation/bitmapobject.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/applyadjustments.h"
-#include "model/images/imagecache.h"
-#include "platform/devices/bitmapdevicelistener.h"
+#include "platform/bitmapdevicelistener.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -80,7 +80,7 @@ class AddedCounter : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (dynamic_cast<ImageAddedEvent *>(&event)) {
+        if (EventAs<ImageAddedEvent>(event)) {
             added.push_back(Clock::now());
             count = int(added.size());
         }

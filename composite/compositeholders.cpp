@@ -5,15 +5,17 @@
 
 #include "composite/compositepageparts.h"
 #include "document/document.h"
-#include "foundation/text/md5.h"
-#include "foundation/errors/myexception.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/md5.h"
+#include "foundation/myexception.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
-#include "render/composition/compositionfill.h"
-#include "render/digests/detaildigest.h"
-#include "render/devices/componentcalls.h"
-#include "render/composition/parsedparts.h"
-#include "render/digests/digestfeed.h"
+#include "platform/comerror.h"
+#include "render/compositionfill.h"
+#include "render/detaildigest.h"
+#include "render/componentcalls.h"
+#include "render/parsedparts.h"
+#include "render/digestfeed.h"
 #include "render/infosources/iteminfosource.h"
 #include "render/pages/picturekinds.h"
 #include "render/devices/renderitems.h"
@@ -401,10 +403,12 @@ ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const
         return nullptr;
     if (budget != -1) {
         ComPtr<IBitmap> copy;
-        ComPtr<IUnknown> object;
-        if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                                    reinterpret_cast<void **>(object.put()))) ||
-            FAILED(object.query(copy)) || !copy)
+        try {
+            copy = CreateBitmapObject();
+        } catch (const _com_error &) {
+            // Every way of failing to make the copy is the page's interface failure below.
+        }
+        if (!copy)
             throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kCompositeSource, kNoBitmapLine);
         ComCheck(copy->CopyFrom(picture.get()));
         ComCheck(copy->ReduceToPixels(budget, kReducedBits));

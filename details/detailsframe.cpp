@@ -244,12 +244,12 @@ void CDetailsFrame::onScannedSubjects(const IdList &subjects)
 int CDetailsFrame::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
-    if (dynamic_cast<FileClosingEvent *>(&event)) {
+    if (EventAs<FileClosingEvent>(event)) {
         m_pendingSubject = CString();
-    } else if (auto *code = dynamic_cast<BCSubjectEvent *>(&event)) {
+    } else if (auto *code = EventAs<BCSubjectEvent>(event)) {
         if (IsActiveMode() && document && document->IsOpen())
             onScannedSubjects(document->GetItemJob(code->code));
-    } else if (auto *key = dynamic_cast<BCKeyEvent *>(&event)) {
+    } else if (auto *key = EventAs<BCKeyEvent>(event)) {
         if (IsActiveMode() && document && document->IsOpen()) {
             const CString subject = document->FindItemByKey(key->code);
             if (subject.IsEmpty())
@@ -257,14 +257,14 @@ int CDetailsFrame::OnEvent(EventSource *, Event &event)
             else
                 selectScanned(subject);
         }
-    } else if (auto *select = dynamic_cast<ItemSelectEvent *>(&event)) {
+    } else if (auto *select = EventAs<ItemSelectEvent>(event)) {
         if (select->flags == kInsidePageOrigin || select->kind != 0)
             return 0;
         if (IsActiveMode())
             SelectObject(select->id);
         else
             m_pendingSubject = select->id;
-    } else if (auto *removed = dynamic_cast<RemoveItemEvent *>(&event)) {
+    } else if (auto *removed = EventAs<RemoveItemEvent>(event)) {
         if (removed->id == m_pendingSubject)
             m_pendingSubject = CString();
     }

@@ -2,14 +2,13 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/systemutils.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
-#include "platform/text/wconv.h"
+#include "platform/comerror.h"
+#include "platform/wconv.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -20,15 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A new, empty picture of the component; the creation's result, E_NOINTERFACE when the class
-// answers no picture.
-HRESULT NewPicture(IBitmapPtr &picture)
-{
-    const HRESULT hr =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()));
-    return SUCCEEDED(hr) && !picture ? E_NOINTERFACE : hr;
-}
 
 int ClampToInt(double value)
 {
@@ -87,8 +77,8 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
         if (!shrink && !forceCopy)
             return source;
 
-        IBitmapPtr copy;
-        if (FAILED(NewPicture(copy)))
+        const IBitmapPtr copy = CreateBitmapObject();
+        if (!copy)
             throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", __FILE__, __LINE__);
         ComCheck(copy->Initialize(0));
         ComCheck(copy->CopyFrom(source.get()));
@@ -140,9 +130,14 @@ IBitmapPtr LoadBitmapFromBlob(IStream *blob)
     }
 
     IBitmapPtr picture;
+    HRESULT hr = E_NOINTERFACE; // the answer for an object without IBitmap
+    try {
+        picture = CreateBitmapObject();
+    } catch (const _com_error &failure) {
+        hr = failure.Error();
+    }
     ComPtr<IBitmapFileStream> loader;
-    HRESULT hr = NewPicture(picture);
-    if (SUCCEEDED(hr))
+    if (picture)
         hr = picture.query(loader);
     if (FAILED(hr) || !loader)
         throw CMyException(FAILED(hr) ? hr : E_NOINTERFACE, "hr", __FILE__, __LINE__);

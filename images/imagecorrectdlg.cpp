@@ -5,8 +5,7 @@
 #include "controls/options/options.h"
 #include "controls/widgets/sliderbutton.h"
 #include "document/document.h"
-#include "foundation/events/events.h"
-#include "foundation/events/exactevent.h"
+#include "foundation/events.h"
 #include "images/imagesstrings.h"
 #include "images/percentsliderbutton.h"
 #include "model/images/newimagesettings.h"
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 namespace {
 
@@ -357,12 +355,12 @@ wcSliderButton &CImageCorrectDlg::GetEdit(UINT id) const
 
 int CImageCorrectDlg::OnEvent(EventSource *, Event &event)
 {
-    if (ExactEvent<FileNewEvent>(event) || ExactEvent<FileOpenEvent>(event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         m_viewMenuEnabled = true;
         GetDlgItem(IDC_VIEW_MENU)->setEnabled(true);
         fillViewList(m_viewSetId);
         showNothing();
-    } else if (ExactEvent<FileCloseEvent>(event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         m_viewMenuEnabled = false;
         m_viewSetId.Empty();
         m_viewSetName.Empty();
@@ -370,20 +368,20 @@ int CImageCorrectDlg::OnEvent(EventSource *, Event &event)
         m_viewList->EnableWindow(false);
         GetDlgItem(IDC_VIEW_MENU)->setEnabled(false);
         showNothing();
-    } else if (ExactEvent<ImageSelectionChangeEvent>(event)) {
+    } else if (EventAs<ImageSelectionChangeEvent>(event)) {
         showSelection();
-    } else if (auto *crop = ExactEvent<ImageCropScaleChangeEvent>(event)) {
+    } else if (auto *crop = EventAs<ImageCropScaleChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && crop->id == m_currentImage)
             showGroup(GroupCrop, m_currentImage);
-    } else if (auto *rotation = ExactEvent<ImageRotationChangeEvent>(event)) {
+    } else if (auto *rotation = EventAs<ImageRotationChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && rotation->id == m_currentImage)
             showGroup(GroupRotation, m_currentImage);
-    } else if (auto *colour = ExactEvent<ImageColorCorrectChangeEvent>(event)) {
+    } else if (auto *colour = EventAs<ImageColorCorrectChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && colour->id == m_currentImage)
             showGroup(GroupColour, m_currentImage);
-    } else if (auto *keys = ExactEvent<ImageDoColorCorrectEvent>(event)) {
+    } else if (auto *keys = EventAs<ImageDoColorCorrectEvent>(event)) {
         keypad(keys->correction, keys->amount);
-    } else if (auto *request = ExactEvent<ImageViewRequestEvent>(event)) {
+    } else if (auto *request = EventAs<ImageViewRequestEvent>(event)) {
         request->viewSetId = m_viewSetId;
     }
     return 0;

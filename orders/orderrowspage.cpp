@@ -429,10 +429,10 @@ void COrderRowsPage::FindPrevious()
 
 int COrderRowsPage::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         m_jobOpen = true;
         Refresh();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         if (IsActive())
             EndPending();
         m_jobOpen = false;
@@ -441,18 +441,18 @@ int COrderRowsPage::OnEvent(EventSource *, Event &event)
             m_grid->DeleteNonFixedRows();
         ClearMatches();
         m_indexStale = true;
-    } else if (dynamic_cast<FileClosingEvent *>(&event) || dynamic_cast<FileFreezeEvent *>(&event)) {
+    } else if (EventAs<FileClosingEvent>(event) || EventAs<FileFreezeEvent>(event)) {
         EndPending();
-    } else if (dynamic_cast<OrdersFilterEvent *>(&event)) {
+    } else if (EventAs<OrdersFilterEvent>(event)) {
         EndPending();
         Refresh();
-    } else if (dynamic_cast<ProcessOrdersEndEvent *>(&event) || dynamic_cast<UnprocessOrdersEndEvent *>(&event)) {
+    } else if (EventAs<ProcessOrdersEndEvent>(event) || EventAs<UnprocessOrdersEndEvent>(event)) {
         Refresh();
-    } else if (dynamic_cast<OrdersSortEvent *>(&event)) {
+    } else if (EventAs<OrdersSortEvent>(event)) {
         Sort();
-    } else if (dynamic_cast<MergeBeginEvent *>(&event)) {
+    } else if (EventAs<MergeBeginEvent>(event)) {
         m_merging = true;
-    } else if (dynamic_cast<MergeEndEvent *>(&event)) {
+    } else if (EventAs<MergeEndEvent>(event)) {
         m_merging = false;
         Refresh();
     } else {

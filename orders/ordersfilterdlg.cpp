@@ -169,7 +169,7 @@ void COrdersFilterDlg::OnActivate(bool active)
 
 int COrdersFilterDlg::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         refill();
         const int filter = GetOptions().OrdersFilter;
         if (!supportsPreOrders() && (filter == kPaperFilter || filter == kFromSetFilter)) {
@@ -177,10 +177,10 @@ int COrdersFilterDlg::OnEvent(EventSource *, Event &event)
             raise(OrdersFilterEvent());
         }
         OnEnable(IsWindowEnabled());
-    } else if (dynamic_cast<OrdersFilterEvent *>(&event)) {
+    } else if (EventAs<OrdersFilterEvent>(event)) {
         markFilterButtons();
-    } else if (dynamic_cast<AddOrderSetEvent *>(&event) || dynamic_cast<RemoveOrderSetEvent *>(&event) ||
-               dynamic_cast<RenameOrderSetEvent *>(&event)) {
+    } else if (EventAs<AddOrderSetEvent>(event) || EventAs<RemoveOrderSetEvent>(event) ||
+               EventAs<RenameOrderSetEvent>(event)) {
         refill();
     }
     return 0;

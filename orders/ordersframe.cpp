@@ -119,12 +119,12 @@ void COrdersFrame::onBarcode(const CString &code)
 
 int COrdersFrame::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileClosingEvent *>(&event)) {
+    if (EventAs<FileClosingEvent>(event)) {
         m_pendingSubject = CString();
-    } else if (auto *scan = dynamic_cast<BCSubjectEvent *>(&event)) {
+    } else if (auto *scan = EventAs<BCSubjectEvent>(event)) {
         if (IsActiveMode())
             onBarcode(scan->code);
-    } else if (auto *select = dynamic_cast<ItemSelectEvent *>(&event)) {
+    } else if (auto *select = EventAs<ItemSelectEvent>(event)) {
         if (select->flags == kPreOrdersOrigin || select->kind != 0)
             return 0;
         if (IsActiveMode()) {
@@ -133,7 +133,7 @@ int COrdersFrame::OnEvent(EventSource *, Event &event)
         } else {
             m_pendingSubject = select->id;
         }
-    } else if (auto *removed = dynamic_cast<RemoveItemEvent *>(&event)) {
+    } else if (auto *removed = EventAs<RemoveItemEvent>(event)) {
         if (removed->id == m_pendingSubject)
             m_pendingSubject = CString();
     }

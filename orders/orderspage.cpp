@@ -145,27 +145,27 @@ void COrdersPage::IndexDetailRow(int row, const OrderRowKey &key)
 
 int COrdersPage::OnPageEvent(Event &event)
 {
-    if (auto *subject = dynamic_cast<SelectOrderItemEvent *>(&event)) {
+    if (auto *subject = EventAs<SelectOrderItemEvent>(event)) {
         if (IsActive())
             startEntry(kSubjectType, subject->id);
-    } else if (auto *family = dynamic_cast<SelectOrderFamilyEvent *>(&event)) {
+    } else if (auto *family = EventAs<SelectOrderFamilyEvent>(event)) {
         if (IsActive())
             startEntry(kFamilyType, family->id);
-    } else if (auto *codes = dynamic_cast<BCOrderEvent *>(&event)) {
+    } else if (auto *codes = EventAs<BCOrderEvent>(event)) {
         if (IsActive())
             onScannedCodes(codes->code);
-    } else if (auto *barcode = dynamic_cast<BCSubjectEvent *>(&event)) {
+    } else if (auto *barcode = EventAs<BCSubjectEvent>(event)) {
         if (IsActive() && IsJobOpen())
             onScannedSubject(barcode->code);
-    } else if (auto *scanned = dynamic_cast<BCKeyEvent *>(&event)) {
+    } else if (auto *scanned = EventAs<BCKeyEvent>(event)) {
         FindOrder(scanned->code);
         if (IsActive())
             scanned->handled = true;
-    } else if (auto *selected = dynamic_cast<OrderSelectEvent *>(&event)) {
+    } else if (auto *selected = EventAs<OrderSelectEvent>(event)) {
         FindOrder(selected->id);
-    } else if (auto *identified = dynamic_cast<OrderItemIdentifiedEvent *>(&event)) {
+    } else if (auto *identified = EventAs<OrderItemIdentifiedEvent>(event)) {
         onItemIdentified(identified->orderKey, identified->itemKey);
-    } else if (auto *customer = dynamic_cast<CustomerChangeEvent *>(&event)) {
+    } else if (auto *customer = EventAs<CustomerChangeEvent>(event)) {
         onCustomerChanged(customer->customerId);
     }
     return 0;

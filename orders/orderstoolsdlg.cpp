@@ -624,21 +624,20 @@ bool COrdersToolsDlg::PreTranslateMessage(const ui::Msg &msg)
 
 int COrdersToolsDlg::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         jobStart();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         noJob();
-    } else if (dynamic_cast<DetailFoldersFieldsChangedEvent *>(&event)) {
+    } else if (EventAs<DetailFoldersFieldsChangedEvent>(event)) {
         refillVia(Folders);
-    } else if (dynamic_cast<DetailItemsFieldsChangedEvent *>(&event)) {
+    } else if (EventAs<DetailItemsFieldsChangedEvent>(event)) {
         refillVia(Subjects);
-    } else if (dynamic_cast<DetailFamiliesFieldsChangedEvent *>(&event)) {
+    } else if (EventAs<DetailFamiliesFieldsChangedEvent>(event)) {
         refillVia(Families);
-    } else if (dynamic_cast<AddFolderEvent *>(&event) || dynamic_cast<RemoveFolderEvent *>(&event) ||
-               dynamic_cast<RenameFolderEvent *>(&event)) {
+    } else if (EventAs<AddFolderEvent>(event) || EventAs<RemoveFolderEvent>(event) ||
+               EventAs<RenameFolderEvent>(event)) {
         m_levels[Folders].stale = true;
-    } else if (dynamic_cast<AddItemEvent *>(&event) || dynamic_cast<RemoveItemEvent *>(&event) ||
-               dynamic_cast<ChangeItemEvent *>(&event)) {
+    } else if (EventAs<AddItemEvent>(event) || EventAs<RemoveItemEvent>(event) || EventAs<ChangeItemEvent>(event)) {
         m_levels[Subjects].stale = true;
     }
     return 0;

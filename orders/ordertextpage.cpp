@@ -75,9 +75,9 @@ void COrderTextPage::pick(DWORD type, const CString &id)
 
 int COrderTextPage::OnPageEvent(Event &event)
 {
-    if (auto *subject = dynamic_cast<SelectOrderItemEvent *>(&event))
+    if (auto *subject = EventAs<SelectOrderItemEvent>(event))
         pick(kSubjectType, subject->id);
-    else if (auto *family = dynamic_cast<SelectOrderFamilyEvent *>(&event))
+    else if (auto *family = EventAs<SelectOrderFamilyEvent>(event))
         pick(kFamilyType, family->id);
     return 0;
 }

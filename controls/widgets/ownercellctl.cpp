@@ -605,7 +605,7 @@ void COwnerCellCtl::DrawCtl(CDC *dc, const CRect &, const CRect &update)
 
 int COwnerCellCtl::OnEvent(EventSource *, Event &event)
 {
-    auto *idle = dynamic_cast<IdleTimeEvent *>(&event);
+    auto *idle = EventAs<IdleTimeEvent>(event);
     if (!idle || m_pending.empty())
         return 0;
     const int index = m_pending.begin()->first;

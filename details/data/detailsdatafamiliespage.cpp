@@ -104,18 +104,20 @@ bool CDetailsDataFamiliesPage::BelongsToSource(const CString &familyId)
 
 bool CDetailsDataFamiliesPage::OnPageKindEvent(Event &event)
 {
-    if (auto *link = ExactEvent<FamilyFolderEvent>(event)) {
-        followHomeFolder(link->familyId);
-        return true;
-    }
-    if (auto *added = ExactEvent<FamilyAddFolderEvent>(event)) {
+    if (auto *added = EventAs<FamilyAddFolderEvent>(event)) {
         if (m_source == SourceFolder && added->folderId == m_folderId)
             addRowOnce(added->familyId);
         return true;
     }
-    if (auto *removed = ExactEvent<FamilyRemoveFolderEvent>(event)) {
+    if (auto *removed = EventAs<FamilyRemoveFolderEvent>(event)) {
         if (m_source == SourceFolder && removed->folderId == m_folderId)
             removeRow(removed->familyId);
+        return true;
+    }
+    // The plain link event, after its two kinds (link events too): it follows each of them and comes
+    // alone for a new home folder.
+    if (auto *link = EventAs<FamilyFolderEvent>(event)) {
+        followHomeFolder(link->familyId);
         return true;
     }
     return false;

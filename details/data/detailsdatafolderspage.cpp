@@ -104,7 +104,7 @@ bool CDetailsDataFoldersPage::BelongsToSource(const CString &folderId)
 
 bool CDetailsDataFoldersPage::OnPageKindEvent(Event &event)
 {
-    auto *move = ExactEvent<MoveFolderEvent>(event);
+    auto *move = EventAs<MoveFolderEvent>(event);
     if (!move)
         return false;
     if (m_source == SourceFolder) {

@@ -254,18 +254,20 @@ bool CDetailsDataItemsPage::BelongsToSource(const CString &subjectId)
 
 bool CDetailsDataItemsPage::OnPageKindEvent(Event &event)
 {
-    if (auto *link = ExactEvent<ItemFolderEvent>(event)) {
-        followHomeFolder(link->itemId);
-        return true;
-    }
-    if (auto *added = ExactEvent<ItemAddFolderEvent>(event)) {
+    if (auto *added = EventAs<ItemAddFolderEvent>(event)) {
         if (m_source == SourceFolder && added->folderId == m_folderId)
             addRowOnce(added->itemId);
         return true;
     }
-    if (auto *removed = ExactEvent<ItemRemoveFolderEvent>(event)) {
+    if (auto *removed = EventAs<ItemRemoveFolderEvent>(event)) {
         if (m_source == SourceFolder && removed->folderId == m_folderId)
             removeRow(removed->itemId);
+        return true;
+    }
+    // The plain link event, after its two kinds (link events too): it follows each of them and comes
+    // alone for a new home folder.
+    if (auto *link = EventAs<ItemFolderEvent>(event)) {
+        followHomeFolder(link->itemId);
         return true;
     }
     return false;
@@ -273,17 +275,17 @@ bool CDetailsDataItemsPage::OnPageKindEvent(Event &event)
 
 bool CDetailsDataItemsPage::OnLaterPageEvent(Event &event)
 {
-    if (auto *removed = ExactEvent<RemoveFamilyEvent>(event)) {
+    if (auto *removed = EventAs<RemoveFamilyEvent>(event)) {
         if (m_source == SourceFamily && removed->id == m_familyId)
             ShowNothing();
         return true;
     }
-    if (auto *members = ExactEvent<FamilyItemsEvent>(event)) {
+    if (auto *members = EventAs<FamilyItemsEvent>(event)) {
         if (!IsOwnChange() && m_source == SourceFamily && members->id == m_familyId)
             SyncFamilyRows();
         return true;
     }
-    if (auto *request = ExactEvent<ItemSelectionRequestEvent>(event)) {
+    if (auto *request = EventAs<ItemSelectionRequestEvent>(event)) {
         AnswerSelectionRequest(*request);
         return true;
     }

@@ -207,12 +207,12 @@ void CDetailsDataPage::ApplyScannedOrderCode(const CString &code)
 
 bool CDetailsDataPage::onOrderEvent(Event &event)
 {
-    if (auto *scanned = ExactEvent<BCOrderEvent>(event)) {
+    if (auto *scanned = EventAs<BCOrderEvent>(event)) {
         ApplyScannedOrderCode(scanned->code);
         return true;
     }
     // A payment changed elsewhere (another window, another page) shows at once.
-    if (auto *payment = ExactEvent<ObjectPaymentChangeEvent>(event)) {
+    if (auto *payment = EventAs<ObjectPaymentChangeEvent>(event)) {
         if (!IsOwnChange() && DWORD(payment->objectType) == GetObjectType() && !payment->objectId.IsEmpty())
             if (const int row = FindRow(payment->objectId); row > 0) {
                 UpdatePaymentCells(row);

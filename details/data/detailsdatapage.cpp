@@ -78,19 +78,19 @@ enum class KindEvent { None, Add, Change, Remove, Rename, FieldsChanged, Multipl
 template <class Add, class Change, class Remove, class Rename, class Fields, class Begin, class End>
 KindEvent classifyAs(Event &event, CString &id)
 {
-    if (auto *e = ExactEvent<Add>(event))
+    if (auto *e = EventAs<Add>(event))
         return id = e->id, KindEvent::Add;
-    if (auto *e = ExactEvent<Change>(event))
+    if (auto *e = EventAs<Change>(event))
         return id = e->id, KindEvent::Change;
-    if (auto *e = ExactEvent<Remove>(event))
+    if (auto *e = EventAs<Remove>(event))
         return id = e->id, KindEvent::Remove;
-    if (auto *e = ExactEvent<Rename>(event))
+    if (auto *e = EventAs<Rename>(event))
         return id = e->id, KindEvent::Rename;
-    if (ExactEvent<Fields>(event))
+    if (EventAs<Fields>(event))
         return KindEvent::FieldsChanged;
-    if (ExactEvent<Begin>(event))
+    if (EventAs<Begin>(event))
         return KindEvent::MultipleBegin;
-    if (ExactEvent<End>(event))
+    if (EventAs<End>(event))
         return KindEvent::MultipleEnd;
     return KindEvent::None;
 }
@@ -1134,22 +1134,22 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
 {
     if (!m_grid || !m_document)
         return 0;
-    if (ExactEvent<FileNewEvent>(event) || ExactEvent<FileOpenEvent>(event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         initialiseTable();
         return 0;
     }
-    if (ExactEvent<FileClosingEvent>(event)) {
+    if (EventAs<FileClosingEvent>(event)) {
         closeTable();
         return 0;
     }
-    if (ExactEvent<FileFreezeEvent>(event) || ExactEvent<PrePrintEvent>(event)) {
+    if (EventAs<FileFreezeEvent>(event) || EventAs<PrePrintEvent>(event)) {
         EndGridEdit();
         return 0;
     }
     CString id;
     KindEvent kindEvent = classify(m_level, event, id);
     // The store's notice of a folder's new values or key.
-    if (auto *changed = ExactEvent<FolderChangedEvent>(event); changed && m_level == DetailsLevel::Folders) {
+    if (auto *changed = EventAs<FolderChangedEvent>(event); changed && m_level == DetailsLevel::Folders) {
         kindEvent = KindEvent::Change;
         id = changed->id;
     }
@@ -1182,7 +1182,7 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
     }
     if (OnPageKindEvent(event))
         return 0;
-    if (auto *order = ExactEvent<ObjectOrderChangeEvent>(event)) {
+    if (auto *order = EventAs<ObjectOrderChangeEvent>(event)) {
         if (DWORD(order->objectType) == GetObjectType() && !order->objectId.IsEmpty())
             if (const int row = FindRow(order->objectId); row > 0) {
                 UpdateOrderCells(row);
@@ -1197,7 +1197,7 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
         ReloadRows();
         return 0;
     }
-    if (auto *removed = ExactEvent<RemoveFolderEvent>(event)) {
+    if (auto *removed = EventAs<RemoveFolderEvent>(event)) {
         if (m_source == SourceFolder && removed->id == m_folderId)
             ShowNothing();
         else
@@ -1205,29 +1205,29 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
         return 0;
     }
     // The folder names the folder cells show.
-    if (ExactEvent<RenameFolderEvent>(event)) {
+    if (EventAs<RenameFolderEvent>(event)) {
         updateAllFolderCells();
         return 0;
     }
-    if (auto *retouch = ExactEvent<BCRetouchEvent>(event)) {
+    if (auto *retouch = EventAs<BCRetouchEvent>(event)) {
         if (barcodeActive())
             applyScannedRetouch(retouch->code);
         return 0;
     }
-    if (ExactEvent<PackagesChangeEvent>(event) || ExactEvent<PaymentAssumedChangeEvent>(event)) {
+    if (EventAs<PackagesChangeEvent>(event) || EventAs<PaymentAssumedChangeEvent>(event)) {
         UpdateAllPaymentCells();
         return 0;
     }
-    if (ExactEvent<RenameOrderSetEvent>(event) || ExactEvent<MoveOrderSetEvent>(event)) {
+    if (EventAs<RenameOrderSetEvent>(event) || EventAs<MoveOrderSetEvent>(event)) {
         UpdateAllOrderCells();
         return 0;
     }
-    if (auto *details = ExactEvent<BCDetailsEvent>(event)) {
+    if (auto *details = EventAs<BCDetailsEvent>(event)) {
         if (barcodeActive())
             applyScannedDetails(details->code);
         return 0;
     }
-    if (auto *height = ExactEvent<BCHeightEvent>(event)) {
+    if (auto *height = EventAs<BCHeightEvent>(event)) {
         if (m_level == DetailsLevel::Subjects && barcodeActive() && !height->code.IsEmpty())
             for (const CString &subject : GetSelectedObjectIds()) {
                 EndGridEdit();
@@ -1244,11 +1244,11 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
         endBracket();
         return 0;
     }
-    if (ExactEvent<ImageMultipleEndEvent>(event) || ExactEvent<PrimaryImageIsFirstChangeEvent>(event))
+    if (EventAs<ImageMultipleEndEvent>(event) || EventAs<PrimaryImageIsFirstChangeEvent>(event))
         return 0;
     if (OnLaterPageEvent(event))
         return 0;
-    if (ExactEvent<DownloadOrdersEndEvent>(event)) {
+    if (EventAs<DownloadOrdersEndEvent>(event)) {
         UpdateAllOrderCells();
         reapplySort();
     }

@@ -24,7 +24,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <typeinfo>
 #include <unordered_map>
 
 class CTheDocument;
@@ -48,13 +47,6 @@ constexpr const char16_t *Comment = u"\tcomment";
 constexpr const char16_t *Online = u"\tonline";
 constexpr const char16_t *Dravik = u"\tdravik";
 } // namespace DetailsColumnKey
-
-// The event when it is exactly of type T: the pages tell a link event from its derived add and
-// remove events.
-template <class T> T *ExactEvent(Event &event)
-{
-    return typeid(event) == typeid(T) ? static_cast<T *>(&event) : nullptr;
-}
 
 class CDetailsDataPage : public CDetailsDataView::CPage, public EventSink {
 public:

@@ -521,12 +521,11 @@ void CDetailsDataView::OnToggleCustomerWindow()
 
 int CDetailsDataView::OnEvent(EventSource *, Event &event)
 {
-    if (auto *scan = dynamic_cast<BCCustomerEvent *>(&event)) {
+    if (auto *scan = EventAs<BCCustomerEvent>(event)) {
         EnterCustomerNumber(scan->code);
-    } else if (dynamic_cast<FileClosingEvent *>(&event)) {
+    } else if (EventAs<FileClosingEvent>(event)) {
         OnClearCustomer();
-    } else if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event) ||
-               dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event)) {
         // After a close no job is open: New goes off too.
         EnableCustomerButtons();
     }

@@ -406,18 +406,18 @@ void COtherDetailsView::editGraphic(int row)
 
 int COtherDetailsView::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         ShowJob();
-    } else if (dynamic_cast<FileClosingEvent *>(&event)) {
+    } else if (EventAs<FileClosingEvent>(event)) {
         Clear();
-    } else if (dynamic_cast<FileFreezeEvent *>(&event) || dynamic_cast<PrePrintEvent *>(&event)) {
+    } else if (EventAs<FileFreezeEvent>(event) || EventAs<PrePrintEvent>(event)) {
         m_grid->EndEditing();
-    } else if (dynamic_cast<DetailFieldsChangedEvent *>(&event) || dynamic_cast<FolderMultipleEndEvent *>(&event)) {
+    } else if (EventAs<DetailFieldsChangedEvent>(event) || EventAs<FolderMultipleEndEvent>(event)) {
         Refresh();
-    } else if (auto *folder = dynamic_cast<RemoveFolderEvent *>(&event)) {
+    } else if (auto *folder = EventAs<RemoveFolderEvent>(event)) {
         if (m_mode == ModeFolder && folder->id == m_folderId)
             Clear();
-    } else if (auto *family = dynamic_cast<RemoveFamilyEvent *>(&event)) {
+    } else if (auto *family = EventAs<RemoveFamilyEvent>(event)) {
         if (m_mode == ModeFamily && family->id == m_familyId)
             Clear();
     }

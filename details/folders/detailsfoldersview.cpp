@@ -568,19 +568,19 @@ void CDetailsFoldersView::showAdded(QTreeWidgetItem *item)
 int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         buildTree();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         clearTree();
-    } else if (auto *added = dynamic_cast<AddFolderEvent *>(&event)) {
+    } else if (auto *added = EventAs<AddFolderEvent>(event)) {
         if (QTreeWidgetItem *parent = m_folderMap.Item(document->GetFolderParent(added->id)))
             showAdded(insertFolder(added->id, parent, true));
-    } else if (auto *renamed = dynamic_cast<RenameFolderEvent *>(&event)) {
+    } else if (auto *renamed = EventAs<RenameFolderEvent>(event)) {
         m_tree->SetItemText(m_folderMap.Item(renamed->id), document->GetFolderName(renamed->id).qstring());
-    } else if (auto *removed = dynamic_cast<RemoveFolderEvent *>(&event)) {
+    } else if (auto *removed = EventAs<RemoveFolderEvent>(event)) {
         if (QTreeWidgetItem *item = m_folderMap.Item(removed->id))
             removeFolderItem(item);
-    } else if (auto *moved = dynamic_cast<MoveFolderEvent *>(&event)) {
+    } else if (auto *moved = EventAs<MoveFolderEvent>(event)) {
         QTreeWidgetItem *item = m_folderMap.Item(moved->id);
         QTreeWidgetItem *parent = m_folderMap.Item(moved->newParentId);
         if (item && parent && moved->oldParentId != moved->newParentId) {
@@ -589,16 +589,16 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
             insertFolderChildren(moved->id, insertFolder(moved->id, parent, true));
         }
         m_tree->viewport()->update();
-    } else if (auto *familyAdded = dynamic_cast<AddFamilyEvent *>(&event)) {
+    } else if (auto *familyAdded = EventAs<AddFamilyEvent>(event)) {
         if (QTreeWidgetItem *set = m_setMap.Item(document->GetFamilySet(familyAdded->id)))
             showAdded(insertFamily(familyAdded->id, set, true));
-    } else if (auto *familyRenamed = dynamic_cast<RenameFamilyEvent *>(&event)) {
+    } else if (auto *familyRenamed = EventAs<RenameFamilyEvent>(event)) {
         m_tree->SetItemText(m_familyMap.Item(familyRenamed->id),
                             document->GetFamilyName(familyRenamed->id).qstring());
-    } else if (auto *familyRemoved = dynamic_cast<RemoveFamilyEvent *>(&event)) {
+    } else if (auto *familyRemoved = EventAs<RemoveFamilyEvent>(event)) {
         if (QTreeWidgetItem *item = m_familyMap.Item(familyRemoved->id))
             deleteSubtree(item);
-    } else if (auto *setAdded = dynamic_cast<AddFamilySetEvent *>(&event)) {
+    } else if (auto *setAdded = EventAs<AddFamilySetEvent>(event)) {
         if (m_families) {
             QTreeWidgetItem *item = makeSet(setAdded->id, document->GetFamilySetName(setAdded->id).qstring());
             m_tree->addTopLevelItem(item);
@@ -608,9 +608,9 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
             }
             m_tree->viewport()->update();
         }
-    } else if (auto *setRenamed = dynamic_cast<RenameFamilySetEvent *>(&event)) {
+    } else if (auto *setRenamed = EventAs<RenameFamilySetEvent>(event)) {
         m_tree->SetItemText(m_setMap.Item(setRenamed->id), document->GetFamilySetName(setRenamed->id).qstring());
-    } else if (auto *setRemoved = dynamic_cast<RemoveFamilySetEvent *>(&event)) {
+    } else if (auto *setRemoved = EventAs<RemoveFamilySetEvent>(event)) {
         if (QTreeWidgetItem *item = m_setMap.Item(setRemoved->id))
             deleteSubtree(item);
     }

@@ -1,6 +1,7 @@
 #include "document/commands/jobcaption.h"
 
-#include "platform/ui/window/wnd.h"
+#include "foundation/events.h"
+#include "platform/ui/wnd.h"
 
 CJobCaption::CJobCaption(CTheDocument *document, ui::FrameWnd *frame) : CTheDocumentUser(document), m_frame(frame)
 {
@@ -18,9 +19,8 @@ int CJobCaption::OnEvent(EventSource *, Event &event)
 {
     // The title follows whether a job is open and under which path: only the lifetime events change
     // either (a save as raises FileSavingAsEvent again once the job has its new name).
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event) ||
-        dynamic_cast<FileCloseEvent *>(&event) || dynamic_cast<FileSavedEvent *>(&event) ||
-        dynamic_cast<FileSavingAsEvent *>(&event))
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event) ||
+        EventAs<FileSavedEvent>(event) || EventAs<FileSavingAsEvent>(event))
         Update();
     return 0;
 }

@@ -3,8 +3,10 @@
 // the file's last-write time stays the same.
 #include "document/documentimpl.h"
 
-#include "foundation/text/md5.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/md5.h"
 #include "model/graphics/graphicscache.h"
+#include "platform/comerror.h"
 
 #include <QFileInfo>
 
@@ -74,7 +76,9 @@ CGraphicFile CTheDocumentImpl::GetGraphic(const CString &keyOrFileName, bool ful
 
     const CGraphicValue::Key identity = GraphicFileIdentity(path);
     CGraphicValue value;
-    const auto picture = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+    const IBitmapPtr picture = CreateBitmapObject();
+    if (!picture)
+        RaiseComError(E_POINTER);
     if (picture->LoadFile(path.GetString(), 24) == S_OK) {
         value = CGraphicValue(picture.get(), identity);
     } else {

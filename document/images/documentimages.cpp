@@ -6,7 +6,8 @@
 #include "document/subjects/fieldtext.h"
 #include "document/importexport/importplacement.h"
 #include "document/subjects/objectinfosource.h"
-#include "foundation/files/editimage.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/editimage.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -34,11 +35,11 @@ CTheDocument::ImagesExportDialog &imagesExportDialog()
 // IBitmapFileStream. The component's failures raise their COM errors.
 IBitmapPtr maskedCopy(IBitmap *picture, IBitmap *mask)
 {
-    IBitmapPtr copy;
-    ComCheck(
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put())));
+    const IBitmapPtr copy = CreateBitmapObject();
+    if (!copy)
+        RaiseComError(E_NOINTERFACE);
     ComPtr<IBitmapFileStream> fileStream;
-    if (!copy || FAILED(copy.query(fileStream)) || !fileStream)
+    if (FAILED(copy.query(fileStream)) || !fileStream)
         return nullptr;
     ComCheck(copy->CopyFrom(picture));
     ComCheck(copy->SetMask(mask));

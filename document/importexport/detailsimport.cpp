@@ -12,9 +12,10 @@
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/importprogress.h"
 #include "document/merge/detailsmerge.h"
-#include "foundation/text/localetext.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/text/textlinereader.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/localetext.h"
+#include "foundation/pathtexts.h"
+#include "foundation/textlinereader.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
 #include "model/joblist.h"
@@ -400,12 +401,9 @@ bool DetailsImport::findImageFile(const CString &name, CString &path)
 GroupImageResult DetailsImport::loadGroupImage(const CString &name, IBitmapPtr &picture)
 {
     for (;;) {
-        IBitmapPtr candidate;
-        const HRESULT created = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                                 reinterpret_cast<void **>(candidate.put()));
-        if (created == E_NOINTERFACE || (SUCCEEDED(created) && !candidate))
+        const IBitmapPtr candidate = CreateBitmapObject();
+        if (!candidate)
             return GroupImageResult::Stop;
-        ComCheck(created);
         CString path;
         UINT message = IDS_CANNOT_FIND_BITMAP;
         if (findImageFile(name, path)) {

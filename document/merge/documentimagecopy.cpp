@@ -4,13 +4,12 @@
 
 #include "document/documentstrings.h"
 #include "document/merge/mergetranslation.h"
-#include "foundation/errors/myexception.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/myexception.h"
 #include "imaging/include/hvz/imaging.h"
-#include "model/graphics/graphicvalue.h"
 #include "model/objectgid.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
-#include "platform/ui/window/keys.h"
+#include "platform/comerror.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/window/winapp.h"
 
@@ -246,7 +245,9 @@ private:
     {
         if (!picture)
             return nullptr;
-        const auto copy = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+        const IBitmapPtr copy = CreateBitmapObject();
+        if (!copy)
+            RaiseComError(E_POINTER);
         ComCheck(copy->Initialize(0));
         ComCheck(copy->CopyFrom(picture.get()));
         return copy;

@@ -6,8 +6,9 @@
 #include "filestore/gqvfailure.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/files/bytestreams.h"
-#include "foundation/errors/myexception.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/bytestreams.h"
+#include "foundation/myexception.h"
 #include "imaging/include/hvz/bitmapstream.h"
 
 namespace {
@@ -30,12 +31,7 @@ ComPtr<IStorage> CTheDocumentGQV::OpenTopicStorage(const char *name, bool create
 CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CString &code, const CString &,
                                                  const QByteArray &fileBytes)
 {
-    IBitmapPtr picture;
-    const HRESULT hr =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()));
-    if (hr == E_NOINTERFACE)
-        return CString();
-    ComCheck(hr);
+    const IBitmapPtr picture = CreateBitmapObject();
     ComPtr<IBitmapFileStream> fileStream;
     if (!picture || picture.query(fileStream) == E_NOINTERFACE)
         return CString();

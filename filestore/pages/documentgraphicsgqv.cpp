@@ -8,8 +8,10 @@
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/text/pathtexts.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/pathtexts.h"
 #include "model/details/detailvalue.h"
+#include "platform/comerror.h"
 
 #include <QFileInfo>
 
@@ -116,7 +118,9 @@ CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString 
     // Without a readable head the picture has no transparency (colour 0 would make black transparent).
     const DWORD colour = header.valid ? header.colour : kNoColour;
     const CGraphicValue::Key identity = gqv::GraphicIdentity(key, true);
-    const auto picture = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+    const IBitmapPtr picture = CreateBitmapObject();
+    if (!picture)
+        RaiseComError(E_POINTER);
     ComCheck(picture->Initialize(0));
     ComCheck(picture->PrepareLoad(0, 0));
     if (picture->LoadFile(path.GetString(), 0) == S_OK) {

@@ -1,11 +1,13 @@
 #include "filestore/pages/picturestreams.h"
 
 #include "document/documentruntime.h"
-#include "foundation/archive/archive.h"
-#include "foundation/files/bytestreams.h"
-#include "foundation/text/md5.h"
-#include "foundation/errors/myexception.h"
+#include "foundation/archive.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/bytestreams.h"
+#include "foundation/md5.h"
+#include "foundation/myexception.h"
 #include "model/details/details.h"
+#include "platform/comerror.h"
 
 namespace gqv {
 
@@ -61,9 +63,12 @@ void writePaired(IStream *stream, IBitmap *draft, IBitmap *full)
 IBitmapPtr newPicture(const char *source)
 {
     IBitmapPtr picture;
-    const HRESULT hr =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()));
-    if (FAILED(hr) || !picture)
+    try {
+        picture = CreateBitmapObject();
+    } catch (const _com_error &) {
+        // Every way of failing to make one is the store's own failure below.
+    }
+    if (!picture)
         throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", source, __LINE__);
     return picture;
 }

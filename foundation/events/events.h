@@ -1,14 +1,16 @@
 #pragma once
 // Every event class of the program, as a table: one line per class, under its base. Keys of the
 // objects concerned are texts; request events carry reply fields that sinks fill in and the raiser
-// reads after the raise. Copies of lists that an event owns are shared, immutable snapshots.
-#include "foundation/events/eventsource.h"
-#include "platform/text/cstring.h"
+// reads after the raise. Copies of lists that an event owns are shared, immutable snapshots. And the
+// one rule by which sinks match events, EventAs.
+#include "foundation/eventsource.h"
+#include "platform/cstring.h"
 #include "platform/types.h"
 #include "platform/com/variant.h"
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,20 @@ struct Msg;
 }
 
 using EventKeys = std::vector<CString>;
+
+// Events are matched by one rule: EventAs<T> gives the event as a T when it is one, of class T or
+// of a class derived from T, else null. A test for a base hears every kind under it
+// (EventAs<ImageEvent> takes an ImageAddedEvent, EventAs<FileEvent> every step of the job's
+// lifetime); a test for a class without kinds hears that class alone. A base that is also raised by
+// itself is a notice of its own: ItemFolderEvent (a subject's folders or home changed) and
+// FamilyFolderEvent follow each of their kinds and come alone for a new home folder, and
+// ItemRelationshipEvent follows its kinds. A sink that treats the plain notice apart from the kinds
+// tests the kinds first and is done with them there.
+template <class T> T *EventAs(Event &event)
+{
+    static_assert(std::is_base_of_v<Event, T>, "EventAs tests for event classes");
+    return dynamic_cast<T *>(&event);
+}
 
 // An event class with no data of its own; it takes its base's constructor.
 #define TESSALIN_EVENT(Name, Base)                                                                                     \

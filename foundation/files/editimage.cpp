@@ -1,12 +1,12 @@
 #include "foundation/files/editimage.h"
 
-#include "foundation/errors/messagebox.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/systemutils.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/messagebox.h"
+#include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
+#include "platform/comerror.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -205,15 +205,8 @@ ComPtr<IBitmap> CEditImage::Reload(const CString &key) const
     if (found == m_files.end() || found->second.after == found->second.before)
         return nullptr;
     WaitCursor wait;
-    ComPtr<IUnknown> object;
-    HRESULT hr =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
-    if (SUCCEEDED(hr))
-        hr = OleRun(object.get());
-    if (FAILED(hr))
-        RaiseComError(hr);
-    ComPtr<IBitmap> picture;
-    if (FAILED(object.query(picture)) || !picture)
+    const ComPtr<IBitmap> picture = CreateBitmapObject();
+    if (!picture)
         _com_issue_error(E_POINTER);
     picture->Initialize(0);
     picture->PrepareLoad(0, 0);

@@ -12,7 +12,6 @@
 #include "render/devices/renderdevice.h"
 
 #include <iterator>
-#include <typeinfo>
 
 namespace {
 
@@ -37,11 +36,6 @@ int captionFontHeight()
 
 // The whole page, unturned, as DrawPageImageAt takes a view of it.
 const hvzImage::THvzSize kWholePage{2, 1.0, 1.0, 0};
-
-template <class E> bool is(const Event &event)
-{
-    return typeid(event) == typeid(E);
-}
 
 } // namespace
 
@@ -77,11 +71,12 @@ int CGroupFormListView::OnEvent(EventSource *, Event &event)
     CTheDocument *document = GetDocument();
     if (!document || !document->IsOpen())
         return 0;
-    if (is<FileClosingEvent>(event))
+    if (EventAs<FileClosingEvent>(event))
         m_list.Clear();
-    else if (is<FileNewEvent>(event) || is<FileOpenEvent>(event) || is<AddGroupEvent>(event) ||
-             is<RemoveGroupEvent>(event) || is<GroupChangedEvent>(event) || is<GroupImagesChangedEvent>(event) ||
-             is<GroupVersionsChangedEvent>(event) || is<RenameFolderEvent>(event) || is<MoveFolderEvent>(event))
+    else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<AddGroupEvent>(event) ||
+             EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
+             EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
+             EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event))
         m_list.Refresh(*document);
     return 0;
 }
@@ -123,15 +118,14 @@ void CGroupFormImagesView::SetSelection(const GroupVersionIDs &selection)
 
 int CGroupFormImagesView::OnEvent(EventSource *, Event &event)
 {
-    if (is<FileCloseEvent>(event)) {
+    if (EventAs<FileCloseEvent>(event)) {
         m_selection.clear();
         m_cells.SetCells(0, nullptr, nullptr);
-    } else if (is<GroupChangedEvent>(event)) {
-        const CString &group = static_cast<GroupChangedEvent &>(event).id;
+    } else if (auto *changed = EventAs<GroupChangedEvent>(event)) {
         for (size_t i = 0; i < m_selection.size(); ++i)
-            if (m_selection[i].groupId == group)
+            if (m_selection[i].groupId == changed->id)
                 m_cells.InvalidateCell(int(i));
-    } else if (is<DesignsChange>(event)) {
+    } else if (EventAs<DesignsChange>(event)) {
         m_cells.RedrawCtlAfter(kDesignsRepaintMs);
     }
     return 0;

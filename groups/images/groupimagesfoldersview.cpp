@@ -2,9 +2,8 @@
 
 #include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/events/events.h"
-#include "foundation/events/exactevent.h"
+#include "foundation/errorreport.h"
+#include "foundation/events.h"
 #include "groups/groupsstrings.h"
 #include "images/view/imagesview.h"
 #include "model/groups/pagedefaults.h"
@@ -490,11 +489,11 @@ bool CGroupImagesFoldersView::DropImages(const ImageIdsDrop &drop, const CString
 int CGroupImagesFoldersView::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
-    if (ExactEvent<FileNewEvent>(event) || ExactEvent<FileOpenEvent>(event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         Rebuild();
-    } else if (ExactEvent<FileCloseEvent>(event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         clear();
-    } else if (auto *added = ExactEvent<AddFolderEvent>(event)) {
+    } else if (auto *added = EventAs<AddFolderEvent>(event)) {
         QTreeWidgetItem *parent = FolderItem(document->GetFolderParent(added->id));
         if (!parent || FolderItem(added->id))
             return 0;
@@ -503,12 +502,12 @@ int CGroupImagesFoldersView::OnEvent(EventSource *, Event &event)
             m_tree->SelectItem(item);
             m_tree->EditLabel(item);
         }
-    } else if (auto *renamed = ExactEvent<RenameFolderEvent>(event)) {
+    } else if (auto *renamed = EventAs<RenameFolderEvent>(event)) {
         m_tree->SetItemText(FolderItem(renamed->id), document->GetFolderName(renamed->id).qstring());
-    } else if (auto *removed = ExactEvent<RemoveFolderEvent>(event)) {
+    } else if (auto *removed = EventAs<RemoveFolderEvent>(event)) {
         if (QTreeWidgetItem *item = FolderItem(removed->id); item && item != m_folders)
             deleteSubtree(item);
-    } else if (auto *moved = ExactEvent<MoveFolderEvent>(event)) {
+    } else if (auto *moved = EventAs<MoveFolderEvent>(event)) {
         QTreeWidgetItem *item = FolderItem(moved->id);
         QTreeWidgetItem *parent = FolderItem(moved->newParentId);
         if (moved->oldParentId == moved->newParentId || !item || !parent || item == m_folders)
@@ -516,9 +515,9 @@ int CGroupImagesFoldersView::OnEvent(EventSource *, Event &event)
         NoRedraw quiet(m_tree);
         deleteSubtree(item);
         insertChildren(moved->id, insertFolder(moved->id, parent, true));
-    } else if (auto *group = ExactEvent<AddGroupEvent>(event)) {
+    } else if (auto *group = EventAs<AddGroupEvent>(event)) {
         UpdateGroupIcon(group->folderId);
-    } else if (ExactEvent<RemoveGroupEvent>(event)) {
+    } else if (EventAs<RemoveGroupEvent>(event)) {
         // The event names the group only, and its folder link is gone: every icon is checked.
         updateAllGroupIcons();
     }

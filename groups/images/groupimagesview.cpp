@@ -1,7 +1,7 @@
 #include "groups/images/groupimagesview.h"
 
 #include "document/document.h"
-#include "foundation/events/exactevent.h"
+#include "foundation/events.h"
 #include "groups/groupidhash.h"
 #include "groups/images/groupimagedrop.h"
 
@@ -144,9 +144,9 @@ void CGroupImagesView::OnJobClosed()
 int CGroupImagesView::OnEvent(EventSource *source, Event &event)
 {
     // Any group's images matter: the images in no group depend on every group.
-    if (ExactEvent<GroupImagesChangedEvent>(event)) {
+    if (EventAs<GroupImagesChangedEvent>(event)) {
         RefreshList();
-    } else if (auto *removed = ExactEvent<RemoveGroupEvent>(event)) {
+    } else if (auto *removed = EventAs<RemoveGroupEvent>(event)) {
         if (m_mode == ModeGroup && removed->id == m_groupId)
             ShowNothing();
         // A deleted group's images are in no group now.

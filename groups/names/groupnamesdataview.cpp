@@ -601,38 +601,38 @@ void CGroupNamesDataView::store()
 int CGroupNamesDataView::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         fillViaList();
-    } else if (dynamic_cast<FileClosingEvent *>(&event)) {
+    } else if (EventAs<FileClosingEvent>(event)) {
         ResetView();
-    } else if (dynamic_cast<FileFreezeEvent *>(&event) || dynamic_cast<PrePrintEvent *>(&event)) {
+    } else if (EventAs<FileFreezeEvent>(event) || EventAs<PrePrintEvent>(event)) {
         CommitChanges();
-    } else if (auto *removed = dynamic_cast<RemoveGroupEvent *>(&event)) {
+    } else if (auto *removed = EventAs<RemoveGroupEvent>(event)) {
         if (removed->id == m_groupId && !m_groupId.IsEmpty()) {
             m_groupId = CString();
             loadGroup();
         }
-    } else if (auto *changed = dynamic_cast<GroupNamesChangedEvent *>(&event)) {
+    } else if (auto *changed = EventAs<GroupNamesChangedEvent>(event)) {
         if (changed->id == m_groupId && !m_saving && !m_groupId.IsEmpty())
             loadGroup();
-    } else if (dynamic_cast<GroupNameMultipleBeginEvent *>(&event)) {
+    } else if (EventAs<GroupNameMultipleBeginEvent>(event)) {
         m_groupId = CString();
         loadGroup();
-    } else if (dynamic_cast<AddItemEvent *>(&event)) {
+    } else if (EventAs<AddItemEvent>(event)) {
         refreshSubjects();
-    } else if (auto *gone = dynamic_cast<RemoveItemEvent *>(&event)) {
+    } else if (auto *gone = EventAs<RemoveItemEvent>(event)) {
         const int row = currentRow();
         for (const CGroupNamesWorkingCopy::Place &place : m_copy.RemoveSubject(gone->id))
             if (int(place.row) == row)
                 showNameLine(place.position);
         store();
         refreshSubjects();
-    } else if (auto *item = dynamic_cast<ChangeItemEvent *>(&event)) {
+    } else if (auto *item = EventAs<ChangeItemEvent>(event)) {
         redrawSubject(item->id);
         refreshSubjects();
-    } else if (dynamic_cast<DetailItemsFieldsChangedEvent *>(&event)) {
+    } else if (EventAs<DetailItemsFieldsChangedEvent>(event)) {
         fillViaList();
-    } else if (auto *subject = dynamic_cast<BCSubjectEvent *>(&event)) {
+    } else if (auto *subject = EventAs<BCSubjectEvent>(event)) {
         if (!IsActive() || !m_pick->isEnabled() || !document || !document->IsOpen())
             return 0;
         const IdList found = document->GetItemJob(subject->code);
@@ -640,7 +640,7 @@ int CGroupNamesDataView::OnEvent(EventSource *, Event &event)
             onScan(found.front());
         else
             ui::BeepAfter(kScanBeepDelayMs);
-    } else if (auto *key = dynamic_cast<BCKeyEvent *>(&event)) {
+    } else if (auto *key = EventAs<BCKeyEvent>(event)) {
         if (!IsActive() || !document || !document->IsOpen())
             return 0;
         const CString found = document->FindItemByKey(key->code);

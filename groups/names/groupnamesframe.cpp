@@ -132,9 +132,9 @@ bool CGroupNamesFrame::OnCmdMsg(UINT id, ui::CmdCall &call)
 
 int CGroupNamesFrame::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event))
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event))
         m_groupId = CString();
-    else if (auto *removed = dynamic_cast<RemoveGroupEvent *>(&event); removed && removed->id == m_groupId)
+    else if (auto *removed = EventAs<RemoveGroupEvent>(event); removed && removed->id == m_groupId)
         m_groupId = CString();
     return 0;
 }

@@ -10,14 +10,8 @@
 #include "platform/ui/window/paintdc.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
-
-template <class E> bool is(const Event &event)
-{
-    return typeid(event) == typeid(E);
-}
 
 // The photograph's margin and the folder path's band below it, in vertical dialog units.
 constexpr int kMarginDlu = 3;
@@ -60,11 +54,12 @@ int CGroupNamesListView::OnEvent(EventSource *, Event &event)
     CTheDocument *document = GetDocument();
     if (!document || !document->IsOpen())
         return 0;
-    if (is<FileClosingEvent>(event))
+    if (EventAs<FileClosingEvent>(event))
         m_list.Clear();
-    else if (is<FileNewEvent>(event) || is<FileOpenEvent>(event) || is<AddGroupEvent>(event) ||
-             is<RemoveGroupEvent>(event) || is<GroupChangedEvent>(event) || is<GroupImagesChangedEvent>(event) ||
-             is<GroupVersionsChangedEvent>(event) || is<RenameFolderEvent>(event) || is<MoveFolderEvent>(event))
+    else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<AddGroupEvent>(event) ||
+             EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
+             EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
+             EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event))
         m_list.Refresh(*document);
     return 0;
 }
@@ -115,12 +110,12 @@ void CGroupNamesImageView::clear()
 
 int CGroupNamesImageView::OnEvent(EventSource *, Event &event)
 {
-    if (is<FileNewEvent>(event) || is<FileOpenEvent>(event) || is<FileCloseEvent>(event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event)) {
         clear();
-    } else if (auto *removed = dynamic_cast<RemoveGroupEvent *>(&event)) {
+    } else if (auto *removed = EventAs<RemoveGroupEvent>(event)) {
         if (removed->id == m_groupId)
             clear();
-    } else if (auto *changed = dynamic_cast<GroupChangedEvent *>(&event)) {
+    } else if (auto *changed = EventAs<GroupChangedEvent>(event)) {
         if (changed->id != m_groupId || m_groupId.IsEmpty())
             return 0;
         // A change that left the images as they were keeps the one shown (the names pane's own
@@ -128,12 +123,12 @@ int CGroupNamesImageView::OnEvent(EventSource *, Event &event)
         CTheDocument *document = GetDocument();
         const bool same = document && document->GetGroupPageImages(m_groupId).GetImageIDs() == m_images;
         ShowGroupImages(same ? m_index : 0);
-    } else if (auto *image = dynamic_cast<ImageEvent *>(&event)) {
+    } else if (auto *image = EventAs<ImageEvent>(event)) {
         if (image->id.IsEmpty() || image->id != GetCurrentImage())
             return 0;
-        if (is<ImageRemovedEvent>(event))
+        if (EventAs<ImageRemovedEvent>(event))
             clear();
-        else if (is<ImageChangedEvent>(event) || is<ImageReplacedEvent>(event))
+        else if (EventAs<ImageChangedEvent>(event) || EventAs<ImageReplacedEvent>(event))
             Invalidate();
     }
     return 0;

@@ -5,7 +5,7 @@
 #include "controls/widgets/flatbutton.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events/exactevent.h"
+#include "foundation/events.h"
 #include "images/chromakey/keyerbitmaps.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyermenus.h"
@@ -414,18 +414,18 @@ void CImageKeyerDlg::onSample(const VARIANT &sample)
 
 int CImageKeyerDlg::OnEvent(EventSource *, Event &event)
 {
-    if (ExactEvent<FileNewEvent>(event) || ExactEvent<FileOpenEvent>(event) || ExactEvent<FileCloseEvent>(event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event)) {
         m_selection = 0;
         m_selectedId.Empty();
         m_selectedIds.clear();
         m_fineTune->Clear();
         RefreshSpillMode();
         UpdateControls();
-    } else if (ExactEvent<ImageSelectionChangeEvent>(event)) {
+    } else if (EventAs<ImageSelectionChangeEvent>(event)) {
         onSelectionChange();
-    } else if (ExactEvent<KeyerViewChange>(event)) {
+    } else if (EventAs<KeyerViewChange>(event)) {
         UpdateControls();
-    } else if (ExactEvent<KeyerOpChange>(event)) {
+    } else if (EventAs<KeyerOpChange>(event)) {
         switch (keyer::GetToolState().Operation) {
         case keyer::OpAutoCompute:
             m_autoCompute->ClearFactors();
@@ -440,10 +440,10 @@ int CImageKeyerDlg::OnEvent(EventSource *, Event &event)
             break;
         }
         UpdateControls();
-    } else if (auto *sample = ExactEvent<KeyerSendSample>(event)) {
+    } else if (auto *sample = EventAs<KeyerSendSample>(event)) {
         if (sample->sample)
             onSample(*sample->sample);
-    } else if (auto *changed = ExactEvent<ImageChromaKeyChangeEvent>(event)) {
+    } else if (auto *changed = EventAs<ImageChromaKeyChangeEvent>(event)) {
         if (m_applying)
             return 0;
         if (m_selection == 1 && changed->id == m_selectedId)

@@ -2,18 +2,20 @@
 
 #include "document/document.h"
 #include "document/images/onerror.h"
-#include "foundation/errors/errorreport.h"
-#include "foundation/events/events.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/systemutils.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/errorreport.h"
+#include "foundation/events.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
 #include "images/dialoglabel.h"
 #include "images/export/imagesexportsetupdlg.h"
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "model/images/imagecache.h"
-#include "platform/ui/window/clock.h"
+#include "platform/comerror.h"
+#include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 
@@ -601,9 +603,12 @@ void CImagesExportDlg::PrepareLastPreview(const CString &imageId)
     // A copy shares the draft's pixels and their decodes; resampled to the size the preview draws it
     // at, it is drawn as the draft is, with nothing left to scale at the paint.
     IBitmapPtr copy;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                reinterpret_cast<void **>(copy.put()))) ||
-        FAILED(copy->CopyFrom(draft.get())))
+    try {
+        copy = CreateBitmapObject();
+    } catch (const _com_error &) {
+        return; // the preview keeps the draft, as when the copy fails
+    }
+    if (!copy || FAILED(copy->CopyFrom(draft.get())))
         return;
     // On a thread of Qt's pool, which keeps its threads a while: starting a thread of its own for it
     // took a fifth of a millisecond in every run.

@@ -1,8 +1,8 @@
 #include "images/hotsource/hotimportworker.h"
 
+#include "foundation/bitmapobject.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "model/images/applyadjustments.h"
-#include "model/images/imagecache.h"
 
 HotImportWorker::HotImportWorker(HotTransfer transfer, HotImportSnapshot snapshot, ui::HWND window, UINT message,
                                  WPARAM generation)

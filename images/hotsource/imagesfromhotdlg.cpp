@@ -169,13 +169,13 @@ void CImagesFromHotDlg::togglePause()
 
 int CImagesFromHotDlg::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<ImageImportGoEvent *>(&event)) {
+    if (EventAs<ImageImportGoEvent>(event)) {
         const bool enabled = GetImagesImportOptions().ImportEnabled;
         if (auto *pause = qobject_cast<QAbstractButton *>(GetDlgItem(IDC_PAUSE)))
             pause->setChecked(!enabled);
         if (!enabled)
             StopAndClear();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         StopAndClear();
     }
     return 0;

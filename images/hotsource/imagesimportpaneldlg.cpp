@@ -138,13 +138,13 @@ void CImagesImportPanelDlg::UpdateControls()
 
 int CImagesImportPanelDlg::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event) ||
-        dynamic_cast<FileCloseEvent *>(&event) || dynamic_cast<PropertiesChangeEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event) ||
+        EventAs<PropertiesChangeEvent>(event)) {
         UpdateControls();
-    } else if (dynamic_cast<ImageSelectionChangeEvent *>(&event)) {
+    } else if (EventAs<ImageSelectionChangeEvent>(event)) {
         if (!GetImagesImportOptions().ImportEnabled)
             UpdateControls();
-    } else if (dynamic_cast<ImageImportGoEvent *>(&event)) {
+    } else if (EventAs<ImageImportGoEvent>(event)) {
         setChecked(IDC_PAUSE, !GetImagesImportOptions().ImportEnabled);
         UpdateControls();
     }

@@ -378,12 +378,12 @@ void CImagesFromDiskDlg::togglePause()
 
 int CImagesFromDiskDlg::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         UpdateControls();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         StopImport();
         UpdateControls();
-    } else if (auto *go = dynamic_cast<ImageImportGoEvent *>(&event)) {
+    } else if (auto *go = EventAs<ImageImportGoEvent>(event)) {
         if (auto *pause = qobject_cast<QAbstractButton *>(GetDlgItem(IDC_PAUSE)))
             pause->setChecked(!GetImagesImportOptions().ImportEnabled);
         if (go->enabled && GetImagesImportOptions().ImportEnabled && m_parked) {
@@ -391,7 +391,7 @@ int CImagesFromDiskDlg::OnEvent(EventSource *, Event &event)
             processResult(*parked);
             wakeSoon();
         }
-    } else if (auto *added = dynamic_cast<ImageAddedEvent *>(&event)) {
+    } else if (auto *added = EventAs<ImageAddedEvent>(event)) {
         if (m_adding && document())
             m_groups.AssignGroupImage(*document(), added->id, m_adding->barcode, m_adding->noMatch);
     }

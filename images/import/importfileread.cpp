@@ -1,5 +1,6 @@
 #include "images/import/importfileread.h"
 
+#include "foundation/bitmapobject.h"
 #include "images/import/importbarcode.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"
@@ -142,7 +143,7 @@ CString pictureBarcode(const ComPtr<IBitmap> &picture)
 ImportFileRead LoadImageFile(const CString &path, const ImportReadOptions &options, const ImportReadProgress &progress)
 {
     ImportFileRead result;
-    ComPtr<IBitmap> picture = createObject<IBitmap>(CLSID_Bitmap);
+    ComPtr<IBitmap> picture = CreateBitmapObject();
     const ComPtr<IBitmapFile> file = createObject<IBitmapFile>(CLSID_BitmapFile);
     if (!picture || !file || file->Open(path) != S_OK)
         return result;

@@ -4,16 +4,13 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events/events.h"
-#include "foundation/events/exactevent.h"
+#include "foundation/events.h"
 #include "images/view/imagecodes.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/messages.h"
 
 #include <QGuiApplication>
-
-#include <typeinfo>
 
 namespace {
 
@@ -24,7 +21,7 @@ constexpr int kNoMatchBeep = 200;
 
 template <class... T> bool isAny(Event &event)
 {
-    return ((ExactEvent<T>(event) != nullptr) || ...);
+    return ((EventAs<T>(event) != nullptr) || ...);
 }
 
 // The document's answers to the switch and barcode rules.
@@ -46,27 +43,27 @@ int CImagesView::OnEvent(EventSource *, Event &event)
         return 0;
     if (isAny<FileNewEvent, FileOpenEvent>(event)) {
         OnJobOpened();
-    } else if (ExactEvent<FileCloseEvent>(event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         OnJobClosed();
-    } else if (auto *added = ExactEvent<ImageAddedEvent>(event)) {
+    } else if (auto *added = EventAs<ImageAddedEvent>(event)) {
         if (!m_bulk)
             OnImageAdded(added->id, added->follow);
-    } else if (auto *removed = ExactEvent<ImageRemovedEvent>(event)) {
+    } else if (auto *removed = EventAs<ImageRemovedEvent>(event)) {
         if (!m_bulk)
             RemoveImageCell(removed->id);
-    } else if (auto *changed = ExactEvent<ImageReplacedEvent>(event)) {
+    } else if (auto *changed = EventAs<ImageReplacedEvent>(event)) {
         if (!m_bulk)
             InvalidateImage(changed->id);
-    } else if (auto *changed = ExactEvent<ImageChangedEvent>(event)) {
+    } else if (auto *changed = EventAs<ImageChangedEvent>(event)) {
         if (!m_bulk)
             InvalidateImage(changed->id);
     } else if (isAny<ImageStatusEvent, ImageRetouchedEvent>(event)) {
         InvalidateImage(static_cast<ImageEvent &>(event).id);
-    } else if (auto *forFolder = ExactEvent<ImageForFolderEvent>(event)) {
+    } else if (auto *forFolder = EventAs<ImageForFolderEvent>(event)) {
         InvalidateImage(forFolder->imageId);
-    } else if (ExactEvent<AspectRatiosChangeEvent>(event)) {
+    } else if (EventAs<AspectRatiosChangeEvent>(event)) {
         m_list->RedrawCtlNow();
-    } else if (auto *request = ExactEvent<ImageSelectionRequestEvent>(event)) {
+    } else if (auto *request = EventAs<ImageSelectionRequestEvent>(event)) {
         request->answered = true;
         const IdList selected = GetSelectedIds();
         if (selected.isEmpty()) {
@@ -78,51 +75,51 @@ int CImagesView::OnEvent(EventSource *, Event &event)
             request->answer = 2;
             request->ids.assign(selected.begin(), selected.end());
         }
-    } else if (auto *request = ExactEvent<ImageSetRequestEvent>(event)) {
+    } else if (auto *request = EventAs<ImageSetRequestEvent>(event)) {
         const IdList ids = setOfKind(request->kind);
         request->ids.assign(ids.begin(), ids.end());
         request->answered = 1;
     } else if (isAny<ImageCropScaleChangeEvent, ImageColorCorrectChangeEvent, ImageChromaKeyChangeEvent,
                      ImageRotationChangeEvent, ImageMarksChangeEvent>(event)) {
         InvalidateImage(static_cast<ImageEvent &>(event).id);
-    } else if (auto *view = ExactEvent<ImageViewSelectEvent>(event)) {
+    } else if (auto *view = EventAs<ImageViewSelectEvent>(event)) {
         m_viewName = view->viewSetId;
         for (int i = m_list->GetTopIndex(); i < m_list->GetCellCount(); ++i)
             if (m_list->IsCellVisible(i))
                 m_list->RedrawCellAfter(i, kLateRedraw);
-    } else if (auto *select = ExactEvent<ImageSelectEvent>(event)) {
+    } else if (auto *select = EventAs<ImageSelectEvent>(event)) {
         if (select->kind == 0)
             SelectImage(select->id);
         else if (select->kind == 1)
             SelectImages(IdList(select->ids.begin(), select->ids.end()));
-    } else if (ExactEvent<ImageMultipleBeginEvent>(event)) {
+    } else if (EventAs<ImageMultipleBeginEvent>(event)) {
         m_bulk = true;
-    } else if (ExactEvent<ImageMultipleEndEvent>(event)) {
+    } else if (EventAs<ImageMultipleEndEvent>(event)) {
         m_bulk = false;
         RefreshList();
-    } else if (auto *param = ExactEvent<CmdLineParamEvent>(event)) {
+    } else if (auto *param = EventAs<CmdLineParamEvent>(event)) {
         if (m_document) {
             DocumentFinder finder(*m_document);
             ApplyImageSwitch(param->text, finder);
         }
-    } else if (auto *message = ExactEvent<MessageEvent>(event)) {
+    } else if (auto *message = EventAs<MessageEvent>(event)) {
         onKeyMessage(*message);
-    } else if (auto *code = ExactEvent<BCImageEvent>(event)) {
+    } else if (auto *code = EventAs<BCImageEvent>(event)) {
         DocumentFinder finder(*m_document);
         if (!ApplyImageBarcode(code->code, finder))
             ui::BeepAfter(kNoMatchBeep);
-    } else if (ExactEvent<OptionsChange>(event)) {
+    } else if (EventAs<OptionsChange>(event)) {
         const bool faceDetect = GetOptions().record.ImagesCorrectUseFaceDetect;
         if (faceDetect != m_faceDetect) {
             m_faceDetect = faceDetect;
             if (m_tool == ToolCrop)
                 Relayout();
         }
-    } else if (ExactEvent<KeyerViewChange>(event)) {
+    } else if (EventAs<KeyerViewChange>(event)) {
         m_list->RedrawCtlNow();
-    } else if (ExactEvent<PrimaryImageIsFirstChangeEvent>(event) || ExactEvent<FileRefreshEvent>(event)) {
+    } else if (EventAs<PrimaryImageIsFirstChangeEvent>(event) || EventAs<FileRefreshEvent>(event)) {
         RefreshList();
-    } else if (ExactEvent<ImageDraftSizeChanged>(event)) {
+    } else if (EventAs<ImageDraftSizeChanged>(event)) {
         m_list->RedrawCtlAfter(kLateRedraw);
     }
     return 0;

@@ -7,9 +7,9 @@
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events/events.h"
-#include "foundation/events/exactevent.h"
-#include "foundation/graphics/fitsize.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/events.h"
+#include "foundation/fitsize.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyertool.h"
@@ -428,7 +428,7 @@ bool CImagesView::keyerEvent(Event &event)
         }
         m_document->CloseUndoStep();
     };
-    if (auto *tmp = ExactEvent<TmpKeyer>(event)) {
+    if (auto *tmp = EventAs<TmpKeyer>(event)) {
         if (tmp->apply) {
             const std::string profile = tmp->profile;
             storeForSelected([&profile](const CString &) { return profile; });
@@ -439,7 +439,7 @@ bool CImagesView::keyerEvent(Event &event)
         }
         return true;
     }
-    if (auto *values = ExactEvent<KeyerAutoComputeValues>(event)) {
+    if (auto *values = EventAs<KeyerAutoComputeValues>(event)) {
         if (values->apply) {
             storeForSelected([this](const CString &id) { return PreviewProfile(id); });
         } else {
@@ -452,7 +452,7 @@ bool CImagesView::keyerEvent(Event &event)
         }
         return true;
     }
-    if (auto *spill = ExactEvent<KeyerSpillSuppressColorValues>(event)) {
+    if (auto *spill = EventAs<KeyerSpillSuppressColorValues>(event)) {
         if (spill->apply) {
             storeForSelected([this](const CString &id) { return PreviewProfile(id); });
         } else {
@@ -464,11 +464,11 @@ bool CImagesView::keyerEvent(Event &event)
         }
         return true;
     }
-    if (auto *replaced = ExactEvent<ImageReplacedEvent>(event)) {
+    if (auto *replaced = EventAs<ImageReplacedEvent>(event)) {
         m_previewProfiles.erase(replaced->id);
         return false;
     }
-    if (auto *removed = ExactEvent<ImageRemovedEvent>(event)) {
+    if (auto *removed = EventAs<ImageRemovedEvent>(event)) {
         m_previewZooms.erase(removed->id);
         m_previewProfiles.erase(removed->id);
         return false;

@@ -1,9 +1,9 @@
 #include "model/images/applyadjustments.h"
 
+#include "foundation/bitmapobject.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/bmpprocflip.h"
-#include "model/images/imagecache.h"
-#include "platform/com/comerror.h"
+#include "platform/comerror.h"
 
 #include <cmath>
 

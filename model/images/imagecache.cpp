@@ -1,5 +1,6 @@
 #include "model/images/imagecache.h"
 
+#include "foundation/bitmapobject.h"
 #include "imaging/include/hvz/bitmapadjust.h"
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmaptransform.h"
@@ -139,24 +140,6 @@ void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction)
     if (correction.Saturation != 0)
         if (const ComPtr<IBitmapAdjust> adjust = optionalInterface<IBitmapAdjust>(picture))
             ComCheck(adjust->SetSaturation(CorrectionToFactor(correction)));
-}
-
-ComPtr<IBitmap> CreateBitmapObject()
-{
-    ComPtr<IUnknown> object;
-    HRESULT hr =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
-    if (SUCCEEDED(hr))
-        hr = OleRun(object.get());
-    if (FAILED(hr))
-        RaiseComError(hr);
-    ComPtr<IBitmap> picture;
-    hr = object.query(picture);
-    if (hr == E_NOINTERFACE)
-        return nullptr;
-    if (FAILED(hr))
-        RaiseComError(hr);
-    return picture;
 }
 
 UINT32 EstimateBitmapBytes(IBitmap *picture)

@@ -14,10 +14,6 @@
 #include <cstdint>
 #include <map>
 
-// A new empty picture object (CLSID_Bitmap, started when it runs out of process). Null when the
-// object offers no IBitmap; any other failure raises _com_error.
-ComPtr<IBitmap> CreateBitmapObject();
-
 // The memory estimate of a picture: width x height x 3, plus min(that, 512 KiB) with an extra plane,
 // then a third more with a mask; 0 for null. Unsigned 32-bit arithmetic.
 UINT32 EstimateBitmapBytes(IBitmap *picture);

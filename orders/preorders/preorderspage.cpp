@@ -348,46 +348,46 @@ void CPreOrdersPage::onCellEdited(int row, int col)
 
 int CPreOrdersPage::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         rebuildTree();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         onJobClose();
-    } else if (auto *added = dynamic_cast<AddOrderSetEvent *>(&event)) {
+    } else if (auto *added = EventAs<AddOrderSetEvent>(event)) {
         onSetAdded(added->setId);
-    } else if (auto *renamed = dynamic_cast<RenameOrderSetEvent *>(&event)) {
+    } else if (auto *renamed = EventAs<RenameOrderSetEvent>(event)) {
         if (QTreeWidgetItem *item = GetSetItem(renamed->setId); item && GetDocument())
             m_tree->SetItemText(item, GetDocument()->GetPreOrderSetName(renamed->setId).qstring());
-    } else if (auto *removedSet = dynamic_cast<RemoveOrderSetEvent *>(&event)) {
+    } else if (auto *removedSet = EventAs<RemoveOrderSetEvent>(event)) {
         removeSetItem(removedSet->setId);
-    } else if (auto *order = dynamic_cast<ObjectOrderChangeEvent *>(&event)) {
+    } else if (auto *order = EventAs<ObjectOrderChangeEvent>(event)) {
         onObjectOrderChange(CObjectID(DWORD(order->objectType), order->objectId), order->setId);
-    } else if (auto *item = dynamic_cast<ChangeItemEvent *>(&event)) {
+    } else if (auto *item = EventAs<ChangeItemEvent>(event)) {
         refreshName(CObjectID(kSubjectType, item->id));
-    } else if (auto *family = dynamic_cast<ChangeFamilyEvent *>(&event)) {
+    } else if (auto *family = EventAs<ChangeFamilyEvent>(event)) {
         refreshName(CObjectID(kFamilyType, family->id));
-    } else if (auto *renamed = dynamic_cast<RenameFamilyEvent *>(&event)) {
+    } else if (auto *renamed = EventAs<RenameFamilyEvent>(event)) {
         // A new name comes without a change event: the row would show the old one.
         refreshName(CObjectID(kFamilyType, renamed->id));
-    } else if (auto *removedItem = dynamic_cast<RemoveItemEvent *>(&event)) {
+    } else if (auto *removedItem = EventAs<RemoveItemEvent>(event)) {
         removeRow(CObjectID(kSubjectType, removedItem->id));
-    } else if (auto *removedFamily = dynamic_cast<RemoveFamilyEvent *>(&event)) {
+    } else if (auto *removedFamily = EventAs<RemoveFamilyEvent>(event)) {
         removeRow(CObjectID(kFamilyType, removedFamily->id));
-    } else if (auto *selectItem = dynamic_cast<SelectOrderItemEvent *>(&event)) {
+    } else if (auto *selectItem = EventAs<SelectOrderItemEvent>(event)) {
         selectAdding(CObjectID(kSubjectType, selectItem->id));
-    } else if (auto *selectFamily = dynamic_cast<SelectOrderFamilyEvent *>(&event)) {
+    } else if (auto *selectFamily = EventAs<SelectOrderFamilyEvent>(event)) {
         selectAdding(CObjectID(kFamilyType, selectFamily->id));
-    } else if (auto *selectFolder = dynamic_cast<SelectOrderFolderEvent *>(&event)) {
+    } else if (auto *selectFolder = EventAs<SelectOrderFolderEvent>(event)) {
         selectAdding(CObjectID(kFolderType, selectFolder->id));
-    } else if (auto *scannedOrder = dynamic_cast<BCOrderEvent *>(&event)) {
+    } else if (auto *scannedOrder = EventAs<BCOrderEvent>(event)) {
         if (IsActive())
             onScannedOrder(scannedOrder->code);
-    } else if (auto *retouch = dynamic_cast<BCRetouchEvent *>(&event)) {
+    } else if (auto *retouch = EventAs<BCRetouchEvent>(event)) {
         if (IsActive())
             onScannedRetouch(retouch->code);
-    } else if (auto *subject = dynamic_cast<BCSubjectEvent *>(&event)) {
+    } else if (auto *subject = EventAs<BCSubjectEvent>(event)) {
         if (IsActive() && m_loaded)
             onScannedSubject(subject->code);
-    } else if (auto *key = dynamic_cast<BCKeyEvent *>(&event)) {
+    } else if (auto *key = EventAs<BCKeyEvent>(event)) {
         if (IsActive() && m_loaded) {
             onScannedKey(key->code);
             key->handled = true;

@@ -208,24 +208,24 @@ LRESULT CRetouchPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 int CRetouchPage::OnEvent(EventSource *, Event &event)
 {
-    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event)) {
+    if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         m_jobOpen = true;
         Refresh();
-    } else if (dynamic_cast<FileCloseEvent *>(&event)) {
+    } else if (EventAs<FileCloseEvent>(event)) {
         onJobClose();
-    } else if (dynamic_cast<OrdersFilterEvent *>(&event) || dynamic_cast<ProcessOrdersEndEvent *>(&event) ||
-               dynamic_cast<UnprocessOrdersEndEvent *>(&event) || dynamic_cast<ObjectRetouchChangeEvent *>(&event) ||
-               dynamic_cast<OrderItemIdentifiedEvent *>(&event)) {
+    } else if (EventAs<OrdersFilterEvent>(event) || EventAs<ProcessOrdersEndEvent>(event) ||
+               EventAs<UnprocessOrdersEndEvent>(event) || EventAs<ObjectRetouchChangeEvent>(event) ||
+               EventAs<OrderItemIdentifiedEvent>(event)) {
         Refresh();
-    } else if (dynamic_cast<OrdersSortEvent *>(&event)) {
+    } else if (EventAs<OrdersSortEvent>(event)) {
         SortRows();
-    } else if (auto *scanned = dynamic_cast<BCKeyEvent *>(&event)) {
+    } else if (auto *scanned = EventAs<BCKeyEvent>(event)) {
         selectMatches(findOrdersByKey(scanned->code));
         if (IsActive())
             scanned->handled = true;
-    } else if (auto *selected = dynamic_cast<OrderSelectEvent *>(&event)) {
+    } else if (auto *selected = EventAs<OrderSelectEvent>(event)) {
         selectMatches(findOrdersByKey(selected->id));
-    } else if (auto *retouched = dynamic_cast<ImageRetouchedEvent *>(&event)) {
+    } else if (auto *retouched = EventAs<ImageRetouchedEvent>(event)) {
         OnImageRetouched(retouched->id);
     }
     return 0;

@@ -1,7 +1,8 @@
 #include "packs/sheets/sheetpage.h"
 
 #include "document/document.h"
-#include "foundation/errors/myexception.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"
@@ -324,9 +325,12 @@ ComPtr<IBitmap> CSheetPage::MakeCellBitmap(const CString &imageId, bool draft, L
     if (!picture || budget == kNoBudget)
         return picture;
     ComPtr<IBitmap> reduced;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                reinterpret_cast<void **>(reduced.put()))) ||
-        !reduced)
+    try {
+        reduced = CreateBitmapObject();
+    } catch (const _com_error &) {
+        // Every way of failing to make the copy is the page's interface failure below.
+    }
+    if (!reduced)
         raiseNoInterface(kCellBitmapLine);
     ComCheck(reduced->CopyFrom(picture.get()));
     ComCheck(reduced->ReduceToPixels(budget, kBitsPerPixel));

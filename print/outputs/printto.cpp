@@ -3,21 +3,21 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/errors/currentexception.h"
-#include "foundation/errors/errortexts.h"
-#include "foundation/text/localetext.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/savefile.h"
-#include "foundation/files/systemutils.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/currentexception.h"
+#include "foundation/errortexts.h"
+#include "foundation/localetext.h"
+#include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
+#include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
-#include "platform/text/datetime.h"
-#include "platform/com/globalmemory.h"
+#include "platform/comerror.h"
+#include "platform/datetime.h"
+#include "platform/globalmemory.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "platform/com/variant.h"
@@ -317,9 +317,9 @@ ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
     const int yDpi = dc.GetYDpi();
     CBitmap bitmap;
     dc.Release(&bitmap);
-    ComPtr<IBitmap> picture;
-    ComCheck(
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
+    const ComPtr<IBitmap> picture = CreateBitmapObject();
+    if (!picture)
+        RaiseComError(E_NOINTERFACE);
     ComCheck(picture->Initialize(0));
     HGLOBAL block = packedDib(bitmap.GetImage());
     // The device's pixels go before the picture takes the DIB, so that the picture's own pixels can

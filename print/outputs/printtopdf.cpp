@@ -1,13 +1,12 @@
 #include "print/outputs/printtopdf.h"
 
 #include "document/document.h"
-#include "foundation/files/bytestreams.h"
-#include "foundation/errors/currentexception.h"
-#include "foundation/errors/errortexts.h"
-#include "foundation/text/md5.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/profilepaths.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/currentexception.h"
+#include "foundation/md5.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "foundation/profilepaths.h"
 #include "foundation/random.h"
 #include "foundation/files/savefile.h"
 #include "foundation/files/systemutils.h"
@@ -15,10 +14,9 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
-#include "platform/com/globalmemory.h"
-#include "platform/com/lasterror.h"
+#include "platform/comerror.h"
+#include "platform/globalmemory.h"
+#include "platform/lasterror.h"
 #include "print/pdf/content.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
@@ -94,8 +92,13 @@ std::array<uint8_t, 16> pictureDigest(IBitmap *picture, IBitmap *mask)
 ComPtr<IBitmap> newPicture()
 {
     ComPtr<IBitmap> picture;
-    check(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
-                           reinterpret_cast<void **>(picture.put())));
+    try {
+        picture = CreateBitmapObject();
+    } catch (const _com_error &failure) {
+        raise(failure.Error());
+    }
+    if (!picture)
+        raise(E_NOINTERFACE);
     return picture;
 }
 

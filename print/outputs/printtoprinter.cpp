@@ -1,6 +1,7 @@
 #include "print/outputs/printtoprinter.h"
 
-#include "foundation/errors/currentexception.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/currentexception.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
@@ -361,7 +362,9 @@ bool CPrintToPrinterIndividual::endPageDocument(CPrintingDlg *dialog, bool succe
 bool CPrintToPrinterIndividual::turnFile(float rotation)
 {
     const ComPtr<IBitmapFile> file = create<IBitmapFile>(CLSID_BitmapFile);
-    const ComPtr<IBitmap> picture = create<IBitmap>(CLSID_Bitmap);
+    const ComPtr<IBitmap> picture = CreateBitmapObject();
+    if (!picture)
+        RaiseComError(E_NOINTERFACE);
     // A step that answers anything but S_OK (the reader's S_FALSE included) fails the page.
     const auto failed = [this](HRESULT result) {
         if (result == S_OK)

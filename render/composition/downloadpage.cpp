@@ -1,6 +1,7 @@
 #include "render/composition/downloadpage.h"
 
-#include "foundation/files/bytestreams.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/comerror.h"
@@ -85,7 +86,7 @@ ComPtr<IImage> CDownloadPage::GetDownloadSymbol()
         QByteArray bytes = ui::Resources::Data("IMAGE", "Download");
         if (bytes.isEmpty())
             return nullptr;
-        const auto picture = createOptional<IBitmap>(CLSID_Bitmap);
+        const ComPtr<IBitmap> picture = CreateBitmapObject();
         const auto stream = QueryOptional<IBitmapStream>(picture);
         if (!picture || !stream)
             return nullptr;

@@ -1,14 +1,14 @@
 #include "render/devices/renderbitmap.h"
 
-#include "foundation/graphics/fitsize.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/fitsize.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/com/comclasses.h"
-#include "platform/com/comerror.h"
-#include "platform/graphics/dc.h"
-#include "render/colour/icm.h"
-#include "render/devices/renderdevice.h"
+#include "platform/comerror.h"
+#include "platform/dc.h"
+#include "render/icm.h"
+#include "render/renderdevice.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -57,11 +57,13 @@ ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int max
 ComPtr<IBitmap> RenderItemToBitmap(CTheDocument *document, IImage *item, int width, int height)
 {
     ComPtr<IBitmap> bitmap;
-    const HRESULT made =
-        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    if (made == E_NOINTERFACE || !bitmap)
+    try {
+        bitmap = CreateBitmapObject();
+    } catch (const _com_error &) {
+        return nullptr; // no bitmap object can be made: the null answer of the contract
+    }
+    if (!bitmap)
         return nullptr;
-    ComCheck(made);
 
     PageSize size;
     if (item)

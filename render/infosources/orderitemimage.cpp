@@ -1,10 +1,10 @@
 #include "render/infosources/orderitemimage.h"
 
 #include "document/images/onerror.h"
-#include "model/graphics/graphicvalue.h"
-#include "platform/com/comerror.h"
-#include "render/colour/icm.h"
-#include "render/composition/imageholderitem.h"
+#include "foundation/bitmapobject.h"
+#include "platform/comerror.h"
+#include "render/icm.h"
+#include "render/imageholderitem.h"
 
 namespace {
 
@@ -18,8 +18,9 @@ ComPtr<IImage> MakeOrderItemImage(CTheDocument &document, const CString &imageId
 {
     const IBitmapPtr picture =
         full ? document.GetImageFullPicture(imageId) : document.GetImagePicture(imageId, kPreparedSize);
-    const auto bitmap = CreateImagingObject<IBitmap>(CLSID_Bitmap);
-    ComCheck(OleRun(bitmap.get()));
+    const IBitmapPtr bitmap = CreateBitmapObject();
+    if (!bitmap)
+        RaiseComError(E_POINTER);
     if (FAILED(bitmap->CopyFrom(picture.get())))
         return nullptr;
     const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);

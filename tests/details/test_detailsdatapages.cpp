@@ -220,11 +220,11 @@ class SelectionEvents : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (auto *item = ExactEvent<ItemSelectEvent>(event))
+        if (auto *item = EventAs<ItemSelectEvent>(event))
             seen.push_back("item " + u8(item->id));
-        else if (auto *family = ExactEvent<FamilySelectEvent>(event))
+        else if (auto *family = EventAs<FamilySelectEvent>(event))
             seen.push_back("family " + u8(family->id));
-        else if (auto *folder = ExactEvent<FolderSelectEvent>(event))
+        else if (auto *folder = EventAs<FolderSelectEvent>(event))
             seen.push_back("folder " + u8(folder->id));
         return 0;
     }

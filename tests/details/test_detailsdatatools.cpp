@@ -53,11 +53,11 @@ class Brackets : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (ExactEvent<ItemMultipleBeginEvent>(event) || ExactEvent<FamilyMultipleBeginEvent>(event) ||
-            ExactEvent<FolderMultipleBeginEvent>(event))
+        if (EventAs<ItemMultipleBeginEvent>(event) || EventAs<FamilyMultipleBeginEvent>(event) ||
+            EventAs<FolderMultipleBeginEvent>(event))
             seen.push_back("begin");
-        if (ExactEvent<ItemMultipleEndEvent>(event) || ExactEvent<FamilyMultipleEndEvent>(event) ||
-            ExactEvent<FolderMultipleEndEvent>(event))
+        if (EventAs<ItemMultipleEndEvent>(event) || EventAs<FamilyMultipleEndEvent>(event) ||
+            EventAs<FolderMultipleEndEvent>(event))
             seen.push_back("end");
         return 0;
     }

@@ -51,7 +51,7 @@ class SubjectBrackets : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (ExactEvent<ItemMultipleBeginEvent>(event))
+        if (EventAs<ItemMultipleBeginEvent>(event))
             ++begun;
         return 0;
     }

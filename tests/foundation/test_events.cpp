@@ -225,17 +225,17 @@ class AnsweringSink : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
-        if (auto *exiting = dynamic_cast<ExitingEvent *>(&event))
+        if (auto *exiting = EventAs<ExitingEvent>(event))
             exiting->veto = true;
-        else if (auto *request = dynamic_cast<ImageSelectionRequestEvent *>(&event)) {
+        else if (auto *request = EventAs<ImageSelectionRequestEvent>(event)) {
             request->answered = true;
             request->answer = 2;
             request->ids = {"i1", "i2"};
-        } else if (auto *key = dynamic_cast<BCKeyEvent *>(&event)) {
+        } else if (auto *key = EventAs<BCKeyEvent>(event)) {
             if (key->handled)
                 ++skippedHandled;
             key->handled = true;
-        } else if (auto *image = dynamic_cast<ImageEvent *>(&event)) {
+        } else if (auto *image = EventAs<ImageEvent>(event)) {
             imageIds.push_back(image->id);
             imageNumbers.push_back(image->number);
         }
@@ -282,4 +282,58 @@ TEST(EventSource, SinksRecogniseEventsThroughTheirBases)
     source.Broadcast(MatchChangedEvent("img")); // not an image event
     EXPECT_EQ(sink.imageIds, (std::vector<CString>{"img", "new"}));
     EXPECT_EQ(sink.imageNumbers, (std::vector<int>{-1, 7}));
+}
+
+namespace {
+
+template <class T> bool matches(Event &event)
+{
+    return EventAs<T>(event) != nullptr;
+}
+
+} // namespace
+
+TEST(EventAs, AnEventIsItsClassAndEveryBaseOfIt)
+{
+    ImageAddedEvent added("new", 7, true);
+    ImageEvent plainImage("img", 2);
+    ItemAddFolderEvent addedToFolder("subject", "folder");
+    ItemFolderEvent plainLink("subject", "home");
+    BCKeyEvent key("K1");
+    FileOpenEvent opened;
+    struct Case {
+        const char *what;
+        Event &event;
+        bool (*test)(Event &);
+        bool matches;
+    } cases[] = {
+        {"the exact class", added, &matches<ImageAddedEvent>, true},
+        {"a derived event as its base", added, &matches<ImageEvent>, true},
+        {"a derived event as the root", added, &matches<Event>, true},
+        {"a base event is not one of its kinds", plainImage, &matches<ImageAddedEvent>, false},
+        {"a sibling kind", added, &matches<ImageRemovedEvent>, false},
+        {"an unrelated event", opened, &matches<ImageEvent>, false},
+        {"a link kind as the plain link event", addedToFolder, &matches<ItemFolderEvent>, true},
+        {"the plain link event is no kind of it", plainLink, &matches<ItemAddFolderEvent>, false},
+        {"a request kind as its base", key, &matches<BCEvent>, true},
+        {"a base of another family", key, &matches<FileEvent>, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.test(c.event), c.matches);
+    }
+}
+
+TEST(EventAs, GivesTheSameEventWithItsFields)
+{
+    ImageCropScaleChangeEvent crop("img", true, "view");
+    Event &event = crop;
+    ImageEvent *image = EventAs<ImageEvent>(event);
+    ASSERT_EQ(image, &crop);
+    EXPECT_EQ(image->id, "img");
+    EXPECT_EQ(image->number, -1);
+    ImageDeferredEvent *deferred = EventAs<ImageDeferredEvent>(event);
+    ASSERT_EQ(deferred, &crop);
+    EXPECT_TRUE(deferred->deferred);
+    EXPECT_EQ(EventAs<ImageCropScaleChangeEvent>(event)->viewId, "view");
 }

@@ -1,8 +1,12 @@
 // The sheet page's geometry against sheet_reference.py, its pictures and its cell pictures.
+#include "foundation/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
-#include "packs/sheets/sheetpage.h"
+#include "imaging/include/hvz/testing.h"
+#include "packs/sheetpage.h"
 #include "tests/packs/packpagetest.h"
 #include "tests/packs/sheettest.h"
+
+#include <gmock/gmock.h>
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -14,6 +18,12 @@
 using namespace packstest;
 
 namespace {
+
+HRESULT unregisteredClass(REFIID, void **ppv)
+{
+    *ppv = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
 
 // A sheet page that distributes nothing.
 class TestSheetPage : public CSheetPage {
@@ -378,6 +388,36 @@ TEST_F(SheetPageTest, CellPictureIsReducedAndHasItsIdentity)
         EXPECT_EQ(type.vt, VT_I4);
     }
     EXPECT_FALSE(page.MakeCellPicture("img-none", true, 5000));
+}
+
+// A reduced cell picture whose copy cannot be made, whether the picture class is missing or its object
+// lacks IBitmap, fails as the page's missing interface.
+TEST_F(SheetPageTest, CellCopyThatCannotBeMadeIsTheMissingInterface)
+{
+    CSheetDesigns designs = Prepare({"", formDesign(1, 1, 0, 0, 0, 0, 0), PageSize{kInches, 5, 7, 0}, {}, {}, {}}, 0);
+    UseTemplates();
+    store->pictures["img-1"] = Make<IBitmap>(CLSID_Bitmap);
+    TestSheetPage page(document.get(), designs);
+    struct Case {
+        const char *what;
+        void (*breakClass)();
+    } cases[] = {
+        {"class not registered", [] { RegisterComClass(CLSID_Bitmap, &unregisteredClass); }},
+        {"object without IBitmap", [] { imaging::testing::HideInterface(CLSID_Bitmap, IBitmap::iid()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakClass();
+        try {
+            page.MakeCellPicture("img-1", true, 5000);
+            ADD_FAILURE() << "no exception";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(e.GetResult(), E_NOINTERFACE);
+            EXPECT_THAT(e.what(), testing::HasSubstr("sheetpage(456)"));
+        }
+        imaging::testing::ShowAllInterfaces();
+        RegisterImagingClasses();
+    }
 }
 
 // A clip of one frame moves with its element unless it is in relative units.

@@ -4,6 +4,7 @@
 
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comclasses.h"
 #include "platform/com/variant.h"
@@ -232,3 +233,36 @@ TEST(FitItemInto, TheSizesProportionsCentredATurnedOneByItsBoundingFrame)
 }
 
 } // namespace
+
+namespace {
+
+HRESULT unregisteredBitmapClass(REFIID, void **ppv)
+{
+    *ppv = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
+
+} // namespace
+
+// The contract's one null: a bitmap object that cannot be made, whether the class is missing or its
+// object lacks IBitmap, gives null rather than an exception.
+TEST_F(RenderBitmap, NullWhenNoBitmapObjectCanBeMade)
+{
+    struct Case {
+        const char *what;
+        void (*breakClass)();
+    } cases[] = {
+        {"class not registered", [] { RegisterComClass(CLSID_Bitmap, &unregisteredBitmapClass); }},
+        {"object without IBitmap", [] { imaging::testing::HideInterface(CLSID_Bitmap, IBitmap::iid()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakClass();
+        ComPtr<IBitmap> bitmap;
+        EXPECT_NO_THROW(bitmap = RenderItemToBitmap(nullptr, nullptr, 10, 10));
+        EXPECT_FALSE(bitmap);
+        imaging::testing::ShowAllInterfaces();
+        RegisterImagingClasses();
+    }
+    EXPECT_TRUE(RenderItemToBitmap(nullptr, nullptr, 10, 10));
+}

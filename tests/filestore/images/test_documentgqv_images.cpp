@@ -7,9 +7,9 @@
 #include "bench/jobgenerator.h"
 #include "filestore/filestore.h"
 #include "filestore/images/imagefiles.h"
-#include "foundation/text/pathtexts.h"
+#include "foundation/bitmapobject.h"
+#include "foundation/pathtexts.h"
 #include "imaging/include/hvz/testing.h"
-#include "model/images/imagecache.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // error; a worker dropped while it runs is joined and its post carries its own generation.
 #include "images/hotsource/hotimportworker.h"
 
+#include "foundation/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
-#include "model/images/imagecache.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // pages checked again after save and reopen.
 #include "images/import/groupassign.h"
 
+#include "foundation/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
-#include "model/images/imagecache.h"
 #include "tests/filestore/gqvtest.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // ends at the next progress step with every reader joined and no wake-up of that run handled.
 #include "images/import/importrun.h"
 
+#include "foundation/bitmapobject.h"
 #include "importfixtures.h"
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/imaging.h"
-#include "model/images/imagecache.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 
