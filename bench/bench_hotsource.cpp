@@ -13,12 +13,12 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "model/images/applyadjustments.h"
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

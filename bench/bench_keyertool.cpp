@@ -8,8 +8,8 @@
 // is made in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "document/document.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/bytestreams.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/files/bytestreams.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "images/chromakey/keyerobject.h"
 #include "images/chromakey/keyerpages.h"
@@ -18,7 +18,7 @@
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,13 +2,13 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
 #include "imaging/include/hvz/bitmapstream.h"
-#include "platform/comerror.h"
-#include "platform/wconv.h"
+#include "platform/com/comerror.h"
+#include "platform/text/wconv.h"
 
 #include <QFile>
 #include <QRegularExpression>

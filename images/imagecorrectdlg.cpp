@@ -5,7 +5,7 @@
 #include "controls/options/options.h"
 #include "controls/widgets/sliderbutton.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/imagesstrings.h"
 #include "images/percentsliderbutton.h"
 #include "model/images/newimagesettings.h"

@@ -1,17 +1,17 @@
 #include "images/imagemaskdlg.h"
 
-#include "app/controls/options.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/errorreport.h"
-#include "foundation/fitsize.h"
-#include "foundation/localetext.h"
-#include "foundation/memdc.h"
-#include "foundation/pathtexts.h"
+#include "controls/options/options.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/graphics/fitsize.h"
+#include "foundation/text/localetext.h"
+#include "foundation/graphics/memdc.h"
+#include "foundation/text/pathtexts.h"
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "platform/comerror.h"
-#include "platform/ui/filedialog.h"
-#include "render/renderdevice.h"
+#include "platform/com/comerror.h"
+#include "platform/ui/dialogs/filedialog.h"
+#include "render/devices/renderdevice.h"
 
 namespace {
 

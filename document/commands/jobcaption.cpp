@@ -1,7 +1,7 @@
 #include "document/commands/jobcaption.h"
 
-#include "foundation/events.h"
-#include "platform/ui/wnd.h"
+#include "foundation/events/events.h"
+#include "platform/ui/window/wnd.h"
 
 CJobCaption::CJobCaption(CTheDocument *document, ui::FrameWnd *frame) : CTheDocumentUser(document), m_frame(frame)
 {

@@ -3,10 +3,10 @@
 // the file's last-write time stays the same.
 #include "document/documentimpl.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/md5.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/text/md5.h"
 #include "model/graphics/graphicscache.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QFileInfo>
 

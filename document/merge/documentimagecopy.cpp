@@ -4,12 +4,12 @@
 
 #include "document/documentstrings.h"
 #include "document/merge/mergetranslation.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/myexception.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/objectgid.h"
-#include "platform/comerror.h"
-#include "platform/ui/keys.h"
+#include "platform/com/comerror.h"
+#include "platform/ui/window/keys.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/window/winapp.h"
 

@@ -5,9 +5,9 @@
 
 #include "document/documentruntime.h"
 #include "filestore/images/imagerecordflags.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "model/images/applyadjustments.h"
 #include "platform/com/comerror.h"

@@ -8,14 +8,14 @@
 #include "filestore/documentgqvdata.h"
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
-#include "foundation/archive.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/md5.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/text/md5.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/details.h"
 #include "model/images/applyadjustments.h"
-#include "platform/comerror.h"
-#include "platform/globalmemory.h"
+#include "platform/com/comerror.h"
+#include "platform/com/globalmemory.h"
 
 #include <cstring>
 

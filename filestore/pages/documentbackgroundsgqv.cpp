@@ -6,9 +6,9 @@
 #include "filestore/gqvfailure.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/bytestreams.h"
-#include "foundation/myexception.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/bitmapstream.h"
 
 namespace {

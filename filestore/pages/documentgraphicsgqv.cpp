@@ -8,10 +8,10 @@
 #include "filestore/images/imagerecordflags.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/pathtexts.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/text/pathtexts.h"
 #include "model/details/detailvalue.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QFileInfo>
 

@@ -1,13 +1,13 @@
 #include "filestore/pages/picturestreams.h"
 
 #include "document/documentruntime.h"
-#include "foundation/archive.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/bytestreams.h"
-#include "foundation/md5.h"
-#include "foundation/myexception.h"
+#include "foundation/archive/archive.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/files/bytestreams.h"
+#include "foundation/text/md5.h"
+#include "foundation/errors/myexception.h"
 #include "model/details/details.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 namespace gqv {
 

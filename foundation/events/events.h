@@ -3,8 +3,8 @@
 // objects concerned are texts; request events carry reply fields that sinks fill in and the raiser
 // reads after the raise. Copies of lists that an event owns are shared, immutable snapshots. And the
 // one rule by which sinks match events, EventAs.
-#include "foundation/eventsource.h"
-#include "platform/cstring.h"
+#include "foundation/events/eventsource.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 #include "platform/com/variant.h"
 

@@ -1,12 +1,12 @@
 #include "foundation/files/editimage.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/messagebox.h"
-#include "foundation/pathtexts.h"
-#include "foundation/systemutils.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/messagebox.h"
+#include "foundation/text/pathtexts.h"
+#include "foundation/files/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <QApplication>
 #include <QDialog>

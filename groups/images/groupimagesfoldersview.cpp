@@ -2,8 +2,8 @@
 
 #include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
-#include "foundation/errorreport.h"
-#include "foundation/events.h"
+#include "foundation/errors/errorreport.h"
+#include "foundation/events/events.h"
 #include "groups/groupsstrings.h"
 #include "images/view/imagesview.h"
 #include "model/groups/pagedefaults.h"

@@ -1,7 +1,7 @@
 #include "groups/images/groupimagesview.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "groups/groupidhash.h"
 #include "groups/images/groupimagedrop.h"
 

@@ -5,7 +5,7 @@
 #include "controls/widgets/flatbutton.h"
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/chromakey/keyerbitmaps.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyermenus.h"

@@ -1,18 +1,18 @@
 // CImagesExportDlg, part: preparing a picture for the export and writing it as a file.
 #include "images/export/imagesexportdlg.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/graphics/fitsize.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
-#include "platform/comerror.h"
-#include "platform/connectionpoints.h"
-#include "platform/dc.h"
-#include "render/componentcalls.h"
-#include "render/imageholderitem.h"
-#include "render/renderbitmap.h"
+#include "platform/com/comerror.h"
+#include "platform/com/connectionpoints.h"
+#include "platform/graphics/dc.h"
+#include "render/devices/componentcalls.h"
+#include "render/composition/imageholderitem.h"
+#include "render/devices/renderbitmap.h"
 
 #include <QProgressBar>
 

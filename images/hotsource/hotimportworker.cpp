@@ -1,6 +1,6 @@
 #include "images/hotsource/hotimportworker.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "model/images/applyadjustments.h"
 

@@ -1,6 +1,6 @@
 #include "images/import/importfileread.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "images/import/importbarcode.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"

@@ -4,7 +4,7 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
-#include "foundation/events.h"
+#include "foundation/events/events.h"
 #include "images/view/imagecodes.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"

@@ -1,9 +1,9 @@
 #include "model/images/applyadjustments.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/bmpprocflip.h"
-#include "platform/comerror.h"
+#include "platform/com/comerror.h"
 
 #include <cmath>
 

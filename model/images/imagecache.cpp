@@ -1,6 +1,6 @@
 #include "model/images/imagecache.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/bitmapadjust.h"
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmaptransform.h"

@@ -1,8 +1,8 @@
 #include "packs/sheets/sheetpage.h"
 
 #include "document/document.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/myexception.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"

@@ -1,7 +1,7 @@
 #include "print/outputs/printtoprinter.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/currentexception.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/errors/currentexception.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"

@@ -1,7 +1,7 @@
 #include "render/composition/downloadpage.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/bytestreams.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/files/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/comerror.h"

@@ -1,14 +1,14 @@
 #include "render/devices/renderbitmap.h"
 
-#include "foundation/bitmapobject.h"
-#include "foundation/fitsize.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/graphics/fitsize.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
-#include "platform/comerror.h"
-#include "platform/dc.h"
-#include "render/icm.h"
-#include "render/renderdevice.h"
+#include "platform/com/comerror.h"
+#include "platform/graphics/dc.h"
+#include "render/colour/icm.h"
+#include "render/devices/renderdevice.h"
 
 #include <algorithm>
 #include <cstdint>

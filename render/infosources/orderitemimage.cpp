@@ -1,10 +1,10 @@
 #include "render/infosources/orderitemimage.h"
 
 #include "document/images/onerror.h"
-#include "foundation/bitmapobject.h"
-#include "platform/comerror.h"
-#include "render/icm.h"
-#include "render/imageholderitem.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "platform/com/comerror.h"
+#include "render/colour/icm.h"
+#include "render/composition/imageholderitem.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The program's one way to make a picture object: a picture from the registered class, null for an
 // object without IBitmap, and every other failure raised as _com_error with its result and the
 // error information the class left.
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 #include <gtest/gtest.h>
 

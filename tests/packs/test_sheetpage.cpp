@@ -1,8 +1,8 @@
 // The sheet page's geometry against sheet_reference.py, its pictures and its cell pictures.
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/testing.h"
-#include "packs/sheetpage.h"
+#include "packs/sheets/sheetpage.h"
 #include "tests/packs/packpagetest.h"
 #include "tests/packs/sheettest.h"
 

@@ -7,8 +7,8 @@
 #include "bench/jobgenerator.h"
 #include "filestore/filestore.h"
 #include "filestore/images/imagefiles.h"
-#include "foundation/bitmapobject.h"
-#include "foundation/pathtexts.h"
+#include "foundation/graphics/bitmapobject.h"
+#include "foundation/text/pathtexts.h"
 #include "imaging/include/hvz/testing.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // error; a worker dropped while it runs is joined and its post carries its own generation.
 #include "images/hotsource/hotimportworker.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
 #include "tests/platform/ui/uitest.h"
 

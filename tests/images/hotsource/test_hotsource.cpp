@@ -3,7 +3,7 @@
 // pixels equal to PIL's, the refusals (devices off, no job, read-only job, lying and cut headers, a
 // peer of another user); one transfer at a time and pausing while a result waits; the clipboard under
 // Xvfb with xclip; the import options panel's edge cases; and both windows under Xvfb.
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "images/hotsource/imagesimportpaneldlg.h"
 
@@ -11,7 +11,7 @@
 #include "document/importexport/importplacement.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/bitmapdevicelistener.h"
+#include "platform/devices/bitmapdevicelistener.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/document/images/documentimagestest.h"
 

@@ -4,7 +4,7 @@
 // pages checked again after save and reopen.
 #include "images/import/groupassign.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
 #include "tests/filestore/gqvtest.h"
 

@@ -4,14 +4,14 @@
 // document and after save and reopen, pausing, and the dialog under Xvfb.
 #include "images/import/imagesfromdiskdlg.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "images/import/imagesfromdiskmaskeddlg.h"
 
 #include "document/document.h"
 #include "images/import/importpreviewctl.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
-#include "platform/dc.h"
+#include "platform/graphics/dc.h"
 #include "importfixtures.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/foundation/python.h"

@@ -4,7 +4,7 @@
 // ends at the next progress step with every reader joined and no wake-up of that run handled.
 #include "images/import/importrun.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "importfixtures.h"
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/imaging.h"

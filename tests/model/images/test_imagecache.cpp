@@ -3,7 +3,7 @@
 // processed pictures, and pictures that outlive their entries.
 #include "model/images/imagecache.h"
 
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/imaging.h"

@@ -1,7 +1,7 @@
-#include "foundation/bitmapobject.h"
+#include "foundation/graphics/bitmapobject.h"
 
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
+#include "platform/com/comclasses.h"
+#include "platform/com/comerror.h"
 
 ComPtr<IBitmap> CreateBitmapObject()
 {

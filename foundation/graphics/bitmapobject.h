@@ -1,7 +1,7 @@
 #pragma once
 // The one way the program makes a picture object of the image component.
 #include "imaging/include/hvz/bitmap.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // A new, empty picture object: CLSID_Bitmap created in any context, started (OleRun, for a server
 // out of process) and asked for IBitmap. Null when the object offers no IBitmap, as an absent
