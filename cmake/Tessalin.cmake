@@ -52,8 +52,8 @@ endfunction()
 # Build speed (see .ci/run for the figure on two cores). Each library and test program compiles its
 # sources in batches (a unity build): the headers and the inline code they share are then compiled once
 # per batch instead of once per file. File-local helpers therefore need names no other file of the same
-# library or test program uses; a file whose system headers define macros that clash with names of ours
-# (<fcntl.h>'s LOCK_WRITE) is marked SKIP_UNITY_BUILD_INCLUSION by its folder. Precompiled headers cost
+# library or test program uses; a file that includes <fcntl.h>, whose LOCK_WRITE macro clashes with the
+# storage interfaces' constant, compiles alone (tessalin_batch finds it). Precompiled headers cost
 # more than they saved once the sources were batched: loading one took longer than parsing its headers.
 set(TESSALIN_UNITY_BATCH 8)
 
@@ -63,6 +63,21 @@ set(TESSALIN_UNITY_BATCH 8)
 # warning says nothing true of batched sources.
 function(tessalin_batch target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSALIN_UNITY_BATCH})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$")
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${source_dir}/${src})
+      endif()
+      if(EXISTS ${src})
+        file(STRINGS ${src} fcntl REGEX "^#include <fcntl\\.h>")
+        if(fcntl)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endif()
+    endif()
+  endforeach()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
