@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char16_t *kSection = u"File Send";
+constexpr const char16_t *kFileSendSection = u"File Send";
 constexpr const char16_t *kPassword = u"FTP LogonPassword";
 // The password store's key: section and value, so it cannot meet another section's password.
 constexpr const char16_t *kPasswordSecret = u"File Send\\FTP LogonPassword";
@@ -17,36 +17,36 @@ public:
     void flag(const char16_t *key, bool &value)
     {
         if (m_saving)
-            WriteProfileInt(kSection, key, value ? 1 : 0);
+            WriteProfileInt(kFileSendSection, key, value ? 1 : 0);
         else
-            value = GetProfileInt(kSection, key, value ? 1 : 0) != 0;
+            value = GetProfileInt(kFileSendSection, key, value ? 1 : 0) != 0;
     }
     void number(const char16_t *key, int &value)
     {
         if (m_saving)
-            WriteProfileInt(kSection, key, value);
+            WriteProfileInt(kFileSendSection, key, value);
         else
-            value = int(GetProfileInt(kSection, key, value));
+            value = int(GetProfileInt(kFileSendSection, key, value));
     }
     void text(const char16_t *key, CString &value)
     {
         if (m_saving)
-            WriteProfileString(kSection, key, value);
+            WriteProfileString(kFileSendSection, key, value);
         else
-            value = GetProfileString(kSection, key, value);
+            value = GetProfileString(kFileSendSection, key, value);
     }
     // Kept in the password store; a profile value is moved there at load and removed at save.
     void password(CString &value)
     {
         if (m_saving) {
             Secrets().Write(kPasswordSecret, value);
-            WriteProfileString(kSection, kPassword, nullptr);
+            WriteProfileString(kFileSendSection, kPassword, nullptr);
             return;
         }
-        const CString old = GetProfileString(kSection, kPassword);
+        const CString old = GetProfileString(kFileSendSection, kPassword);
         if (!old.IsEmpty()) {
             Secrets().Write(kPasswordSecret, old);
-            WriteProfileString(kSection, kPassword, nullptr);
+            WriteProfileString(kFileSendSection, kPassword, nullptr);
         }
         value = old.IsEmpty() ? Secrets().Read(kPasswordSecret) : old;
     }

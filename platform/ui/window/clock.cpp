@@ -23,19 +23,19 @@ SystemClock &systemClock()
     return clock;
 }
 
-Clock *installed = nullptr;
+Clock *installedClock = nullptr;
 
 } // namespace
 
 Clock &GetClock()
 {
-    return installed ? *installed : systemClock();
+    return installedClock ? *installedClock : systemClock();
 }
 
 Clock *SetClock(Clock *clock)
 {
-    Clock *previous = installed;
-    installed = clock;
+    Clock *previous = installedClock;
+    installedClock = clock;
     return previous;
 }
 
