@@ -15,13 +15,13 @@ namespace {
 
 // Fonts are resolved for a device of 72 dots per inch, where a point is one design unit, so that
 // sizes keep their fractions (pixel sizes are whole numbers).
-constexpr int kPointsPerInch = 72;
+constexpr int kFontDotsPerInch = 72;
 // The em sizes Qt is given, in design units: below the smallest nothing shows, and the largest is
 // 16 frames tall. Sizes outside (negative, infinite or not a number: the formats take any) are
 // brought to them.
-constexpr double kSmallestEm = 0.01;
+constexpr double kSmallestFontEm = 0.01;
 constexpr double kLargestEm = 16 * kDesignHeight;
-constexpr int kFullOpacity = 255;
+constexpr int kOpaqueAlpha = 255;
 
 class DesignDevice final : public QPaintDevice {
 public:
@@ -35,7 +35,7 @@ protected:
         case PdmDpiY:
         case PdmPhysicalDpiX:
         case PdmPhysicalDpiY:
-            return kPointsPerInch;
+            return kFontDotsPerInch;
         default:
             return QPaintDevice::metric(metric);
         }
@@ -66,7 +66,7 @@ const QTextCharFormat &TextFormats::of(const CharFormat96 &format)
     QTextCharFormat qt;
     qt.setFont(font(format));
     QColor colour = ColorRefToQColor(format.colour);
-    colour.setAlpha(std::min<int>(format.opacity, kFullOpacity));
+    colour.setAlpha(std::min<int>(format.opacity, kOpaqueAlpha));
     qt.setForeground(colour);
     m_made.emplace_back(format, qt);
     return m_made.back().second;
@@ -76,7 +76,7 @@ QFont TextFormats::font(const CharFormat96 &format) const
 {
     QFont font(faceOf(format));
     const double em = format.fontSize * m_emPerSize;
-    font.setPointSizeF(std::isnan(em) ? kSmallestEm : std::clamp(em, kSmallestEm, kLargestEm));
+    font.setPointSizeF(std::isnan(em) ? kSmallestFontEm : std::clamp(em, kSmallestFontEm, kLargestEm));
     font.setBold(format.effects & CharFormat96::EffectBold);
     font.setItalic(format.effects & CharFormat96::EffectItalic);
     font.setUnderline(format.effects & CharFormat96::EffectUnderline);
