@@ -13,7 +13,7 @@ QByteArray bytesOfArray(const std::array<BYTE, 16> &value)
     return QByteArray(reinterpret_cast<const char *>(value.data()), int(value.size()));
 }
 
-QByteArray capabilities(DWORD direction1, DWORD direction2)
+QByteArray driverCapabilities(DWORD direction1, DWORD direction2)
 {
     QByteArray answer(16, '\x55');
     qToLittleEndian<quint32>(direction1, answer.data() + 8);
@@ -28,7 +28,7 @@ protected:
         PrintTest::SetUp();
         FakePrinter studio = photo();
         studio.escapeAnswers = {{kStudioRecognise, {1, bytesOfArray(kStudioDriverAnswer)}},
-                                {kStudioCapabilities, {1, capabilities(3, 0)}},
+                                {kStudioCapabilities, {1, driverCapabilities(3, 0)}},
                                 {kStudioCutPositions, {1, {}}},
                                 {kStudioBackprintQuery, {1, QByteArray(4, '\1')}},
                                 {kStudioBackprintText, {1, {}}}};
