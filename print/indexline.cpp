@@ -40,12 +40,12 @@ IndexLineSettings &GetIndexLineSettings()
 void LoadIndexLineSettings()
 {
     IndexLineSettings &s = GetIndexLineSettings();
-    profile::LoadFields(kSection, kIndexLineFields, s, s);
+    profile::LoadFields(kIndexLineSection, kIndexLineFields, s, s);
 }
 
 void SaveIndexLineSettings()
 {
-    profile::SaveFields(kSection, kIndexLineFields, GetIndexLineSettings());
+    profile::SaveFields(kIndexLineSection, kIndexLineFields, GetIndexLineSettings());
 }
 
 const ui::DialogTemplate &CIndexLineSetupDlg::Template()

@@ -1,6 +1,7 @@
 #include "print/outputs/printtopdf.h"
 
 #include "document/document.h"
+#include "foundation/files/bytestreams.h"
 #include "foundation/graphics/bitmapobject.h"
 #include "foundation/errors/currentexception.h"
 #include "foundation/text/md5.h"

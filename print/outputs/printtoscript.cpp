@@ -214,9 +214,9 @@ bool CPrintToScript::CreateFile()
 
     // From a random number on, every number once: a taken name never blocks a free one. The file is
     // written beside under a name of the job's own and takes its numbered name when it is whole.
-    const int first = RandomInt(kLastNameNumber, true);
-    for (int tried = 0; tried < kLastNameNumber && m_path.IsEmpty(); ++tried) {
-        const int number = (first - 1 + tried) % kLastNameNumber + 1;
+    const int first = RandomInt(kLastScriptNumber, true);
+    for (int tried = 0; tried < kLastScriptNumber && m_path.IsEmpty(); ++tried) {
+        const int number = (first - 1 + tried) % kLastScriptNumber + 1;
         if (!QFileInfo::exists(NativePath(nameOf(number)))) {
             m_number = number;
             m_path = nameOf(number);
@@ -490,8 +490,8 @@ bool CPrintToScript::Close(bool success)
 bool CPrintToScript::putInPlace()
 {
     // The name drawn at the start, or the next free one should another run have taken it meanwhile.
-    for (int tried = 0; tried < kLastNameNumber; ++tried) {
-        const int number = (m_number - 1 + tried) % kLastNameNumber + 1;
+    for (int tried = 0; tried < kLastScriptNumber; ++tried) {
+        const int number = (m_number - 1 + tried) % kLastScriptNumber + 1;
         const int error = m_file->CommitAsNew(nameOf(number));
         if (error == EEXIST)
             continue;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char kGroupCountTitle[] = "Group Count Report";
-constexpr LONG kTargetSubject = 0;
 // The product types counted, in printing order.
 enum : LONG { kComposite = 2, kTraditional = 3 };
 enum : size_t { kFolderColumn, kOrderedColumn, kPaidColumn };

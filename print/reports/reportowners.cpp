@@ -2,11 +2,11 @@
 
 #include "document/document.h"
 #include "model/orders/order.h"
+#include "print/reports/reportobjects.h"
 
 namespace {
 
-enum : DWORD { kFolder = 1, kSubject = 2, kFamily = 4 };
-enum : LONG { kTargetSubject = 0, kTargetFamily = 4 };
+constexpr DWORD kFolder = 1;
 constexpr LONG kIdentifyConfirmed = 1;
 
 const CString &unidentifiedId()
