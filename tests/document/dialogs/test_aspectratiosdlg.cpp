@@ -396,7 +396,7 @@ protected:
     void SetUp() override
     {
         AspectRatiosDlgTest::SetUp();
-        host.aspectDialog = [](QWidget *parent, CAspectRatios &r) { return r.Edit(parent); };
+        host.aspectDialog = [](QWidget *parent, CAspectRatios &r) { return Dlg::Edit(r, parent); };
     }
     void whenShown(std::function<void(Dlg &)> act)
     {
