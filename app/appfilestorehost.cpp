@@ -3,7 +3,7 @@
 
 #include "app/controls/propertiesdlg.h"
 #include "document/detailfieldseditor.h"
-#include "model/images/aspectratiosdlg.h"
+#include "app/aspectratiosdlg.h"
 
 namespace {
 constexpr int kSizesPageSet = 0; // the sheet with the "Bitmap sizes" page

@@ -3,7 +3,7 @@
 #include "app/appstrings.h"
 #include "app/childframe.h"
 #include "app/optionsdlg.h"
-#include "model/bugdialog.h"
+#include "app/bugdialog.h"
 #include "model/internalerror.h"
 #include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"

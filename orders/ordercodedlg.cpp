@@ -1,7 +1,7 @@
 #include "orders/ordercodedlg.h"
 
 #include "app/controls/options.h"
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/keys.h"
 #include "platform/wconv.h"

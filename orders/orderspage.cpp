@@ -5,7 +5,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"

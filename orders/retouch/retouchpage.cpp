@@ -26,12 +26,12 @@ namespace {
 
 constexpr int kTitleColumn = 1;
 constexpr int kTargetColumn = 2;
-constexpr int kColumnCount = 3;
+constexpr int kRetouchColumns = 3;
 const COLORREF kOrderRowColour = RGB(220, 220, 220);
 const COLORREF kCompletedColour = RGB(128, 128, 128);
 const COLORREF kOpenColour = RGB(0, 0, 0);
 constexpr LONG kBoldWeight = 700;
-constexpr int kFontPoints = 8;
+constexpr int kRetouchFontPoints = 8;
 constexpr double kStripFontHeight = 7; // vertical dialog units
 constexpr LONG kCompleted = -1;
 constexpr int kSortByDate = 0;
@@ -86,7 +86,7 @@ CRetouchPage::CRetouchPage(COrdersView *view)
     : CPage(view), m_images(LoadOrderImages()), m_orderRowHeight(Duy(10)), m_requestRowHeight(Duy(10.5)),
       m_layout(*this)
 {
-    m_font = ui::DialogFont(ui::GetDialogFontName(), kFontPoints, ui::LogicalDpi());
+    m_font = ui::DialogFont(ui::GetDialogFontName(), kRetouchFontPoints, ui::LogicalDpi());
     m_font.setWeight(QFont::Normal);
     LOGFONT strip = LogFontFromQFont(m_font);
     strip.lfHeight = Duy(kStripFontHeight);
@@ -156,7 +156,7 @@ BOOL CRetouchPage::CreateGrid(const CRect &rect)
     m_grid->m_bAllowColumnResize = true;
     m_grid->SetFont(LogFontFromQFont(m_font));
     m_grid->SetImageList(&m_images);
-    m_grid->SetColumnCount(kColumnCount);
+    m_grid->SetColumnCount(kRetouchColumns);
     m_grid->SetRowCount(1);
     m_grid->SetFixedRowCount(1);
     m_grid->SetFixedColumnCount(1);

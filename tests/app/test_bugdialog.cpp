@@ -2,7 +2,7 @@
 // caption, message, detail and Close, and nothing shown off the application's thread.
 #include "tests/app/apptest.h"
 
-#include "model/bugdialog.h"
+#include "app/bugdialog.h"
 #include "model/internalerror.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "app/controls/propertiesdlg.h"
 #include "app/splashwnd.h"
 #include "document/commands/documentcommands.h"
-#include "model/images/aspectratiosdlg.h"
+#include "app/aspectratiosdlg.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogbar.h"
 #include "platform/ui/keys.h"

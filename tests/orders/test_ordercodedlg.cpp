@@ -4,7 +4,7 @@
 #include "orders/ordercodedlg.h"
 
 #include "app/controls/options.h"
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "model/images/aspectratiosdlg.h"
+#include "app/aspectratiosdlg.h"
 
 #include "app/controls/gridlist.h"
 #include "app/controls/options.h"

@@ -1,4 +1,4 @@
-#include "model/bugdialog.h"
+#include "app/bugdialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
