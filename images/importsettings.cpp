@@ -1,7 +1,5 @@
 #include "images/importsettings.h"
 
-#include "document/importexport/importplacement.h"
-#include "filestore/images/imagesimportstate.h"
 #include "images/profilevalues.h"
 
 namespace {
@@ -10,14 +8,6 @@ constexpr LPCWSTR kDiskSection = u"Image From Disk";
 constexpr LPCWSTR kHotSection = u"Images From Hot";
 const CString kDiskName(u"ImportFromDisk");
 const CString kHotName(u"ImportFromHot");
-
-// The import values the job file store reads.
-class ImportOptionsState : public ImagesImportState {
-public:
-    bool FollowsImportedImages() override { return GetImportPlacement().ImportFollowImages; }
-    int GetInsertPosition() override { return GetImportPlacement().ImportInsertIndex; }
-    void SetInsertPosition(int position) override { GetImportPlacement().ImportInsertIndex = position; }
-};
 
 } // namespace
 
@@ -123,10 +113,4 @@ ImagesImportOptions &GetImagesImportOptions()
 {
     static ImagesImportOptions options;
     return options;
-}
-
-void RegisterImagesImportOptions()
-{
-    static ImportOptionsState state;
-    RegisterImagesImportState(&state);
 }

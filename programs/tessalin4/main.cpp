@@ -5,7 +5,6 @@
 #include "details/detailsstart.h"
 #include "groups/groupsstart.h"
 #include "images/export/imagesexportdlg.h"
-#include "images/importsettings.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/printpagecache.h"
@@ -30,7 +29,6 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     // The layers above the application register what the layers below ask of them.
     StartRender();
-    RegisterImagesImportOptions();
     RegisterImagesExport();
     StartPrint();
     StartPacks();

@@ -6,7 +6,6 @@
 #include "images/importsettings.h"
 
 #include "document/importexport/importplacement.h"
-#include "filestore/images/imagesimportstate.h"
 #include "platform/profile.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/platform/settingsfixture.h"
