@@ -2,7 +2,6 @@
 
 #include "foundation/md5.h"
 #include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/lasterror.h"
 #include "print/print.h"
@@ -139,14 +138,6 @@ CString CPrintToBitmap::MakeCopies(const CString &path, int copies)
     const bool hasExtension = dot > separator;
     const QString base = hasExtension ? text.left(dot) : text;
     const QString extension = hasExtension ? text.mid(dot + 1) : QString();
-    const auto copyName = [&](int n) { return CString(QStringLiteral("%1[%2].%3").arg(base).arg(n).arg(extension)); };
-
-    const CString first = copyName(1);
-    savefile::RemoveQuietly(first);
-    if (const int error = savefile::ReplaceFile(path, first))
-        return SetError(errnoResult(error), CString(), false), CString();
-    for (int n = 2; n <= copies; ++n)
-        if (const int error = savefile::CopyFileSynced(first, copyName(n)))
-            return SetError(errnoResult(error), CString(), false), CString();
-    return first;
+    return MakeNumberedCopies(
+        path, copies, [&](int n) { return CString(QStringLiteral("%1[%2].%3").arg(base).arg(n).arg(extension)); });
 }
