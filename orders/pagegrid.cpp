@@ -1,0 +1,23 @@
+#include "orders/pagegrid.h"
+
+#include "orders/layoutunits.h"
+
+bool CreatePageGrid(CGridCtrl &grid, QWidget *page, UINT id, const CRect &rect, DWORD style, const QFont &font,
+                    const GridImageList &images, const PageGridShape &shape)
+{
+    if (!grid.Create(rect, page, id, style))
+        return false;
+    grid.m_bListMode = true;
+    grid.m_bSingleRowSelection = false;
+    grid.m_bFixedRowClicks = false;
+    grid.m_bAllowColumnResize = true;
+    grid.SetFont(LogFontFromQFont(font));
+    grid.SetImageList(&images);
+    grid.SetColumnCount(shape.columns);
+    grid.SetRowCount(1);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetRowHeight(0, orders::Duy(shape.headerHeight));
+    grid.SetColumnWidth(0, orders::Dux(shape.rowHeaderWidth));
+    return true;
+}
