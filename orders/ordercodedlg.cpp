@@ -215,6 +215,26 @@ bool COrderCodeDlg::onTab()
     return true;
 }
 
+bool COrderCodeDlg::onJump(UINT vk)
+{
+    UpdateData(true);
+    const int target = vk == 'P' ? kLayoutStep : vk == 'C' ? kCompositeStep : kGroupStep;
+    const bool there =
+        vk == 'P' ? m_step == kLayoutStep && m_input.IsEmpty() : m_step == target || m_step == target + 1;
+    if (there || (m_packageMode && !acceptable()))
+        return false;
+    advance(target, false);
+    refresh();
+    return true;
+}
+
+bool COrderCodeDlg::swallowed(const QString &text) const
+{
+    if (text == QStringLiteral("%"))
+        return true;
+    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+}
+
 void COrderCodeDlg::refresh()
 {
     UpdateData(false);
@@ -245,15 +265,8 @@ bool COrderCodeDlg::packageKey(UINT vk, bool ctrl, const QString &text)
 {
     if (vk == VK_TAB && !ctrl)
         return onTab();
-    if (ctrl && (vk == 'C' || vk == 'G')) {
-        UpdateData(true);
-        const int target = vk == 'C' ? kCompositeStep : kGroupStep;
-        if (m_step == target || m_step == target + 1 || !acceptable())
-            return false;
-        advance(target, false);
-        refresh();
-        return true;
-    }
+    if (ctrl && (vk == 'C' || vk == 'G'))
+        return onJump(vk);
     if (ctrl)
         return false;
     if (text == QStringLiteral(".")) {
@@ -266,24 +279,15 @@ bool COrderCodeDlg::packageKey(UINT vk, bool ctrl, const QString &text)
         refresh();
         return true;
     }
-    if (text == QStringLiteral("%"))
-        return true;
-    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+    return swallowed(text);
 }
 
 bool COrderCodeDlg::freeKey(UINT vk, bool ctrl, const QString &text)
 {
     if (vk == VK_TAB && !ctrl)
         return onTab();
-    if (ctrl && (vk == 'P' || vk == 'C' || vk == 'G')) {
-        UpdateData(true);
-        const int target = vk == 'P' ? kLayoutStep : vk == 'C' ? kCompositeStep : kGroupStep;
-        if (vk == 'P' ? m_step == kLayoutStep && m_input.IsEmpty() : m_step == target || m_step == target + 1)
-            return false;
-        advance(target, false);
-        refresh();
-        return true;
-    }
+    if (ctrl && (vk == 'P' || vk == 'C' || vk == 'G'))
+        return onJump(vk);
     if (ctrl)
         return false;
     if (vk == VK_OEM_2 || vk == VK_DIVIDE) {
@@ -304,9 +308,7 @@ bool COrderCodeDlg::freeKey(UINT vk, bool ctrl, const QString &text)
         refresh();
         return true;
     }
-    if (text == QStringLiteral("%"))
-        return true;
-    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+    return swallowed(text);
 }
 
 void COrderCodeDlg::editCustomer()

@@ -72,6 +72,12 @@ private:
     TabMove tabMove() const;
     // Tab in either mode: the move tabMove answers, then the controls refreshed. Always taken.
     bool onTab();
+    // Ctrl+P (free mode), Ctrl+C or Ctrl+G: the first step of a portrait pack, a composite or a
+    // group. Not taken where the dialog already is, nor in package mode while the input is no code
+    // the dialog may take.
+    bool onJump(UINT vk);
+    // Keys the input never gets: "%", and at the copies step a printable one that is no digit.
+    bool swallowed(const QString &text) const;
     // Controls from the fields, the prompt rebuilt, the whole input selected.
     void refresh();
     CString preview() const;

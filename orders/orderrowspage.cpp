@@ -20,8 +20,6 @@ namespace {
 
 const COLORREF kOrderRowColour = RGB(220, 220, 220);
 constexpr LONG kBoldWeight = 700;
-constexpr int kFontPoints = 8;
-constexpr int kPointsPerInch = 72;
 constexpr int kOrderColumn = 1;
 constexpr int kCustomerColumn = 2;
 // Three columns with the row header's; the header row and the row-header column in dialog units.
@@ -60,9 +58,7 @@ COrderRowsPage::COrderRowsPage(COrdersView *view, const char *orderHeader, const
     : CPage(view), m_headers{orderHeader, detailHeader}, m_images(LoadOrderImages()), m_orderRowHeight(orders::Duy(10)),
       m_detailRowHeight(orders::Duy(10.5))
 {
-    m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
-    m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
-    m_font.setWeight(QFont::Normal);
+    m_font = PageGridFont();
 }
 
 COrderRowsPage::~COrderRowsPage() = default;

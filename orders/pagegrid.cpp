@@ -1,6 +1,23 @@
 #include "orders/pagegrid.h"
 
 #include "orders/layoutunits.h"
+#include "platform/dc.h"
+#include "platform/ui/dialogunits.h"
+
+#include <QFont>
+
+namespace {
+constexpr int kPageFontPoints = 8;
+constexpr int kPointsPerInch = 72;
+} // namespace
+
+QFont PageGridFont()
+{
+    QFont font(ResolveFontFace(ui::GetDialogFontName()));
+    font.setPixelSize(ui::LogicalDpi() * kPageFontPoints / kPointsPerInch);
+    font.setWeight(QFont::Normal);
+    return font;
+}
 
 bool CreatePageGrid(CGridCtrl &grid, QWidget *page, UINT id, const CRect &rect, DWORD style, const QFont &font,
                     const GridImageList &images, const PageGridShape &shape)

@@ -6,6 +6,10 @@
 
 class QFont;
 
+// The pages' list font (the orders and pre-orders pages'): the dialog font of 8 points at the
+// logical DPI, its pixel height cut to whole pixels, of normal weight.
+QFont PageGridFont();
+
 // The grid's column count (the row-header column included) and its fixed parts in dialog units.
 struct PageGridShape {
     int columns;

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kFontPoints = 8;
-constexpr int kPointsPerInch = 72;
 constexpr UINT kRowImagesBitmap = 715;
 // Six columns with the row header's; the header row and the row-header column in dialog units.
 constexpr PageGridShape kPreOrdersGrid{6, 9.2, 11.5};
@@ -52,9 +50,7 @@ bool isChecked(const Variant &value)
 CPreOrdersPage::CPreOrdersPage(COrdersView *view)
     : CPage(view), m_rowImages(LoadOrderImages(kRowImagesBitmap)), m_splitter(kSplitterMessage)
 {
-    m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
-    m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
-    m_font.setWeight(QFont::Normal);
+    m_font = PageGridFont();
     registerCommands();
 }
 
