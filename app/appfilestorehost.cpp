@@ -3,10 +3,16 @@
 
 #include "controls/options/propertiesdlg.h"
 #include "document/detailfieldseditor.h"
+#include "app/aspectratiosdlg.h"
 
 namespace {
 constexpr int kSizesPageSet = 0; // the sheet with the "Bitmap sizes" page
 } // namespace
+
+bool AppFileStoreHost::EditAspectRatios(QWidget *parent, CAspectRatios &ratios)
+{
+    return CAspectRatiosDlg::Edit(ratios, parent);
+}
 
 bool AppFileStoreHost::EditJobProperties(QWidget *parent, JobPropertySizes &sizes)
 {

@@ -17,7 +17,8 @@ public:
     void SetDesignsSourceFolder(CDesigns *designs, const CString &folder) override;
     void SetDesignsSourceJob(CDesigns *designs, const CString &jobWorkspace, const CString &workspace,
                              const CString &folder) override;
-    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override { return ratios.Edit(parent); }
+    // The guides dialog.
+    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override;
     // The "File Properties" sheet over the two sizes.
     bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) override;
     // The detail fields sheet registered with the document (details mode's); Cancel without one.

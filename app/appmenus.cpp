@@ -3,7 +3,9 @@
 #include "app/appstrings.h"
 #include "app/childframe.h"
 #include "app/optionsdlg.h"
-#include "platform/ui/window/recentfilelist.h"
+#include "app/bugdialog.h"
+#include "model/internalerror.h"
+#include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"
 
 #include <QResource>
@@ -99,6 +101,7 @@ void StartApp()
         ui::RegisterMenu(101, {ui::Item(0xE000, "Dummy")});
         RegisterModeToolBar(IDR_JOB_FILE_TOOLBAR, 16, 16, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_CLOSE});
         StartOptionsDialog();
+        RegisterInternalErrorDisplay(CBugDialog::Show);
         return true;
     }();
     (void)started;

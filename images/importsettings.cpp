@@ -1,8 +1,6 @@
 #include "images/importsettings.h"
 
-#include "document/importexport/importplacement.h"
-#include "filestore/images/imagesimportstate.h"
-#include "foundation/settings/profiletable.h"
+#include "images/profilevalues.h"
 
 namespace {
 
@@ -35,14 +33,6 @@ const Field<Hot> kHotFields[] = {
     {u"OnClipboard", &Hot::OnClipboard},         {u"OnVorrel", &Hot::OnVorrel},
     {u"Rotate", &Hot::Rotate, kLastQuarterTurn}, {u"FlipHorizontal", &Hot::FlipHorizontal},
     {u"FlipVertical", &Hot::FlipVertical},       {u"LUT", &Hot::LUT},
-};
-
-// The import values the job file store reads.
-class ImportOptionsState : public ImagesImportState {
-public:
-    bool FollowsImportedImages() override { return GetImportPlacement().ImportFollowImages; }
-    int GetInsertPosition() override { return GetImportPlacement().ImportInsertIndex; }
-    void SetInsertPosition(int position) override { GetImportPlacement().ImportInsertIndex = position; }
 };
 
 } // namespace
@@ -111,10 +101,4 @@ ImagesImportOptions &GetImagesImportOptions()
 {
     static ImagesImportOptions options;
     return options;
-}
-
-void RegisterImagesImportOptions()
-{
-    static ImportOptionsState state;
-    RegisterImagesImportState(&state);
 }

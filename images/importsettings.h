@@ -73,7 +73,3 @@ struct ImagesImportOptions {
 };
 
 ImagesImportOptions &GetImagesImportOptions();
-
-// Lets the job file store read the follow switch and the insertion position of the import placement
-// (document/importexport/importplacement.h); StartImages calls it.
-void RegisterImagesImportOptions();

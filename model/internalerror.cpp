@@ -1,19 +1,20 @@
 #include "model/internalerror.h"
 
-#include "model/bugdialog.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace {
 
 // Where users send internal-error reports.
 constexpr char16_t kSupportEmail[] = u"support@tessalin.com";
+
+std::atomic<InternalErrorDisplay> g_display{nullptr};
 
 void AppendToDesktopReport(const CString &detail)
 {
@@ -29,6 +30,11 @@ void AppendToDesktopReport(const CString &detail)
 }
 
 } // namespace
+
+InternalErrorDisplay RegisterInternalErrorDisplay(InternalErrorDisplay display)
+{
+    return g_display.exchange(display);
+}
 
 CString InternalErrorReportName()
 {
@@ -54,11 +60,7 @@ void WriteInternalErrorReport(const char *sourceFile, unsigned line, const CStri
                    u"The information below has been saved to `%s' on your Desktop. Please email this to %s asap.\n\n"
                    u"You should do File - Save to try again as soon as possible.",
                    InternalErrorReportName(), CString(kSupportEmail));
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) {
+    const InternalErrorDisplay display = g_display.load();
+    if (!display || !display(message, detail))
         qWarning().noquote() << message.qstring() << '\n' << detail.qstring();
-        return;
-    }
-    CBugDialog dialog(message, detail, QApplication::activeWindow());
-    dialog.exec();
 }

@@ -1,7 +1,7 @@
 #include "orders/ordercodedlg.h"
 
-#include "controls/options/options.h"
-#include "model/orders/customerdlg.h"
+#include "app/controls/options.h"
+#include "orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/window/keys.h"
 #include "platform/text/wconv.h"
@@ -164,6 +164,77 @@ void COrderCodeDlg::advance(int step, bool force)
     m_step = step;
 }
 
+COrderCodeDlg::TabMove COrderCodeDlg::tabMove() const
+{
+    // An item's view or version step ends the item: back to the package code (package mode) or the
+    // item's copies (free mode).
+    const TabMove itemDone = m_packageMode ? TabMove{kPackageCodeStep, true} : TabMove{kCopiesStep, false};
+    switch (m_step) {
+    case kPackageCodeStep:
+        return m_packageMode ? TabMove{kPackItemStep, true, true, true} : TabMove{kLayoutStep, false};
+    case kPackageCopiesStep:
+        return m_packageMode ? TabMove{kPackItemStep, true, true} : TabMove{};
+    case kCopiesStep:
+        return m_packageMode ? TabMove{} : TabMove{kLayoutStep, false};
+    case kLayoutStep:
+        return m_packageMode ? TabMove{} : TabMove{kItemStep, false, false, true};
+    case kPackItemStep:
+        return m_packageMode ? TabMove{kPoseStep, true} : TabMove{};
+    case kItemStep:
+        return {kPoseStep, true};
+    case kPoseStep:
+        return {kViewStep, true};
+    case kCompositeStep:
+        return {kCompositeVersionStep, true};
+    case kGroupStep:
+        return {kGroupVersionStep, true};
+    case kViewStep:
+    case kCompositeVersionStep:
+    case kGroupVersionStep:
+        return itemDone;
+    default:
+        return {};
+    }
+}
+
+bool COrderCodeDlg::onTab()
+{
+    UpdateData(true);
+    const TabMove move = tabMove();
+    if (move.step == 0)
+        return true;
+    if (!move.needsInput || !m_input.IsEmpty()) {
+        if (!ApplyInput(move.force) && move.refusable) {
+            ui::MessageBeep(MB_OK);
+            return true;
+        }
+        m_input.Empty();
+        m_step = move.step;
+    }
+    refresh();
+    return true;
+}
+
+bool COrderCodeDlg::onJump(UINT vk)
+{
+    UpdateData(true);
+    const int target = vk == 'P' ? kLayoutStep : vk == 'C' ? kCompositeStep : kGroupStep;
+    const bool there =
+        vk == 'P' ? m_step == kLayoutStep && m_input.IsEmpty() : m_step == target || m_step == target + 1;
+    if (there || (m_packageMode && !acceptable()))
+        return false;
+    advance(target, false);
+    refresh();
+    return true;
+}
+
+bool COrderCodeDlg::swallowed(const QString &text) const
+{
+    if (text == QStringLiteral("%"))
+        return true;
+    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+}
+
 void COrderCodeDlg::refresh()
 {
     UpdateData(false);
@@ -192,53 +263,10 @@ bool COrderCodeDlg::PreTranslateMessage(const ui::Msg &msg)
 
 bool COrderCodeDlg::packageKey(UINT vk, bool ctrl, const QString &text)
 {
-    if (vk == VK_TAB && !ctrl) {
-        UpdateData(true);
-        switch (m_step) {
-        case kPackageCodeStep:
-        case kPackageCopiesStep:
-            if (m_step == kPackageCodeStep && m_input.IsEmpty())
-                break;
-            if (!ApplyInput(true)) {
-                ui::MessageBeep(MB_OK);
-                return true;
-            }
-            m_input.Empty();
-            m_step = kPackItemStep;
-            break;
-        case kPackItemStep:
-        case kItemStep:
-            advance(kPoseStep, true);
-            break;
-        case kPoseStep:
-            advance(kViewStep, true);
-            break;
-        case kCompositeStep:
-            advance(kCompositeVersionStep, true);
-            break;
-        case kGroupStep:
-            advance(kGroupVersionStep, true);
-            break;
-        case kViewStep:
-        case kCompositeVersionStep:
-        case kGroupVersionStep:
-            advance(kPackageCodeStep, true);
-            break;
-        default: // the layout and copies steps take no Tab
-            return true;
-        }
-        refresh();
-        return true;
-    }
-    if (ctrl && (vk == 'C' || vk == 'G')) {
-        UpdateData(true);
-        const int target = vk == 'C' ? kCompositeStep : kGroupStep;
-        if (m_step == target || m_step == target + 1 || !acceptable())
-            return false;
-        advance(target, false);
-        refresh();
-        return true;
-    }
+    if (vk == VK_TAB && !ctrl)
+        return onTab();
+    if (ctrl && (vk == 'C' || vk == 'G'))
+        return onJump(vk);
     if (ctrl)
         return false;
     if (text == QStringLiteral(".")) {
@@ -251,56 +279,15 @@ bool COrderCodeDlg::packageKey(UINT vk, bool ctrl, const QString &text)
         refresh();
         return true;
     }
-    if (text == QStringLiteral("%"))
-        return true;
-    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+    return swallowed(text);
 }
 
 bool COrderCodeDlg::freeKey(UINT vk, bool ctrl, const QString &text)
 {
-    if (vk == VK_TAB && !ctrl) {
-        UpdateData(true);
-        switch (m_step) {
-        case kPackageCodeStep:
-        case kCopiesStep:
-            advance(kLayoutStep, false);
-            break;
-        case kLayoutStep:
-            if (!m_input.IsEmpty())
-                advance(kItemStep, false);
-            break;
-        case kItemStep:
-            advance(kPoseStep, true);
-            break;
-        case kPoseStep:
-            advance(kViewStep, true);
-            break;
-        case kCompositeStep:
-            advance(kCompositeVersionStep, true);
-            break;
-        case kGroupStep:
-            advance(kGroupVersionStep, true);
-            break;
-        case kViewStep:
-        case kCompositeVersionStep:
-        case kGroupVersionStep:
-            advance(kCopiesStep, false);
-            break;
-        default: // the package copies and pack item steps take no Tab here
-            return true;
-        }
-        refresh();
-        return true;
-    }
-    if (ctrl && (vk == 'P' || vk == 'C' || vk == 'G')) {
-        UpdateData(true);
-        const int target = vk == 'P' ? kLayoutStep : vk == 'C' ? kCompositeStep : kGroupStep;
-        if (vk == 'P' ? m_step == kLayoutStep && m_input.IsEmpty() : m_step == target || m_step == target + 1)
-            return false;
-        advance(target, false);
-        refresh();
-        return true;
-    }
+    if (vk == VK_TAB && !ctrl)
+        return onTab();
+    if (ctrl && (vk == 'P' || vk == 'C' || vk == 'G'))
+        return onJump(vk);
     if (ctrl)
         return false;
     if (vk == VK_OEM_2 || vk == VK_DIVIDE) {
@@ -321,9 +308,7 @@ bool COrderCodeDlg::freeKey(UINT vk, bool ctrl, const QString &text)
         refresh();
         return true;
     }
-    if (text == QStringLiteral("%"))
-        return true;
-    return m_step == kCopiesStep && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+    return swallowed(text);
 }
 
 void COrderCodeDlg::editCustomer()

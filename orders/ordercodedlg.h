@@ -60,6 +60,24 @@ private:
     void editCustomer();
     // Applies the input, empties it and moves to `step`.
     void advance(int step, bool force);
+    // Where Tab leads from the current step: the next step (0: the step takes no Tab) and whether
+    // an empty input is applied too; a refused input keeps the step, with a beep, where `refusable`;
+    // an empty input stays where `needsInput`.
+    struct TabMove {
+        int step = 0;
+        bool force = false;
+        bool refusable = false;
+        bool needsInput = false;
+    };
+    TabMove tabMove() const;
+    // Tab in either mode: the move tabMove answers, then the controls refreshed. Always taken.
+    bool onTab();
+    // Ctrl+P (free mode), Ctrl+C or Ctrl+G: the first step of a portrait pack, a composite or a
+    // group. Not taken where the dialog already is, nor in package mode while the input is no code
+    // the dialog may take.
+    bool onJump(UINT vk);
+    // Keys the input never gets: "%", and at the copies step a printable one that is no digit.
+    bool swallowed(const QString &text) const;
     // Controls from the fields, the prompt rebuilt, the whole input selected.
     void refresh();
     CString preview() const;

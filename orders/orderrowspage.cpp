@@ -9,9 +9,10 @@
 #include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
-#include "platform/graphics/dc.h"
-#include "platform/ui/dialogs/dialogunits.h"
-#include "platform/ui/dialogs/dialogtemplate.h"
+#include "orders/pagegrid.h"
+#include "platform/dc.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/dialogtemplate.h"
 
 #include <algorithm>
 
@@ -19,11 +20,10 @@ namespace {
 
 const COLORREF kOrderRowColour = RGB(220, 220, 220);
 constexpr LONG kBoldWeight = 700;
-constexpr int kFontPoints = 8;
-constexpr int kPointsPerInch = 72;
 constexpr int kOrderColumn = 1;
 constexpr int kCustomerColumn = 2;
-constexpr int kColumnCount = 3;
+// Three columns with the row header's; the header row and the row-header column in dialog units.
+constexpr PageGridShape kOrderRowsGrid{3, 9, 7.5};
 constexpr int kSortByDate = 0;
 constexpr int kSortByCustomer = 2;
 
@@ -58,38 +58,19 @@ COrderRowsPage::COrderRowsPage(COrdersView *view, const char *orderHeader, const
     : CPage(view), m_headers{orderHeader, detailHeader}, m_images(LoadOrderImages()), m_orderRowHeight(orders::Duy(10)),
       m_detailRowHeight(orders::Duy(10.5))
 {
-    m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
-    m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
-    m_font.setWeight(QFont::Normal);
+    m_font = PageGridFont();
 }
 
 COrderRowsPage::~COrderRowsPage() = default;
-
-CGridCtrl *COrderRowsPage::MakeGrid()
-{
-    return new CGridCtrl;
-}
 
 BOOL COrderRowsPage::Create(QWidget *parent, UINT id)
 {
     if (!CPage::Create(parent, id))
         return FALSE;
     m_grid = MakeGrid();
-    if (!m_grid->Create(CRect(), this, IDC_GRID, WS_BORDER))
+    if (!CreatePageGrid(*m_grid, this, IDC_GRID, CRect(), WS_BORDER, m_font, m_images, kOrderRowsGrid))
         return FALSE;
-    m_grid->m_bListMode = true;
-    m_grid->m_bSingleRowSelection = false;
-    m_grid->m_bFixedRowClicks = false;
     m_grid->m_bNoFocusRect = true;
-    m_grid->m_bAllowColumnResize = true;
-    m_grid->SetFont(LogFontFromQFont(m_font));
-    m_grid->SetImageList(&m_images);
-    m_grid->SetColumnCount(kColumnCount);
-    m_grid->SetRowCount(1);
-    m_grid->SetFixedRowCount(1);
-    m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, orders::Duy(9));
-    m_grid->SetColumnWidth(0, orders::Dux(7.5));
     m_grid->SetColumnWidth(kOrderColumn, orders::Dux(128));
     m_grid->SetStretchColumn(kCustomerColumn);
     m_grid->SetItemText(0, kOrderColumn, CString(m_headers[0]));

@@ -55,7 +55,7 @@ protected:
     COrderRowsPage(COrdersView *view, const char *orderHeader, const char *detailHeader);
 
     // The grid the page fills (a test may count what is written to it).
-    virtual CGridCtrl *MakeGrid();
+    virtual CGridCtrl *MakeGrid() { return new CGridCtrl; }
     // The row data of a row of the order: the header row's position is -1, its name empty.
     virtual CString RowData(const CString &orderKey, int position, const CString &name) const = 0;
     // Whether the page shows the order at all.

@@ -9,7 +9,7 @@
 #include "document/document.h"
 #include "foundation/events/events.h"
 #include "model/keycode.h"
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 #include "model/orders/customertarget.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -406,7 +406,8 @@ void CDetailsDataView::registerCustomerCommands()
     for (UINT id : {ID_EDIT_CUSTOMER, ID_CLEAR_CUSTOMER})
         OnUpdate(id, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen() && !m_customerId.IsEmpty()); });
     OnCommand(ID_CUSTOMER_WINDOW, [this] { OnToggleCustomerWindow(); });
-    OnUpdate(ID_CUSTOMER_WINDOW, [](ui::CmdUI &cmd) { cmd.SetCheck(GetOptions().OrdersOrdersOpenCustomerEdit ? 1 : 0); });
+    OnUpdate(ID_CUSTOMER_WINDOW,
+             [](ui::CmdUI &cmd) { cmd.SetCheck(GetOptions().OrdersOrdersOpenCustomerEdit ? 1 : 0); });
 }
 
 bool CDetailsDataView::jobOpen() const
@@ -418,8 +419,9 @@ void CDetailsDataView::EnableCustomerButtons()
 {
     const bool open = jobOpen();
     const bool chosen = open && !m_customerId.IsEmpty();
-    for (const auto &[id, enable] : {std::pair{UINT(IDC_CUSTOMER_NEW), open}, std::pair{UINT(IDC_CUSTOMER_EDIT), chosen},
-                                     std::pair{UINT(IDC_CUSTOMER_CLEAR), chosen}})
+    for (const auto &[id, enable] :
+         {std::pair{UINT(IDC_CUSTOMER_NEW), open}, std::pair{UINT(IDC_CUSTOMER_EDIT), chosen},
+          std::pair{UINT(IDC_CUSTOMER_CLEAR), chosen}})
         if (QWidget *button = GetDlgItem(id))
             button->setEnabled(enable);
 }
@@ -457,7 +459,8 @@ void CDetailsDataView::EnterCustomerNumber(const CString &number)
     }
     const IdList found = m_document->FindCustomerByUsername(MakeCustomerUsername(number));
     if (found.size() > 1) {
-        ui::AfxMessageBox(CString("Customer order number ") + number + CString(" exists for multiple customers!"), MB_OK);
+        ui::AfxMessageBox(CString("Customer order number ") + number + CString(" exists for multiple customers!"),
+                          MB_OK);
         return;
     }
     if (found.size() == 1) {

@@ -1,7 +1,9 @@
 #include "details/folders/detailsfoldersview.h"
 
-#include "controls/appchannel.h"
-#include "controls/widgets/mytreectrl.h"
+#include "app/controls/appchannel.h"
+#include "app/controls/mytreectrl.h"
+#include "app/controls/treeitemcommands.h"
+#include "app/controls/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events/events.h"
@@ -36,22 +38,6 @@ public:
 
 private:
     bool &m_flag;
-};
-
-// Stops the tree's drawing for a scope and starts it again on every way out.
-class NoRedraw {
-public:
-    explicit NoRedraw(QWidget *widget) : m_widget(widget), m_was(widget->updatesEnabled())
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~NoRedraw() { m_widget->setUpdatesEnabled(m_was); }
-    NoRedraw(const NoRedraw &) = delete;
-    NoRedraw &operator=(const NoRedraw &) = delete;
-
-private:
-    QWidget *m_widget;
-    bool m_was;
 };
 
 } // namespace
@@ -123,25 +109,11 @@ void CDetailsFoldersView::registerCommands()
     for (UINT id : {ID_NEW_FOLDER, ID_NEW_ROOT_FOLDER, ID_NEW_FAMILY, ID_NEW_FAMILY_SET})
         OnUpdate(id, open);
     OnCommand(ID_RENAME, [this] { OnRename(); });
-    OnUpdate(ID_RENAME, [this](ui::CmdUI &cmd) {
-        QTreeWidgetItem *item = m_tree->GetSelectedItem();
-        cmd.Enable(item && !isRoot(item));
-    });
+    const FixedTreeItem fixed = [this](QTreeWidgetItem *item) { return isRoot(item); };
+    OnUpdate(ID_RENAME, [this, fixed](ui::CmdUI &cmd) { EnableOnSelectedItem(cmd, *m_tree, fixed); });
     // Delete belongs to the tree only while it has the focus; otherwise a data page decides.
-    OnCommandEx(ID_DELETE, [this](UINT) {
-        if (!m_tree->hasFocus())
-            return false;
-        OnDelete();
-        return true;
-    });
-    OnUpdate(ID_DELETE, [this](ui::CmdUI &cmd) {
-        if (!m_tree->hasFocus()) {
-            cmd.ContinueRouting();
-            return;
-        }
-        QTreeWidgetItem *item = m_tree->GetSelectedItem();
-        cmd.Enable(item && !isRoot(item));
-    });
+    OnCommandEx(ID_DELETE, [this](UINT) { return RunOnFocusedTree(*m_tree, [this] { OnDelete(); }); });
+    OnUpdate(ID_DELETE, [this, fixed](ui::CmdUI &cmd) { EnableOnFocusedItem(cmd, *m_tree, fixed); });
 }
 
 bool CDetailsFoldersView::jobOpen() const
@@ -218,7 +190,7 @@ void CDetailsFoldersView::buildTree()
     CTheDocument *document = GetDocument();
     clearTree();
     {
-        NoRedraw quiet(m_tree);
+        TreeRedrawOff quiet(*m_tree);
         m_all = m_tree->InsertItem(DetailsString(IDS_ALL).qstring(), -1, -1, nullptr, false);
         m_tree->SetItemBold(m_all, true);
         // Each branch is filled before it joins the tree, which then updates its view once per branch.
@@ -311,7 +283,7 @@ void CDetailsFoldersView::clearTree()
     m_familyMap.Clear();
     m_reselect = nullptr;
     m_all = m_folders = m_families = nullptr;
-    NoRedraw quiet(m_tree);
+    TreeRedrawOff quiet(*m_tree);
     m_tree->clear();
 }
 
@@ -336,7 +308,7 @@ void CDetailsFoldersView::removeFolderItem(QTreeWidgetItem *item)
     for (int i = 0; i < item->childCount(); ++i)
         if (const CString *child = m_folderMap.Id(item->child(i)))
             children.push_back(*child);
-    NoRedraw quiet(m_tree);
+    TreeRedrawOff quiet(*m_tree);
     deleteSubtree(item);
     CTheDocument *document = GetDocument();
     for (const CString &child : children) {
@@ -584,7 +556,7 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
         QTreeWidgetItem *item = m_folderMap.Item(moved->id);
         QTreeWidgetItem *parent = m_folderMap.Item(moved->newParentId);
         if (item && parent && moved->oldParentId != moved->newParentId) {
-            NoRedraw quiet(m_tree);
+            TreeRedrawOff quiet(*m_tree);
             deleteSubtree(item);
             insertFolderChildren(moved->id, insertFolder(moved->id, parent, true));
         }

@@ -3,12 +3,12 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "controls/options/options.h"
+#include "app/controls/options.h"
+#include "document/importexport/importplacement.h"
 #include "filestore/images/imagefiles.h"
 #include "filestore/images/imagerecordflags.h"
-#include "filestore/images/imagesimportstate.h"
-#include "foundation/errors/myexception.h"
-#include "foundation/text/pathtexts.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
 #include "model/details/details.h"
 #include "model/keycode.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 constexpr UINT32 kKeepAsFile = 1, kUnreducedDraft = 2, kNeutralAdjustments = 4;
 constexpr int kSavedKinds[] = {kIndividualImages, -1};
-
-ImagesImportState *g_importState = nullptr;
 
 // The record keeps an image's separate mask file in its name text.
 CString &maskFileOf(CImageRecord &record)
@@ -36,22 +34,13 @@ const CString &maskFileOf(const CImageRecord &record)
     throw CMyException(E_INVALIDARG, "E_INVALIDARG", "imageslist", __LINE__);
 }
 
+// Whether the windows follow each imported image: the images import's switch.
 bool followsImports()
 {
-    return g_importState && g_importState->FollowsImportedImages();
+    return GetImportPlacement().ImportFollowImages;
 }
 
 } // namespace
-
-ImagesImportState *RegisterImagesImportState(ImagesImportState *state)
-{
-    return std::exchange(g_importState, state);
-}
-
-ImagesImportState *GetImagesImportState()
-{
-    return g_importState;
-}
 
 struct CTheDocumentGQV::StoredPictures {
     CString id;
@@ -463,19 +452,16 @@ void CTheDocumentGQV::RenumberAfterRemoval(int kind, const std::vector<LONG> &re
     if (KeepsImageNumbers(kind))
         return;
     RenumberImages(kind);
-    // The next imported image still lands after the same image: the position drops by the images
-    // removed before it (their numbers were still index + 1).
-    if (!g_importState)
-        return;
-    const int position = g_importState->GetInsertPosition();
+    // The next imported image still lands after the same image: the images import's position drops
+    // by the images removed before it (their numbers were still index + 1).
+    int &position = GetImportPlacement().ImportInsertIndex;
     if (position < 0)
         return;
     int before = 0;
     for (const LONG number : removedNumbers)
         if (number - 1 < position)
             ++before;
-    if (before)
-        g_importState->SetInsertPosition(position - before);
+    position -= before;
 }
 
 void CTheDocumentGQV::DeleteImage(const CString &imageId)

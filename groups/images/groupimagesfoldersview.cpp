@@ -1,6 +1,8 @@
 #include "groups/images/groupimagesfoldersview.h"
 
-#include "controls/widgets/mytreectrl.h"
+#include "app/controls/mytreectrl.h"
+#include "app/controls/treeitemcommands.h"
+#include "app/controls/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
 #include "foundation/errors/errorreport.h"
 #include "foundation/events/events.h"
@@ -37,22 +39,6 @@ QString imageIdsFormat()
     return QString::fromLatin1(CImagesView::kImageIdsFormat);
 }
 
-// Stops a widget's drawing for a scope.
-class NoRedraw {
-public:
-    explicit NoRedraw(QWidget *widget) : m_widget(widget), m_was(widget->updatesEnabled())
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~NoRedraw() { m_widget->setUpdatesEnabled(m_was); }
-    NoRedraw(const NoRedraw &) = delete;
-    NoRedraw &operator=(const NoRedraw &) = delete;
-
-private:
-    QWidget *m_widget;
-    bool m_was;
-};
-
 } // namespace
 
 CGroupImagesFoldersView::CGroupImagesFoldersView(CTheDocument *document, CGroupImagesFoldersViewOwner *owner,
@@ -86,25 +72,11 @@ void CGroupImagesFoldersView::registerCommands()
     OnCommand(ID_NEW_FOLDER, [this] { OnNewFolder(); });
     OnUpdate(ID_NEW_FOLDER, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
     OnCommand(ID_RENAME, [this] { OnRename(); });
-    OnUpdate(ID_RENAME, [this](ui::CmdUI &cmd) {
-        QTreeWidgetItem *item = m_tree->GetSelectedItem();
-        cmd.Enable(item && !isTop(item));
-    });
+    const FixedTreeItem fixed = [this](QTreeWidgetItem *item) { return isTop(item); };
+    OnUpdate(ID_RENAME, [this, fixed](ui::CmdUI &cmd) { EnableOnSelectedItem(cmd, *m_tree, fixed); });
     // Delete is the tree's only while it has the focus; otherwise the images view's.
-    OnCommandEx(ID_DELETE, [this](UINT) {
-        if (!m_tree->hasFocus())
-            return false;
-        OnDelete();
-        return true;
-    });
-    OnUpdate(ID_DELETE, [this](ui::CmdUI &cmd) {
-        if (!m_tree->hasFocus()) {
-            cmd.ContinueRouting();
-            return;
-        }
-        QTreeWidgetItem *item = m_tree->GetSelectedItem();
-        cmd.Enable(item && !isTop(item));
-    });
+    OnCommandEx(ID_DELETE, [this](UINT) { return RunOnFocusedTree(*m_tree, [this] { OnDelete(); }); });
+    OnUpdate(ID_DELETE, [this, fixed](ui::CmdUI &cmd) { EnableOnFocusedItem(cmd, *m_tree, fixed); });
 }
 
 bool CGroupImagesFoldersView::jobOpen() const
@@ -162,7 +134,7 @@ void CGroupImagesFoldersView::Rebuild()
 {
     clear();
     {
-        NoRedraw quiet(m_tree);
+        TreeRedrawOff quiet(*m_tree);
         m_all = m_tree->InsertItem(GroupsString(IDS_ALL).qstring(), ImageTop, ImageTopSelected, nullptr, false);
         m_unallocated =
             m_tree->InsertItem(GroupsString(IDS_UNALLOCATED).qstring(), ImageTop, ImageTopSelected, nullptr, false);
@@ -202,7 +174,7 @@ void CGroupImagesFoldersView::clear()
     m_map = ItemMap();
     m_restoreItem = nullptr;
     m_all = m_unallocated = m_folders = nullptr;
-    NoRedraw quiet(m_tree);
+    TreeRedrawOff quiet(*m_tree);
     m_tree->clear();
 }
 
@@ -512,7 +484,7 @@ int CGroupImagesFoldersView::OnEvent(EventSource *, Event &event)
         QTreeWidgetItem *parent = FolderItem(moved->newParentId);
         if (moved->oldParentId == moved->newParentId || !item || !parent || item == m_folders)
             return 0;
-        NoRedraw quiet(m_tree);
+        TreeRedrawOff quiet(*m_tree);
         deleteSubtree(item);
         insertChildren(moved->id, insertFolder(moved->id, parent, true));
     } else if (auto *group = EventAs<AddGroupEvent>(event)) {

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-class QWidget;
-
 struct CAspectRatioGuide {
     bool Locked = false; // shown read-only; never stored in the job file
     CString Id;
@@ -54,11 +52,6 @@ public:
 
     // The ratio of the guide that best fits an image of `size` (only guides that are on, with onlyOn).
     GuideSize GuideForSize(GuideSize size, bool onlyOn) const;
-
-    // Runs the guides dialog (model/images/aspectratiosdlg.h) on this object; true when the user
-    // closed it with OK, and this object has then been changed. Telling others and storing are the
-    // caller's.
-    bool Edit(QWidget *parent);
 
     // The program-wide defaults for new jobs, profile value "General"/"AspectRatios".
     bool LoadDefaults();

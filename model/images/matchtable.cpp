@@ -13,7 +13,7 @@ constexpr WORD MatchTableSchema = 0x0100;
 // stream cannot fill.
 constexpr ULONG kEntriesReservedAtMost = 1 << 20;
 
-void readVersion1(Archive &ar)
+void readEntryVersion1(Archive &ar)
 {
     ar.ReadKnownSchema(1, __FILE__, __LINE__);
 }
@@ -91,13 +91,17 @@ void CMatchTable::AddAll(std::vector<ENTRY> entries)
     }
     // The new numbers in order, those of one number in adding order and after an equal one indexed
     // before; then the first of each number stays.
-    const auto byNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) { return a.first < b.first; };
+    const auto byNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) {
+        return a.first < b.first;
+    };
     const auto added = m_numbers.begin() + long(indexed);
     if (!std::is_sorted(added, m_numbers.end(), byNumber))
         std::stable_sort(added, m_numbers.end(), byNumber);
     if (added != m_numbers.begin() && added != m_numbers.end() && !byNumber(*std::prev(added), *added))
         std::inplace_merge(m_numbers.begin(), added, m_numbers.end(), byNumber);
-    const auto sameNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) { return a.first == b.first; };
+    const auto sameNumber = [](const NumberIndex::value_type &a, const NumberIndex::value_type &b) {
+        return a.first == b.first;
+    };
     m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end(), sameNumber), m_numbers.end());
     m_changed = true;
 }
@@ -107,7 +111,8 @@ void CMatchTable::enterObject(Pos pos)
     if (pos->entry.objectId.IsEmpty())
         return;
     pos->indexedType = pos->entry.objectType;
-    m_objectStarts[pos->indexedType].added(m_objects.emplace(std::make_pair(pos->indexedType, pos->entry.objectId), pos));
+    m_objectStarts[pos->indexedType].added(
+        m_objects.emplace(std::make_pair(pos->indexedType, pos->entry.objectId), pos));
 }
 
 void CMatchTable::eraseObject(Pos pos)
@@ -310,8 +315,9 @@ std::vector<CString> CMatchTable::GetObjectEntries(LONG objectType, const CStrin
     std::vector<CString> ids;
     const auto starts = m_objectStarts.find(objectType);
     if (starts != m_objectStarts.end())
-        starts->second.forEachOf(m_objects, objectId,
-                                 [&ids](const ObjectIndex::value_type &entry) { ids.push_back(entry.second->entry.id); });
+        starts->second.forEachOf(m_objects, objectId, [&ids](const ObjectIndex::value_type &entry) {
+            ids.push_back(entry.second->entry.id);
+        });
     return ids;
 }
 
@@ -378,7 +384,7 @@ const CMatchTable::ENTRY &CMatchTable::CurrentEntry(const Iterator &it) const
 
 void ReadMatchTable(Archive &ar, CMatchTable &table)
 {
-    readVersion1(ar);
+    readEntryVersion1(ar);
     table.Clear();
     BYTE locked = 0;
     ar.ReadByte(locked);
@@ -390,10 +396,10 @@ void ReadMatchTable(Archive &ar, CMatchTable &table)
     try {
         for (ULONG i = 0; i < count; ++i) {
             CMatchTable::ENTRY entry;
-            readVersion1(ar);
+            readEntryVersion1(ar);
             ReadId(ar, entry.id);
             ar.ReadDword(entry.imageNumber);
-            readVersion1(ar);
+            readEntryVersion1(ar);
             ar.ReadDword(entry.objectType);
             if (hasObjectId(entry.objectType))
                 ReadId(ar, entry.objectId);

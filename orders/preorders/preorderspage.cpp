@@ -12,6 +12,7 @@
 #include "orders/orderobjects.h"
 #include "orders/ordersframe.h"
 #include "orders/ordertexts.h"
+#include "orders/pagegrid.h"
 #include "orders/scannedordercode.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
@@ -24,13 +25,10 @@
 
 namespace {
 
-constexpr int kColumnCount = 6;
-constexpr int kFontPoints = 8;
-constexpr int kPointsPerInch = 72;
 constexpr UINT kRowImagesBitmap = 715;
-// Sizes in dialog units.
-constexpr double kFixedRowHeight = 9.2;
-constexpr double kFixedColumnWidth = 11.5;
+// Six columns with the row header's; the header row and the row-header column in dialog units.
+constexpr PageGridShape kPreOrdersGrid{6, 9.2, 11.5};
+// The other columns' widths in dialog units.
 constexpr double kKeyWidth = 46;
 constexpr double kNameWidth = 90;
 constexpr double kOrderWidth = 80;
@@ -52,9 +50,7 @@ bool isChecked(const Variant &value)
 CPreOrdersPage::CPreOrdersPage(COrdersView *view)
     : CPage(view), m_rowImages(LoadOrderImages(kRowImagesBitmap)), m_splitter(kSplitterMessage)
 {
-    m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
-    m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
-    m_font.setWeight(QFont::Normal);
+    m_font = PageGridFont();
     registerCommands();
 }
 
@@ -91,20 +87,8 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     m_bar->hide();
 
     m_grid = MakeGrid();
-    if (!m_grid->Create(CRect(), this, IDC_GRID, WS_BORDER))
+    if (!CreatePageGrid(*m_grid, this, IDC_GRID, CRect(), WS_BORDER, m_font, m_rowImages, kPreOrdersGrid))
         return FALSE;
-    m_grid->m_bListMode = true;
-    m_grid->m_bSingleRowSelection = false;
-    m_grid->m_bFixedRowClicks = false;
-    m_grid->m_bAllowColumnResize = true;
-    m_grid->SetFont(LogFontFromQFont(m_font));
-    m_grid->SetImageList(&m_rowImages);
-    m_grid->SetColumnCount(kColumnCount);
-    m_grid->SetRowCount(1);
-    m_grid->SetFixedRowCount(1);
-    m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, orders::Duy(kFixedRowHeight));
-    m_grid->SetColumnWidth(0, orders::Dux(kFixedColumnWidth));
     const struct {
         int column;
         const char16_t *header;
@@ -134,11 +118,6 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     if (CTheDocument *document = GetDocument())
         document->Attach(this);
     return TRUE;
-}
-
-CGridCtrl *CPreOrdersPage::MakeGrid()
-{
-    return new CGridCtrl;
 }
 
 void CPreOrdersPage::OnActivate(bool active)

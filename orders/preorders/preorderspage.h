@@ -104,7 +104,7 @@ public:
 
 protected:
     // The grid the page fills (a test may count what is written to it).
-    virtual CGridCtrl *MakeGrid();
+    virtual CGridCtrl *MakeGrid() { return new CGridCtrl; }
     // Runs the order-code dialog; true with its order code when it ended with OK.
     virtual bool RunOrderCodeDialog(COrderCodeDlg &dialog, CString &code);
     void OnActivate(bool active) override;

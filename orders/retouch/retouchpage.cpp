@@ -10,6 +10,7 @@
 #include "foundation/text/texthelpers.h"
 #include "orders/orderobjects.h"
 #include "orders/ordertexts.h"
+#include "orders/pagegrid.h"
 #include "orders/layoutunits.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
@@ -26,12 +27,11 @@ namespace {
 
 constexpr int kTitleColumn = 1;
 constexpr int kTargetColumn = 2;
-constexpr int kColumnCount = 3;
 const COLORREF kOrderRowColour = RGB(220, 220, 220);
 const COLORREF kCompletedColour = RGB(128, 128, 128);
 const COLORREF kOpenColour = RGB(0, 0, 0);
 constexpr LONG kBoldWeight = 700;
-constexpr int kFontPoints = 8;
+constexpr int kRetouchFontPoints = 8;
 constexpr double kStripFontHeight = 7; // vertical dialog units
 constexpr LONG kCompleted = -1;
 constexpr int kSortByDate = 0;
@@ -42,12 +42,12 @@ constexpr int kOpenRequests = 1;
 constexpr int kCompletedRequests = 4;
 constexpr int kStripColumns = 5;
 constexpr int kStripRows = 1;
-// Sizes at creation in dialog units: the grid's width and height, both also the strip's; the
-// header row, the row-header column and the title column.
+// Sizes at creation in dialog units: the grid's width and height, both also the strip's, and the
+// title column.
 constexpr double kPaneSize = 100;
-constexpr double kHeaderRowHeight = 9;
-constexpr double kRowHeaderWidth = 7.5;
 constexpr double kTitleColumnWidth = 128;
+// Three columns with the row header's; the header row and the row-header column in dialog units.
+constexpr PageGridShape kRetouchGrid{3, 9, 7.5};
 constexpr int kDividerHeight = 7; // pixels
 constexpr UINT kHeaderFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 const CString kNoOrderTitle("/%R+");
@@ -86,7 +86,7 @@ CRetouchPage::CRetouchPage(COrdersView *view)
     : CPage(view), m_images(LoadOrderImages()), m_orderRowHeight(Duy(10)), m_requestRowHeight(Duy(10.5)),
       m_layout(*this)
 {
-    m_font = ui::DialogFont(ui::GetDialogFontName(), kFontPoints, ui::LogicalDpi());
+    m_font = ui::DialogFont(ui::GetDialogFontName(), kRetouchFontPoints, ui::LogicalDpi());
     m_font.setWeight(QFont::Normal);
     LOGFONT strip = LogFontFromQFont(m_font);
     strip.lfHeight = Duy(kStripFontHeight);
@@ -112,11 +112,6 @@ CRetouchPage::CRetouchPage(COrdersView *view)
 }
 
 CRetouchPage::~CRetouchPage() = default;
-
-CGridCtrl *CRetouchPage::MakeGrid()
-{
-    return new CGridCtrl;
-}
 
 BOOL CRetouchPage::Create(QWidget *parent, UINT id)
 {
@@ -147,21 +142,9 @@ BOOL CRetouchPage::Create(QWidget *parent, UINT id)
 BOOL CRetouchPage::CreateGrid(const CRect &rect)
 {
     m_grid = MakeGrid();
-    if (!m_grid->Create(rect, this, IDC_GRID, WS_BORDER | WS_VSCROLL))
+    if (!CreatePageGrid(*m_grid, this, IDC_GRID, rect, WS_BORDER | WS_VSCROLL, m_font, m_images, kRetouchGrid))
         return FALSE;
     m_grid->m_bEditable = false;
-    m_grid->m_bListMode = true;
-    m_grid->m_bSingleRowSelection = false;
-    m_grid->m_bFixedRowClicks = false;
-    m_grid->m_bAllowColumnResize = true;
-    m_grid->SetFont(LogFontFromQFont(m_font));
-    m_grid->SetImageList(&m_images);
-    m_grid->SetColumnCount(kColumnCount);
-    m_grid->SetRowCount(1);
-    m_grid->SetFixedRowCount(1);
-    m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, Duy(kHeaderRowHeight));
-    m_grid->SetColumnWidth(0, Dux(kRowHeaderWidth));
     m_grid->SetColumnWidth(kTitleColumn, Dux(kTitleColumnWidth));
     m_grid->SetStretchColumn(kTargetColumn);
     const std::pair<int, const char16_t *> headers[] = {{kTitleColumn, u"Order/Retouching"},

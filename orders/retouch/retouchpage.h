@@ -98,7 +98,7 @@ public:
 
 protected:
     // The grid the page fills (a test may count what is written to it).
-    virtual CGridCtrl *MakeGrid();
+    virtual CGridCtrl *MakeGrid() { return new CGridCtrl; }
     // Whether an image editing program is set.
     virtual bool HasImageEditor() const;
     // Runs the editing program over the images through the document.

@@ -375,6 +375,18 @@ bool CPrintTo::CreateOutputFolder()
     return SetError(savefile::HResultFromErrno(errno ? errno : EIO), text, false);
 }
 
+CString CPrintTo::MakeNumberedCopies(const CString &path, int copies, const std::function<CString(int)> &copyName)
+{
+    const CString first = copyName(1);
+    savefile::RemoveQuietly(first);
+    if (const int error = savefile::ReplaceFile(path, first))
+        return SetError(errnoResult(error), CString(), false), CString();
+    for (int n = 2; n <= copies; ++n)
+        if (const int error = savefile::CopyFileSynced(first, copyName(n)))
+            return SetError(errnoResult(error), CString(), false), CString();
+    return first;
+}
+
 bool CPrintTo::CheckPictureSize(CPage &page, int section, double width, double height)
 {
     if (width * height <= kMaxPicturePixels)

@@ -13,6 +13,7 @@
 #include "platform/text/cstring.h"
 #include "platform/com/hresult.h"
 
+#include <functional>
 #include <map>
 
 class CPage;
@@ -86,6 +87,10 @@ protected:
     // Creates the output folder of the current print type, every missing level; else false with the
     // system's code and "Unable to create directory <folder>" recorded.
     bool CreateOutputFolder();
+    // Renames the file written at `path` to copy 1's name (replacing a file there) and copies it to
+    // copies 2 to `copies`, each named by `copyName`; copy 1's name, or empty with the file error
+    // recorded when a rename or copy fails.
+    CString MakeNumberedCopies(const CString &path, int copies, const std::function<CString(int)> &copyName);
 
     // Whether a picture of width x height pixels is within the image component's limit; else false
     // with E_OUTOFMEMORY recorded, the region's title and the system's text as its text.

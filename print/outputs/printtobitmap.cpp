@@ -1,8 +1,7 @@
 #include "print/outputs/printtobitmap.h"
 
-#include "foundation/text/md5.h"
-#include "foundation/text/pathtexts.h"
-#include "foundation/files/savefile.h"
+#include "foundation/md5.h"
+#include "foundation/pathtexts.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/lasterror.h"
 #include "print/print.h"
@@ -139,14 +138,6 @@ CString CPrintToBitmap::MakeCopies(const CString &path, int copies)
     const bool hasExtension = dot > separator;
     const QString base = hasExtension ? text.left(dot) : text;
     const QString extension = hasExtension ? text.mid(dot + 1) : QString();
-    const auto copyName = [&](int n) { return CString(QStringLiteral("%1[%2].%3").arg(base).arg(n).arg(extension)); };
-
-    const CString first = copyName(1);
-    savefile::RemoveQuietly(first);
-    if (const int error = savefile::ReplaceFile(path, first))
-        return SetError(errnoResult(error), CString(), false), CString();
-    for (int n = 2; n <= copies; ++n)
-        if (const int error = savefile::CopyFileSynced(first, copyName(n)))
-            return SetError(errnoResult(error), CString(), false), CString();
-    return first;
+    return MakeNumberedCopies(
+        path, copies, [&](int n) { return CString(QStringLiteral("%1[%2].%3").arg(base).arg(n).arg(extension)); });
 }

@@ -510,19 +510,11 @@ bool CPrintToBmpDump::addCutterLine(CPage &page, const Region &region, const Fil
 
 CString CPrintToBmpDump::makeCopies(const CString &path, int copies)
 {
-    const auto copyName = [&path](int n) {
+    return MakeNumberedCopies(path, copies, [&path](int n) {
         CString name = path;
         name.Replace(kCopyMarker, CString(QString::number(n)));
         return name;
-    };
-    const CString first = copyName(1);
-    savefile::RemoveQuietly(first);
-    if (const int error = savefile::ReplaceFile(path, first))
-        return SetError(errnoResult(error), CString(), false), CString();
-    for (int n = 2; n <= copies; ++n)
-        if (const int error = savefile::CopyFileSynced(first, copyName(n)))
-            return SetError(errnoResult(error), CString(), false), CString();
-    return first;
+    });
 }
 
 bool CPrintToBmpDump::Finish(bool success)

@@ -7,9 +7,7 @@
 #include "filestore/filestore.h"
 #include "foundation/errors/errorreport.h"
 #include "groups/groupsstart.h"
-#include "images/imagesstart.h"
-#include "imaging/include/hvz/imaging.h"
-#include "imaging/include/hvz/luteditor.h"
+#include "images/export/imagesexportdlg.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/outputs/printpagecache.h"
@@ -40,7 +38,9 @@ int main(int argc, char **argv)
     StartFileStore();
     StartApp();
     StartRender();
-    StartImages();
+    RegisterImagesExport();
+    StartPrint();
+    StartPacks();
     StartGroups();
     StartPacks();
     StartPrint();

@@ -25,15 +25,8 @@ constexpr int kUploadSecondName = 1;
 const ui::DialogTemplate &basicsTemplate()
 {
     using K = ui::ControlKind;
-    static const ui::DialogTemplate tpl{
-        IDD_CM_BASICS,
-        CString("Basics"),
-        kColorPageWidth,
-        kColorPageHeight,
-        CString("MS Shell Dlg"),
-        8,
-        true,
-        false,
+    static const ui::DialogTemplate tpl = ColorPageTemplate(
+        IDD_CM_BASICS, "Basics",
         {
             {IDC_CM_ENABLE, K::CheckBox, CString("&Enable Color Management"), 7, 7, 200, 10, WS_TABSTOP},
             {IDC_CM_FAITHFUL, K::Radio,
@@ -45,7 +38,7 @@ const ui::DialogTemplate &basicsTemplate()
              10},
             {UINT(-1), K::Static, CString("Rendering &intent:"), 17, 58, 70, 8, WS_GROUP},
             {IDC_CM_INTENT, K::ComboList, CString(), 90, 56, 130, 60, WS_TABSTOP},
-        }};
+        });
     return tpl;
 }
 

@@ -27,15 +27,8 @@ constexpr int kStoredProfileItem = 11;
 const ui::DialogTemplate &bitmapsTemplate()
 {
     using K = ui::ControlKind;
-    static const ui::DialogTemplate tpl{
-        IDD_CM_BITMAPS,
-        CString("Bitmaps"),
-        kColorPageWidth,
-        kColorPageHeight,
-        CString("MS Shell Dlg"),
-        8,
-        true,
-        false,
+    static const ui::DialogTemplate tpl = ColorPageTemplate(
+        IDD_CM_BITMAPS, "Bitmaps",
         {
             {UINT(-1), K::Static, CString("Current file "), 7, 7, 44, 8, SS_LEFTNOWORDWRAP},
             {UINT(-1), K::Static, CString(), 51, 11, 314, 1, SS_ETCHEDFRAME},
@@ -47,7 +40,7 @@ const ui::DialogTemplate &bitmapsTemplate()
             {IDC_CM_ICON, K::Static, CString(), 7, 92, 10, 10},
             {IDC_CM_STATUS, K::Static, CString(), 21, 92, 280, 20, SS_NOPREFIX},
             {IDC_CM_SET_DEFAULT, K::PushButton, CString("Set Default"), 311, 90, 54, 14, WS_TABSTOP | WS_DISABLED},
-        }};
+        });
     return tpl;
 }
 
@@ -173,21 +166,14 @@ int CColorManagementBitmapsPpg::SelectEntry(int kind, const CString &path, bool 
 {
     if (kind == kDocSpaceProfile && path.IsEmpty())
         return kListRefused;
-    refreshColourDirectory();
-    const CString relative = relativePath(path);
-    int position = -1;
-    for (int i = 0; i < int(m_entries.size()) && position < 0; ++i)
-        if (m_entries[i].kind == kind && (kind != kDocSpaceProfile || m_entries[i].path == relative))
-            position = i;
-    if (position < 0) {
-        if (kind != kDocSpaceProfile)
-            return kProfileInvalid;
-        position = AddProfile(int(m_entries.size()) - 1, path, anyDeviceClass, noCheck);
-        if (position < 0)
-            return position;
-    }
-    selectPosition(position);
-    return position;
+    return selectPath(
+        path,
+        [&](int i, const CString &relative) {
+            return m_entries[i].kind == kind && (kind != kDocSpaceProfile || m_entries[i].path == relative);
+        },
+        [&](int loadPosition) {
+            return kind == kDocSpaceProfile ? AddProfile(loadPosition, path, anyDeviceClass, noCheck) : kProfileInvalid;
+        });
 }
 
 bool CColorManagementBitmapsPpg::isSeparator(int index) const

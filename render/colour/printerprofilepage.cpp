@@ -20,15 +20,8 @@ const QString kHeadingGap = QStringLiteral("  ");
 const ui::DialogTemplate &printerTemplate()
 {
     using K = ui::ControlKind;
-    static const ui::DialogTemplate tpl{
-        IDD_CM_PRINTER,
-        CString("Printer"),
-        kColorPageWidth,
-        kColorPageHeight,
-        CString("MS Shell Dlg"),
-        8,
-        true,
-        false,
+    static const ui::DialogTemplate tpl = ColorPageTemplate(
+        IDD_CM_PRINTER, "Printer",
         {
             {IDC_CM_HEADING, K::Static, CString(), 7, 7, 358, 8, SS_LEFTNOWORDWRAP | SS_NOPREFIX},
             {IDC_CM_HEADING_LINE, K::Static, CString(), 7, 11, 358, 1, SS_ETCHEDFRAME},
@@ -38,7 +31,7 @@ const ui::DialogTemplate &printerTemplate()
             {IDC_CM_PATH, K::Static, CString(), 7, 66, 358, 8, SS_NOPREFIX},
             {UINT(-1), K::Static, CString(), 7, 82, 358, 1, SS_ETCHEDFRAME},
             {IDC_CM_STATUS, K::Static, CString(), 7, 92, 358, 40, SS_NOPREFIX},
-        }};
+        });
     return tpl;
 }
 
@@ -152,19 +145,10 @@ int CColorManagementPrinterPpg::SelectEntry(const CString &path, bool anyDeviceC
 {
     if (path.IsEmpty())
         return kListRefused;
-    refreshColourDirectory();
-    const CString relative = relativePath(path);
-    int position = -1;
-    for (int i = 0; i < int(m_entries.size()) && position < 0; ++i)
-        if (!m_entries[i].path.IsEmpty() && m_entries[i].path == relative)
-            position = i;
-    if (position < 0) {
-        position = AddProfile(int(m_entries.size()) - 1, path, anyDeviceClass, noCheck);
-        if (position < 0)
-            return position;
-    }
-    selectPosition(position);
-    return position;
+    return selectPath(
+        path,
+        [&](int i, const CString &relative) { return !m_entries[i].path.IsEmpty() && m_entries[i].path == relative; },
+        [&](int loadPosition) { return AddProfile(loadPosition, path, anyDeviceClass, noCheck); });
 }
 
 bool CColorManagementPrinterPpg::isSeparator(int index) const

@@ -138,6 +138,12 @@ int ReadProfileFileTexts(const CString &path, const CString &directory, const ui
     return result == hvz::iccDamaged || result == hvz::iccNotAProfile ? kProfileInvalid : kProfileUnreadable;
 }
 
+ui::DialogTemplate ColorPageTemplate(UINT id, const char *caption, std::vector<ui::ControlRow> controls)
+{
+    return {id,    CString(caption),   kColorPageWidth, kColorPageHeight, CString("MS Shell Dlg"), 8, true,
+            false, std::move(controls)};
+}
+
 void CColorProfilePage::refreshColourDirectory()
 {
     GetColorDirectory(m_colourDirectory);
@@ -205,6 +211,25 @@ void CColorProfilePage::selectPosition(int index)
     showEntryInfo(index);
     m_pathLabel->update();
     UpdateStatus();
+}
+
+int CColorProfilePage::selectPath(const CString &path,
+                                  const std::function<bool(int position, const CString &relative)> &matches,
+                                  const std::function<int(int loadPosition)> &add)
+{
+    refreshColourDirectory();
+    const CString relative = relativePath(path);
+    int position = -1;
+    for (int i = 0; i < entryCount() && position < 0; ++i)
+        if (matches(i, relative))
+            position = i;
+    if (position < 0) {
+        position = add(entryCount() - 1);
+        if (position < 0)
+            return position;
+    }
+    selectPosition(position);
+    return position;
 }
 
 void CColorProfilePage::abortSheet()

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs/propertysheet.h"
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -38,6 +39,9 @@ constexpr int kProfileRefused = -7; // a profile of a class or colour space the 
 // The size of the sheet's pages in dialog units (the Basics page's radio texts need the width).
 constexpr int kColorPageWidth = 372;
 constexpr int kColorPageHeight = 150;
+
+// A page of the colour-management sheet: the sheet's page size and font, with `controls`.
+ui::DialogTemplate ColorPageTemplate(UINT id, const char *caption, std::vector<ui::ControlRow> controls);
 
 // Control ids both pages use.
 constexpr UINT IDC_CM_STATUS = 3306;
@@ -88,6 +92,12 @@ protected:
 
     // Makes `index` the selection (list, information text, status).
     void selectPosition(int index);
+    // Selects the first entry `matches` takes, given its position and `path` made relative to the
+    // colour directory (asked again first). When none does, `add` is given the position of "Load..."
+    // (the last entry) to add the profile there. The selected position, or the error code `add`
+    // answered.
+    int selectPath(const CString &path, const std::function<bool(int position, const CString &relative)> &matches,
+                   const std::function<int(int loadPosition)> &add);
     // Ends the sheet (or the page alone) with IDABORT.
     void abortSheet();
     // Asks for the colour directory again; the page's paths are resolved and made relative

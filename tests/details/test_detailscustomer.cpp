@@ -3,14 +3,14 @@
 // after a save), the buttons by state, scans while the view is not active, the customer dialog on
 // New and Edit (answered by the scripted prompter), and the control's painting: badge, number and
 // name line where the dialog base units put them.
-#include "controls/appchannel.h"
-#include "controls/options/options.h"
-#include "details/data/detailscustomerctl.h"
-#include "details/data/detailsunits.h"
-#include "foundation/events/events.h"
-#include "model/orders/customerdlg.h"
-#include "platform/ui/window/cmdrouter.h"
-#include "platform/ui/dialogs/dialogunits.h"
+#include "app/controls/appchannel.h"
+#include "app/controls/options.h"
+#include "details/detailscustomerctl.h"
+#include "details/detailsunits.h"
+#include "foundation/events.h"
+#include "orders/customerdlg.h"
+#include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogunits.h"
 #include "tests/details/detailsmodetest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -216,17 +216,21 @@ TEST_F(CustomerTest, WithTheDialogSettingNewNeedsANameOrAnAddress)
         {"an e-mail alone", true, {{CCustomerDlg::IdEmail, "ann@example.com"}}, false},
         {"a phone alone", true, {{CCustomerDlg::IdPhone, "555-0100"}}, false},
         {"a city", true, {{CCustomerDlg::IdCity, "Springfield"}}, true},
-        {"a last name and an e-mail", true, {{CCustomerDlg::IdLastname, "Smith"}, {CCustomerDlg::IdEmail, "s@x.org"}},
+        {"a last name and an e-mail",
+         true,
+         {{CCustomerDlg::IdLastname, "Smith"}, {CCustomerDlg::IdEmail, "s@x.org"}},
          true},
     };
     size_t count = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         view->OnClearCustomer();
-        answerDialog([&](CCustomerDlg &dialog) {
-            for (const auto &[id, text] : c.typed)
-                type(dialog, id, text);
-        }, c.ok);
+        answerDialog(
+            [&](CCustomerDlg &dialog) {
+                for (const auto &[id, text] : c.typed)
+                    type(dialog, id, text);
+            },
+            c.ok);
         const int dialogsBefore = prompter.dialogs;
         scan(kNumber);
         EXPECT_EQ(prompter.dialogs, dialogsBefore + 1);
@@ -476,8 +480,7 @@ TEST_F(CustomerTest, TheBadgeAndTheNameLineSitWhereTheDialogUnitsPutThem)
     EXPECT_TRUE(uitest::HasColour(picture, inside, QColor(white)));
     const QRect numberInk = Ink(picture, inside, fill);
     EXPECT_TRUE(inside.contains(numberInk));
-    EXPECT_LE(std::abs((numberInk.left() - inside.left()) - (inside.right() - numberInk.right())), 3)
-        << "centred";
+    EXPECT_LE(std::abs((numberInk.left() - inside.left()) - (inside.right() - numberInk.right())), 3) << "centred";
 
     // The name line: begins two dialog units after the badge, and all of it shows (as wide as the
     // same text drawn without any limit).

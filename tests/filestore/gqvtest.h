@@ -67,6 +67,12 @@ inline const QJsonObject List(const QString &path)
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("list"), path})).object();
 }
 
+// The job file's sales records as the tool's "sales" command reads them.
+inline QJsonObject DecodeSales(const CString &file)
+{
+    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()})).object();
+}
+
 // The "@Details" tree of a job file: {"elements": {path: "stream" | "storage"}, "streams": {path:
 // decoded}}, paths below "@Details".
 inline const QJsonObject DecodeDetails(const QString &path)

@@ -7,8 +7,7 @@
 #include "images/importsettings.h"
 
 #include "document/importexport/importplacement.h"
-#include "filestore/images/imagesimportstate.h"
-#include "platform/settings/profile.h"
+#include "platform/profile.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/platform/settingsfixture.h"
 

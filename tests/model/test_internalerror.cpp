@@ -1,25 +1,31 @@
-#include "model/bugdialog.h"
 #include "model/internalerror.h"
 
-#include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-QApplication &Application()
+// What the registered display was given; `answer` is what it says back.
+struct Shown {
+    int count = 0;
+    QString message, detail;
+    bool answer = true;
+};
+Shown g_shown;
+
+bool RecordReport(const CString &message, const CString &detail)
 {
-    static int argc = 1;
-    static char name[] = "test_model";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    ++g_shown.count;
+    g_shown.message = message.qstring();
+    g_shown.detail = detail.qstring();
+    return g_shown.answer;
 }
+
+QStringList g_warnings;
 
 // A home folder of the test's own, with or without a desktop folder.
 class InternalError : public ::testing::Test {
@@ -31,11 +37,19 @@ protected:
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        Application();
         QCoreApplication::setApplicationName(QStringLiteral("Tessalin"));
+        g_shown = Shown();
+        g_warnings.clear();
+        m_oldDisplay = RegisterInternalErrorDisplay(RecordReport);
+        m_oldHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                g_warnings << text;
+        });
     }
     void TearDown() override
     {
+        qInstallMessageHandler(m_oldHandler);
+        RegisterInternalErrorDisplay(m_oldDisplay);
         qputenv("HOME", m_oldHome);
         if (m_oldConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
@@ -44,30 +58,12 @@ protected:
     }
     QString reportPath() const { return m_home.path() + "/Desktop/Tessalin Internal Error.txt"; }
 
-    // Writes a report while a timer notes the dialog it shows and closes it.
-    void report(const char *text)
-    {
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *dialog = qobject_cast<CBugDialog *>(w); dialog && dialog->isVisible()) {
-                    ++shown;
-                    caption = dialog->windowTitle();
-                    message = dialog->message();
-                    detail = dialog->detail();
-                    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
-                        if (button->text() == "Close")
-                            button->click();
-                }
-        });
-        closer.start(5);
-        WriteInternalErrorReport("C:\\src\\model/detailsvalues.cpp", 42, CString(text));
-    }
+    void report(const char *text) { WriteInternalErrorReport("C:\\src\\model/detailsvalues.cpp", 42, CString(text)); }
 
     QTemporaryDir m_home;
     QByteArray m_oldHome, m_oldConfig;
-    int shown = 0;
-    QString caption, message, detail;
+    InternalErrorDisplay m_oldDisplay = nullptr;
+    QtMessageHandler m_oldHandler = nullptr;
 };
 
 TEST_F(InternalError, ReportsAreAppendedOnTheDesktopAndShown)
@@ -81,9 +77,9 @@ TEST_F(InternalError, ReportsAreAppendedOnTheDesktopAndShown)
     report("count[1] != size[2]");
     report("second");
 
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(caption, "Tessalin");
-    EXPECT_EQ(detail, "detailsvalues.cpp(42): second");
+    EXPECT_EQ(g_shown.count, 2);
+    EXPECT_EQ(g_shown.detail, "detailsvalues.cpp(42): second");
+    const QString &message = g_shown.message;
     EXPECT_TRUE(
         message.startsWith("Sorry! An internal error occurred saving this file.\n\n"
                            "The information below has been saved to `Tessalin Internal Error.txt' on your Desktop."));
@@ -102,8 +98,25 @@ TEST_F(InternalError, ReportsAreAppendedOnTheDesktopAndShown)
 TEST_F(InternalError, WithoutADesktopFolderTheMessageIsStillShown)
 {
     report("no desktop");
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_shown.count, 1);
     EXPECT_FALSE(QFile::exists(reportPath()));
+    EXPECT_TRUE(g_warnings.isEmpty());
+}
+
+// Without a display, or with one that cannot show the report, the message and detail are logged.
+TEST_F(InternalError, AReportNotShownGoesToTheLog)
+{
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered);
+        g_warnings.clear();
+        g_shown.answer = false;
+        RegisterInternalErrorDisplay(registered ? RecordReport : nullptr);
+        report("unseen");
+        ASSERT_EQ(g_warnings.size(), 1);
+        EXPECT_TRUE(g_warnings[0].startsWith("Sorry! An internal error occurred saving this file."));
+        EXPECT_TRUE(g_warnings[0].endsWith("detailsvalues.cpp(42): unseen")) << g_warnings[0].toStdString();
+    }
+    EXPECT_EQ(g_shown.count, 1);
 }
 
 } // namespace

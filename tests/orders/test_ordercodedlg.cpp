@@ -3,8 +3,8 @@
 // help lines and the preview after each key of one run; Ctrl+= and the customer dialog.
 #include "orders/ordercodedlg.h"
 
-#include "controls/options/options.h"
-#include "model/orders/customerdlg.h"
+#include "app/controls/options.h"
+#include "orders/customerdlg.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QApplication>

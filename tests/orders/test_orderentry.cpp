@@ -3,7 +3,7 @@
 // entry stored on leaving the page or dropped by Delete, the deletion of paper orders once per
 // object and set, the order-set choices, and the customer edit with its update rule.
 #include "document/dialogs/ordersmovesetdlg.h"
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
 #include "platform/ui/window/cmdrouter.h"
@@ -408,8 +408,8 @@ TEST_F(OrderEntry, UpdateRulesOfThePageCommands)
     };
     const Case cases[] = {
         {ID_ADD_ORDER, {0, 1, kPassedOn, 0}},       {ID_EDIT_DELETE, {0, 0, kPassedOn, 0}},
-        {ID_SELECT_ALL_ROWS, {1, 1, kPassedOn, 1}},      {ID_ORDER_SETS, {1, 1, 0, 0}},
-        {ID_IDENTIFY_ITEMS, {1, 1, 0, 0}},                {ID_EDIT_CUSTOMER, {0, 0, 0, 0}},
+        {ID_SELECT_ALL_ROWS, {1, 1, kPassedOn, 1}}, {ID_ORDER_SETS, {1, 1, 0, 0}},
+        {ID_IDENTIFY_ITEMS, {1, 1, 0, 0}},          {ID_EDIT_CUSTOMER, {0, 0, 0, 0}},
         {ID_REMOVE_PROCESSED, {0, 0, 0, 0}},        {ID_REPROCESS_ORDERS, {0, 0, 0, 0}},
     };
     auto answer = [this](UINT id) {
@@ -437,7 +437,8 @@ TEST_F(OrderEntry, SelectAllAndIdentify)
     selectRows({});
     ui::ExecuteCommand(*ordersPage, ID_SELECT_ALL_ROWS);
     EXPECT_EQ(int(grid().GetSelectedRows().size()), grid().GetRowCount(false) - grid().GetFixedRowCount());
-    EXPECT_TRUE(runWithDialog<OrdersItemsIdentifyDlg>(ID_IDENTIFY_ITEMS, [](OrdersItemsIdentifyDlg &d) { d.reject(); }));
+    EXPECT_TRUE(
+        runWithDialog<OrdersItemsIdentifyDlg>(ID_IDENTIFY_ITEMS, [](OrdersItemsIdentifyDlg &d) { d.reject(); }));
 }
 
 TEST_F(OrderEntry, RawOrderCommandsAreForDatabaseJobsOnly)

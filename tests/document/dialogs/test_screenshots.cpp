@@ -1,14 +1,12 @@
 // Pictures of the four dialogs for a person to look at (ctest DocumentDialogsUnderXvfb writes them
 // to build/screenshots/dialogs67): the import file dialog with its Setup strip, the import setup
-// dialog over a job with subject fields, the merge setup and the two folder dialogs; and the
-// aspect-ratio guides dialog with a locked row and its colour swatches.
+// dialog over a job with subject fields, the merge setup and the two folder dialogs.
 #include "document/dialogs/filemergesetupdlg.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/folderexcludeonlinedlg.h"
 #include "document/dialogs/folderselectdlg.h"
 #include "document/dialogs/groupnamesimportsetupdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
-#include "model/images/aspectratiosdlg.h"
 
 #include "dialogstest.h"
 
@@ -83,35 +81,6 @@ TEST_F(Screenshots, TheFourDialogs)
     CFolderSelectDlg select(*document, classA, nullptr, true);
     shoot(select, "folder-select.png", {"Select Folder"});
     // The tree lists the folders of the job: checked by the folder tests, shown here.
-}
-
-TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
-{
-    CAspectRatios ratios;
-    ratios.LoadDefaults();
-    CAspectRatioGuide locked;
-    locked.Locked = true;
-    locked.Description = CString("Studio 8:10");
-    locked.X = 8;
-    locked.Y = 10;
-    locked.Color = 0x00FF0000;
-    ratios.Guides.insert(ratios.Guides.begin(), locked);
-    CAspectRatiosDlg guides(ratios, nullptr);
-    run<CAspectRatiosDlg>(guides, [&ratios](CAspectRatiosDlg &d) {
-        Screenshot(d, "aspect-ratio-guides.png", {"Indicate the following guides:"});
-        // Each guide's swatch in its colour, in the picture the X server shows.
-        const QImage shot(qEnvironmentVariable("TESSALIN_SCREENSHOTS") + "/aspect-ratio-guides.png");
-        CGridCtrl &grid = d.Grid();
-        for (int row = 1; row < grid.GetRowCount(false); ++row) {
-            SCOPED_TRACE(row);
-            CRect cell;
-            EXPECT_TRUE(grid.GetCellRect(row, CAspectRatiosDlg::ColColor, cell));
-            const QPoint middle = grid.viewport()->mapTo(&d, cell.toQRect().center());
-            const COLORREF colour = ratios.Guides[size_t(row - 1)].Color;
-            EXPECT_EQ(shot.pixelColor(middle), QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-        }
-        d.EndDialog(IDCANCEL);
-    });
 }
 
 TEST_F(Screenshots, GroupNamesImportSetup)

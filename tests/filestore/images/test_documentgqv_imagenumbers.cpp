@@ -2,7 +2,7 @@
 // several, duplicating, importing, and the events each raises, with and without kept numbers.
 #include "tests/filestore/imagestest.h"
 
-#include "filestore/images/imagesimportstate.h"
+#include "document/importexport/importplacement.h"
 #include "teststore.h"
 
 namespace {
@@ -10,20 +10,20 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-// The images import's state as a test sets it.
-class ImportState : public ImagesImportState {
+// The images import's placement values, as a test sets them: no follow switch and no position to
+// start with, the values before put back at the end.
+class ImportState {
 public:
-    ImportState() : m_previous(RegisterImagesImportState(this)) {}
-    ~ImportState() override { RegisterImagesImportState(m_previous); }
-    bool FollowsImportedImages() override { return follow; }
-    int GetInsertPosition() override { return position; }
-    void SetInsertPosition(int p) override { position = p; }
+    ImportState() : m_previous(GetImportPlacement()) { GetImportPlacement() = {ImportPlacement::ToEnd, false, -1}; }
+    ~ImportState() { GetImportPlacement() = m_previous; }
+    ImportState(const ImportState &) = delete;
+    ImportState &operator=(const ImportState &) = delete;
 
-    bool follow = false;
-    int position = -1;
+    bool &follow = GetImportPlacement().ImportFollowImages;
+    int &position = GetImportPlacement().ImportInsertIndex;
 
 private:
-    ImagesImportState *m_previous;
+    ImportPlacement m_previous;
 };
 
 class ImageNumbers : public ImagesTest {

@@ -13,11 +13,6 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-QJsonObject DecodeSales(const CString &file)
-{
-    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()})).object();
-}
-
 // Names the customer, payment and package events.
 class SalesEvents : public EventSink {
 public:

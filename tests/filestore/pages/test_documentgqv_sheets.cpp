@@ -34,11 +34,6 @@ public:
     Names names;
 };
 
-QJsonObject DecodeSales(const CString &file)
-{
-    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()})).object();
-}
-
 class Sheets : public StoreTest {
 protected:
     Sheets()

@@ -1,46 +1,11 @@
-#include "model/orders/customerdlg.h"
 #include "model/orders/customerslist.h"
 #include "foundation/errors/myexception.h"
 #include "tests/foundation/archivetesting.h"
-#include "tests/foundation/widgetapplication.h"
+#include "tests/model/orders/customertesting.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
-
-CCustomer customer(const char *id, const char *key)
-{
-    CCustomer c;
-    c.CustomerID = id;
-    c.CustomerKey = key;
-    c.Username = "user";
-    c.Lastname = "Smith";
-    c.Firstname = "Ann";
-    c.Password = "pw";
-    c.Address = "1 Main St\r\nFlat 2";
-    c.City = "Springfield";
-    c.State = "IL";
-    c.Postal = "62701";
-    c.Country = "USA";
-    c.Email = "ann@example.com";
-    c.Phone = "555-1234";
-    c.Notes = "note";
-    return c;
-}
-
-void expectSame(const CCustomer &a, const CCustomer &b)
-{
-    const CString CCustomer::*fields[] = {&CCustomer::CustomerID, &CCustomer::CustomerKey, &CCustomer::Username,
-                                          &CCustomer::Lastname,   &CCustomer::Firstname,   &CCustomer::Password,
-                                          &CCustomer::Address,    &CCustomer::City,        &CCustomer::State,
-                                          &CCustomer::Postal,     &CCustomer::Country,     &CCustomer::CountryCode,
-                                          &CCustomer::Email,      &CCustomer::Phone,       &CCustomer::Notes};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        EXPECT_EQ(a.*fields[i], b.*fields[i]) << "field " << i;
-}
 
 CCustomer roundTrip(const CCustomer &c)
 {
@@ -79,17 +44,17 @@ CCustomer readStored(const char *first, const char *second, const char *third, c
 
 TEST(Customer, TheCountryCodeDecidesTheVersion)
 {
-    CCustomer c = customer("id", "key");
+    CCustomer c = SampleCustomer("id", "key");
     ArchiveMemory v1(4000);
     WriteCustomer(v1, c);
     EXPECT_EQ(Hex(v1).substr(0, 5), "00 01");
-    expectSame(roundTrip(c), c);
+    ExpectSameCustomer(roundTrip(c), c);
     c.CountryCode = "US";
     ArchiveMemory v2(4000);
     WriteCustomer(v2, c);
     EXPECT_EQ(Hex(v2).substr(0, 5), "00 02");
     EXPECT_EQ(v2.GetSize(), v1.GetSize() + 3);
-    expectSame(roundTrip(c), c);
+    ExpectSameCustomer(roundTrip(c), c);
 }
 
 TEST(Customer, TheFirstNameIsStoredBeforeTheLastName)
@@ -147,7 +112,7 @@ void expectInvalidArg(const std::function<void()> &f)
 TEST(CustomersList, CustomersSharingAKeyAreFoundInKeyOrder)
 {
     CCustomersList list;
-    CCustomer first = customer("1", "K"), second = customer("2", "K");
+    CCustomer first = SampleCustomer("1", "K"), second = SampleCustomer("2", "K");
     first.Lastname = "First";
     second.Lastname = "Second";
     list.Add(first);
@@ -164,10 +129,10 @@ TEST(CustomersList, CustomersSharingAKeyAreFoundInKeyOrder)
 TEST(CustomersList, IdsAreCaseSensitiveAndIndexedOnce)
 {
     CCustomersList list;
-    list.Add(customer("7", "a"));
-    list.Add(customer("07", "b"));
-    list.Add(customer("x", "c"));
-    list.Add(customer("7", "d"));
+    list.Add(SampleCustomer("7", "a"));
+    list.Add(SampleCustomer("07", "b"));
+    list.Add(SampleCustomer("x", "c"));
+    list.Add(SampleCustomer("7", "d"));
     EXPECT_EQ(list.GetById("07").CustomerKey, "b");
     EXPECT_EQ(list.GetById("7").CustomerKey, "a");
     EXPECT_FALSE(list.ContainsId("X"));
@@ -183,7 +148,7 @@ TEST(CustomersList, IdsAreCaseSensitiveAndIndexedOnce)
 TEST(CustomersList, SettingAKeyReindexesTheCustomer)
 {
     CCustomersList list;
-    list.Add(customer("1", "old"));
+    list.Add(SampleCustomer("1", "old"));
     list.Set<&CCustomer::CustomerKey>("1", "new");
     EXPECT_FALSE(list.ContainsKey("old"));
     EXPECT_EQ(list.GetByKey("new").CustomerID, "1");
@@ -202,9 +167,9 @@ std::vector<std::string> walkCustomers(const CCustomersList &list, int kind)
 TEST(CustomersList, IteratesInAddingOrKeyOrder)
 {
     CCustomersList list;
-    list.Add(customer("1", "c"));
-    list.Add(customer("2", "a"));
-    list.Add(customer("3", "b"));
+    list.Add(SampleCustomer("1", "c"));
+    list.Add(SampleCustomer("2", "a"));
+    list.Add(SampleCustomer("3", "b"));
     EXPECT_EQ(walkCustomers(list, CCustomersList::OrderAdded), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(walkCustomers(list, CCustomersList::OrderKey), (std::vector<std::string>{"2", "3", "1"}));
     expectInvalidArg([&] { list.Begin(2); });
@@ -223,18 +188,18 @@ TEST(CustomersList, IteratesInAddingOrKeyOrder)
 TEST(CustomersList, TheStoredListRoundTripsInAddingOrder)
 {
     CCustomersList list;
-    CCustomer b = customer("B", "k2");
+    CCustomer b = SampleCustomer("B", "k2");
     b.CountryCode = "DE";
-    list.Add(customer("A", "k1"));
+    list.Add(SampleCustomer("A", "k1"));
     list.Add(b);
     ArchiveMemory ar(4000);
     WriteCustomersList(ar, list);
     ar.Seek(0, STREAM_SEEK_SET);
     CCustomersList read;
-    read.Add(customer("old", "old"));
+    read.Add(SampleCustomer("old", "old"));
     ReadCustomersList(ar, read);
     EXPECT_EQ(walkCustomers(read, 0), (std::vector<std::string>{"A", "B"}));
-    expectSame(read.GetById("B"), b);
+    ExpectSameCustomer(read.GetById("B"), b);
     EXPECT_FALSE(read.ContainsId("old"));
     EXPECT_EQ(Written([&](Archive &a) { WriteCustomersList(a, read); }), Hex(ar));
 
@@ -247,7 +212,7 @@ TEST(CustomersList, TheStoredListRoundTripsInAddingOrder)
 TEST(CustomersList, AFailedReadKeepsTheCustomersReadBeforeIt)
 {
     CCustomersList list;
-    list.Add(customer("A", "k1"));
+    list.Add(SampleCustomer("A", "k1"));
     ArchiveMemory ar(4000);
     WriteCustomersList(ar, list);
     QByteArray bytes(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
@@ -259,64 +224,6 @@ TEST(CustomersList, AFailedReadKeepsTheCustomersReadBeforeIt)
     QByteArray wrong = Bytes("00 02 00 00 00 00");
     ArchiveMemory wrongAr(wrong.data(), ULONG(wrong.size()));
     EXPECT_THROW(ReadCustomersList(wrongAr, read), Archive::BadSchema);
-}
-
-class CustomerDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!EnsureWidgetApplication())
-            GTEST_SKIP() << "another kind of application object exists";
-    }
-    template <class W> static W *control(QDialog &dialog, int id)
-    {
-        W *w = dialog.findChild<W *>(QString::number(id));
-        EXPECT_NE(w, nullptr) << id;
-        return w;
-    }
-};
-
-TEST_F(CustomerDialog, ShowsTheNineFieldsAndTakesThemOnOK)
-{
-    CCustomer c = customer("id", "key");
-    c.CountryCode = "US";
-    CCustomerDlg dialog(c);
-    dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), "Customer");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdLastname)->text(), "Smith");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdFirstname)->text(), "Ann");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdEmail)->text(), "ann@example.com");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdPhone)->text(), "555-1234");
-    EXPECT_EQ(control<QPlainTextEdit>(dialog, CCustomerDlg::IdAddress)->toPlainText(), "1 Main St\nFlat 2");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdCity)->text(), "Springfield");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdState)->text(), "IL");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdPostal)->text(), "62701");
-    EXPECT_EQ(control<QLineEdit>(dialog, CCustomerDlg::IdCountry)->text(), "USA");
-
-    control<QLineEdit>(dialog, CCustomerDlg::IdLastname)->setText("Jones");
-    control<QLineEdit>(dialog, CCustomerDlg::IdPhone)->clear();
-    control<QPlainTextEdit>(dialog, CCustomerDlg::IdAddress)->setPlainText("2 High St\nTop");
-    control<QLineEdit>(dialog, CCustomerDlg::IdCountry)->setText("Canada");
-    control<QPushButton>(dialog, 1)->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-
-    CCustomer expected = c;
-    expected.Lastname = "Jones";
-    expected.Phone = "";
-    expected.Address = "2 High St\r\nTop";
-    expected.Country = "Canada";
-    expectSame(dialog.GetCustomer(), expected);
-}
-
-TEST_F(CustomerDialog, CancelLeavesTheRecordUnchanged)
-{
-    const CCustomer c = customer("id", "key");
-    CCustomerDlg dialog(c);
-    dialog.show();
-    control<QLineEdit>(dialog, CCustomerDlg::IdEmail)->setText("typed@example.com");
-    control<QPushButton>(dialog, 2)->click();
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    expectSame(dialog.GetCustomer(), c);
 }
 
 } // namespace

@@ -33,6 +33,10 @@ public:
 
     CAspectRatiosDlg(CAspectRatios &ratios, QWidget *parent);
 
+    // Runs the dialog on `ratios`; true when the user closed it with OK, and they have then been
+    // changed. Telling others and storing are the caller's.
+    static bool Edit(CAspectRatios &ratios, QWidget *parent);
+
     static const ui::DialogTemplate &Template();
     CGridCtrl &Grid() { return m_grid; }
 

@@ -2,14 +2,14 @@
 // is neither removed nor moved (and nothing moves above it) while its On box still changes, the trim
 // box and OK, New with a typed description and Enter, number cells typed into, a cell that is not a
 // whole number, the colour swatches and the colour dialog, the solid-lines choice in the settings
-// file, and the dialog reached through a job file's store.
-#include "model/images/aspectratiosdlg.h"
+// file, the dialog reached through a job file's store, and a picture of it with a locked row.
+#include "app/aspectratiosdlg.h"
 
 #include "controls/options/options.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/keys.h"
 
-#include "dialogstest.h"
+#include "tests/document/dialogs/dialogstest.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -396,7 +396,7 @@ protected:
     void SetUp() override
     {
         AspectRatiosDlgTest::SetUp();
-        host.aspectDialog = [](QWidget *parent, CAspectRatios &r) { return r.Edit(parent); };
+        host.aspectDialog = [](QWidget *parent, CAspectRatios &r) { return Dlg::Edit(r, parent); };
     }
     void whenShown(std::function<void(Dlg &)> act)
     {
@@ -428,7 +428,7 @@ TEST_F(ThroughTheStore, OkChangesTheJobsGuidesOnce)
     // The job file store's own tests' decoder of job files.
     QProcess python;
     python.start("/usr/bin/python3",
-                 {QString(TEST_SOURCE_DIR "/../../filestore/jobfile.py"), "decode", path("dialogs.gqv").qstring()});
+                 {QString(TEST_SOURCE_DIR "/../filestore/jobfile.py"), "decode", path("dialogs.gqv").qstring()});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject decoded = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -447,6 +447,47 @@ TEST_F(ThroughTheStore, CancelLeavesTheJobUnmodified)
     EXPECT_TRUE(events.names.empty());
     EXPECT_FALSE(store().IsModified());
     EXPECT_TRUE(store().GetAspectRatios(-2).Guides[0].IsOn);
+}
+
+// A picture of the dialog for a person to look at (ctest AspectRatiosDialogUnderXvfb writes it to
+// build/screenshots/dialogs67).
+class AspectRatiosScreenshot : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R AspectRatiosDialogUnderXvfb";
+        DialogTest::SetUp();
+    }
+};
+
+TEST_F(AspectRatiosScreenshot, WithALockedRow)
+{
+    CAspectRatios ratios;
+    ratios.LoadDefaults();
+    CAspectRatioGuide locked;
+    locked.Locked = true;
+    locked.Description = CString("Studio 8:10");
+    locked.X = 8;
+    locked.Y = 10;
+    locked.Color = 0x00FF0000;
+    ratios.Guides.insert(ratios.Guides.begin(), locked);
+    CAspectRatiosDlg guides(ratios, nullptr);
+    run<CAspectRatiosDlg>(guides, [&ratios](CAspectRatiosDlg &d) {
+        Screenshot(d, "aspect-ratio-guides.png", {"Indicate the following guides:"});
+        // Each guide's swatch in its colour, in the picture the X server shows.
+        const QImage shot(qEnvironmentVariable("TESSALIN_SCREENSHOTS") + "/aspect-ratio-guides.png");
+        CGridCtrl &grid = d.Grid();
+        for (int row = 1; row < grid.GetRowCount(false); ++row) {
+            SCOPED_TRACE(row);
+            CRect cell;
+            EXPECT_TRUE(grid.GetCellRect(row, CAspectRatiosDlg::ColColor, cell));
+            const QPoint middle = grid.viewport()->mapTo(&d, cell.toQRect().center());
+            const COLORREF colour = ratios.Guides[size_t(row - 1)].Color;
+            EXPECT_EQ(shot.pixelColor(middle), QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        }
+        d.EndDialog(IDCANCEL);
+    });
 }
 
 } // namespace

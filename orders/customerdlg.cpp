@@ -1,4 +1,4 @@
-#include "model/orders/customerdlg.h"
+#include "orders/customerdlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

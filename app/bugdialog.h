@@ -1,7 +1,8 @@
 #pragma once
 // The dialog that tells the user of an internal error: a picture, the message, the report's detail
-// in a read-only box, and a Close button.
-#include "platform/text/cstring.h"
+// in a read-only box, and a Close button. The application registers Show as the internal-error
+// display (model/internalerror.h).
+#include "platform/cstring.h"
 
 #include <QDialog>
 
@@ -13,6 +14,10 @@ class CBugDialog : public QDialog {
 public:
     // Captioned with the application's name.
     CBugDialog(const CString &message, const CString &detail, QWidget *parent = nullptr);
+
+    // Runs the dialog over the active window; false, showing nothing, without a widget application
+    // on this thread.
+    static bool Show(const CString &message, const CString &detail);
 
     QString message() const;
     QString detail() const;

@@ -1,9 +1,6 @@
-// The import values the job file store reads once the program registered them: deleting images
-// before the insertion index lowers it, and each added image's event carries the follow switch.
-#include "images/importsettings.h"
-
+// The images import's placement values as the job file store reads them: deleting images before the
+// insertion index lowers it, and each added image's event carries the follow switch.
 #include "document/importexport/importplacement.h"
-#include "filestore/images/imagesimportstate.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/noisepicture.h"
 
@@ -21,27 +18,17 @@ public:
     std::vector<bool> follows;
 };
 
-class ImportState : public gqvtest::StoreTest {
+class ImportPlacementRead : public gqvtest::StoreTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(document->CreateJob(path("import.gqv"), 0, {}, false));
-        m_previous = GetImagesImportState();
-        RegisterImagesImportOptions();
-    }
-    void TearDown() override
-    {
-        RegisterImagesImportState(m_previous);
-        GetImportPlacement() = m_placement;
-    }
+    void SetUp() override { ASSERT_TRUE(document->CreateJob(path("import.gqv"), 0, {}, false)); }
+    void TearDown() override { GetImportPlacement() = m_placement; }
     CString addImage() { return store().InsertImage(-1, -1, ImageSource(gqvtest::MakeNoisePicture(8, 8).get())); }
 
 private:
-    ImagesImportState *m_previous = nullptr;
     ImportPlacement m_placement = GetImportPlacement();
 };
 
-TEST_F(ImportState, DeletingImagesBeforeTheInsertionIndexLowersIt)
+TEST_F(ImportPlacementRead, DeletingImagesBeforeTheInsertionIndexLowersIt)
 {
     std::vector<CString> ids;
     for (int i = 0; i < 5; ++i)
@@ -53,7 +40,7 @@ TEST_F(ImportState, DeletingImagesBeforeTheInsertionIndexLowersIt)
     EXPECT_EQ(GetImportPlacement().ImportInsertIndex, 1);
 }
 
-TEST_F(ImportState, AddedImagesCarryTheFollowSwitch)
+TEST_F(ImportPlacementRead, AddedImagesCarryTheFollowSwitch)
 {
     AddedEvents events;
     document->Attach(&events);

@@ -1,4 +1,4 @@
-#include "model/images/aspectratiosdlg.h"
+#include "app/aspectratiosdlg.h"
 
 #include "controls/grid/gridlist.h"
 #include "controls/options/options.h"
@@ -287,9 +287,8 @@ void CAspectRatiosDlg::OnOK()
     EndDialog(IDOK);
 }
 
-// CAspectRatios's editor lives with its dialog.
-bool CAspectRatios::Edit(QWidget *parent)
+bool CAspectRatiosDlg::Edit(CAspectRatios &ratios, QWidget *parent)
 {
-    CAspectRatiosDlg dialog(*this, parent);
+    CAspectRatiosDlg dialog(ratios, parent);
     return dialog.DoModal() == IDOK;
 }

@@ -1,4 +1,4 @@
-#include "model/bugdialog.h"
+#include "app/bugdialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 
 CBugDialog::CBugDialog(const CString &message, const CString &detail, QWidget *parent)
     : QDialog(parent), m_message(new QLabel(message.qstring(), this)),
@@ -31,6 +32,16 @@ CBugDialog::CBugDialog(const CString &message, const CString &detail, QWidget *p
     layout->addWidget(m_detail, 1, 0, 1, 2);
     layout->addWidget(buttons, 2, 0, 1, 2);
     resize(480, 280);
+}
+
+bool CBugDialog::Show(const CString &message, const CString &detail)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    CBugDialog dialog(message, detail, QApplication::activeWindow());
+    dialog.exec();
+    return true;
 }
 
 QString CBugDialog::message() const
