@@ -5,7 +5,7 @@
 #include "app/optionsdlg.h"
 #include "app/bugdialog.h"
 #include "model/internalerror.h"
-#include "platform/ui/recentfilelist.h"
+#include "platform/ui/window/recentfilelist.h"
 #include "platform/ui/strings.h"
 
 #include <QResource>

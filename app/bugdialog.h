@@ -2,7 +2,7 @@
 // The dialog that tells the user of an internal error: a picture, the message, the report's detail
 // in a read-only box, and a Close button. The application registers Show as the internal-error
 // display (model/internalerror.h).
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QDialog>
 

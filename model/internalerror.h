@@ -1,7 +1,7 @@
 #pragma once
 // The report of an internal consistency failure found while saving: appended to a text file on the
 // user's desktop and shown to the user through the display the application registers.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 // "<application name> Internal Error.txt".
 CString InternalErrorReportName();

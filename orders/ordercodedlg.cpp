@@ -1,6 +1,6 @@
 #include "orders/ordercodedlg.h"
 
-#include "app/controls/options.h"
+#include "controls/options/options.h"
 #include "orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/window/keys.h"

@@ -10,9 +10,9 @@
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
 #include "orders/pagegrid.h"
-#include "platform/dc.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/dialogtemplate.h"
+#include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/dialogtemplate.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "orders/pagegrid.h"
 
 #include "orders/layoutunits.h"
-#include "platform/dc.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/dialogunits.h"
 
 #include <QFont>
 

@@ -2,7 +2,7 @@
 // The list grid of the orders pages (orders, pre-orders, retouching): whole rows selected, several
 // at once, no clicks on the header row, columns the user may widen, the page's font and row
 // pictures, one header row and one row-header column.
-#include "app/controls/gridctrl.h"
+#include "controls/grid/gridctrl.h"
 
 class QFont;
 

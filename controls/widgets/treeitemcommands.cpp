@@ -1,6 +1,6 @@
-#include "app/controls/treeitemcommands.h"
+#include "controls/widgets/treeitemcommands.h"
 
-#include "app/controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 
 void EnableOnSelectedItem(ui::CmdUI &cmd, const CMyTreeCtrl &tree, const FixedTreeItem &isFixed)
 {

@@ -2,7 +2,7 @@
 // The enabling of the commands a folders tree runs on its selected item (Rename, Delete): they act
 // on any item but the tree's fixed tops, and Delete is the tree's only while it has the focus;
 // otherwise the pane beside it decides, and the command and its update route on.
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/window/cmdtarget.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Holds a tree's drawing off while its items are changed in bulk, and puts the previous state back
 // on every way out, an error's included.
-#include "app/controls/mytreectrl.h"
+#include "controls/widgets/mytreectrl.h"
 
 class TreeRedrawOff {
 public:

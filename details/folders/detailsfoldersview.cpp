@@ -1,9 +1,9 @@
 #include "details/folders/detailsfoldersview.h"
 
-#include "app/controls/appchannel.h"
-#include "app/controls/mytreectrl.h"
-#include "app/controls/treeitemcommands.h"
-#include "app/controls/treeredrawoff.h"
+#include "controls/appchannel.h"
+#include "controls/widgets/mytreectrl.h"
+#include "controls/widgets/treeitemcommands.h"
+#include "controls/widgets/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events/events.h"

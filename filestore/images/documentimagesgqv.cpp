@@ -3,12 +3,12 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "app/controls/options.h"
+#include "controls/options/options.h"
 #include "document/importexport/importplacement.h"
 #include "filestore/images/imagefiles.h"
 #include "filestore/images/imagerecordflags.h"
-#include "foundation/myexception.h"
-#include "foundation/pathtexts.h"
+#include "foundation/errors/myexception.h"
+#include "foundation/text/pathtexts.h"
 #include "model/details/details.h"
 #include "model/keycode.h"
 

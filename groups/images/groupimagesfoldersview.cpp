@@ -1,8 +1,8 @@
 #include "groups/images/groupimagesfoldersview.h"
 
-#include "app/controls/mytreectrl.h"
-#include "app/controls/treeitemcommands.h"
-#include "app/controls/treeredrawoff.h"
+#include "controls/widgets/mytreectrl.h"
+#include "controls/widgets/treeitemcommands.h"
+#include "controls/widgets/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
 #include "foundation/errors/errorreport.h"
 #include "foundation/events/events.h"

@@ -1,7 +1,7 @@
 #include "print/outputs/printtobitmap.h"
 
-#include "foundation/md5.h"
-#include "foundation/pathtexts.h"
+#include "foundation/text/md5.h"
+#include "foundation/text/pathtexts.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/com/lasterror.h"
 #include "print/print.h"

@@ -1,9 +1,9 @@
 // The enabling of a folders tree's item commands: Rename on any selected item but a fixed top, and
 // Delete the same while the tree has the focus, else routed on and not run; and the redraw guard
 // that puts the tree's drawing back as it was.
-#include "app/controls/mytreectrl.h"
-#include "app/controls/treeitemcommands.h"
-#include "app/controls/treeredrawoff.h"
+#include "controls/widgets/mytreectrl.h"
+#include "controls/widgets/treeitemcommands.h"
+#include "controls/widgets/treeredrawoff.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QLineEdit>

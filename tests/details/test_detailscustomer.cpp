@@ -3,14 +3,14 @@
 // after a save), the buttons by state, scans while the view is not active, the customer dialog on
 // New and Edit (answered by the scripted prompter), and the control's painting: badge, number and
 // name line where the dialog base units put them.
-#include "app/controls/appchannel.h"
-#include "app/controls/options.h"
-#include "details/detailscustomerctl.h"
-#include "details/detailsunits.h"
-#include "foundation/events.h"
+#include "controls/appchannel.h"
+#include "controls/options/options.h"
+#include "details/data/detailscustomerctl.h"
+#include "details/data/detailsunits.h"
+#include "foundation/events/events.h"
 #include "orders/customerdlg.h"
-#include "platform/ui/cmdrouter.h"
-#include "platform/ui/dialogunits.h"
+#include "platform/ui/window/cmdrouter.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "tests/details/detailsmodetest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 

@@ -7,7 +7,7 @@
 #include "images/importsettings.h"
 
 #include "document/importexport/importplacement.h"
-#include "platform/profile.h"
+#include "platform/settings/profile.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/platform/settingsfixture.h"
 

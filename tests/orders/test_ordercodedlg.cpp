@@ -3,7 +3,7 @@
 // help lines and the preview after each key of one run; Ctrl+= and the customer dialog.
 #include "orders/ordercodedlg.h"
 
-#include "app/controls/options.h"
+#include "controls/options/options.h"
 #include "orders/customerdlg.h"
 #include "tests/platform/ui/uitest.h"
 
