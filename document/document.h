@@ -81,17 +81,10 @@ public:
     void RaiseEvent(Event &&event) { Broadcast(event); }
 
     // Every operation below that reaches the store raises CMyException E_POINTER when the document
-    // has none. The plain forwarders answer what the store's operation of the same name
-    // answers (see documentimpl.h).
-
-    // ---- Job lifetime and identity ----
-    bool HasPendingImages() { return store().HasPendingImages(); }
-    bool GetPrimaryIsFirst() { return store().GetPrimaryIsFirst(); }
-    CString GetJobPath() { return store().GetJobPath(); }
-    CString GetJobName() { return store().GetJobName(); }
-    CString GetJobTitle() { return store().GetJobTitle(); }
-    bool IsDatabaseJob() { return store().IsDatabaseJob(); }
-    bool SupportsPreOrders() { return store().SupportsPreOrders(); }
+    // has none.
+    // The storage operations (document/storageoperations.def) are declared at the end of the class;
+    // each answers what the store's operation of the same name answers. Those the document answers
+    // itself (marked _OWN there) are declared below.
 
     // ---- Job lifetime (jobcommands.cpp) ----
     // A path beginning with "SQL:" (case-sensitive) names a database job, any other a job file.
@@ -139,71 +132,6 @@ public:
     // Raises PostPrintEvent to the subscribers (after a print run).
     void RaisePostPrintEvent();
 
-    // ---- Plain forwarders of the job lifetime ----
-    bool CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params, bool setUpTemplates)
-    {
-        return store().CreateJob(path, flags, params, setUpTemplates);
-    }
-    bool SaveModified() { return store().SaveModified(); }
-    bool SaveJob() { return store().SaveJob(); }
-    bool SaveJobAs() { return store().SaveJobAs(); }
-    bool SaveCopyToFile(const CString &path) { return store().SaveCopyToFile(path); }
-    void ReduceFilePathsToNames() { store().ReduceFilePathsToNames(); }
-    bool IsReadOnly() { return store().IsReadOnly(); }
-    bool IsUntitled() { return store().IsUntitled(); }
-    bool IsModified() { return store().IsModified(); }
-    bool IsCloseBlocked() { return store().IsCloseBlocked(); }
-    bool ShowNotesOnOpen() { return store().ShowNotesOnOpen(); }
-    CString GetJobKey() { return store().GetJobKey(); }
-
-    // ---- Notes, offer, packages, payments, colour profiles ----
-    CString GetJobNotes() { return store().GetJobNotes(); }
-    void SetJobNotes(const CString &notes) { store().SetJobNotes(notes); }
-    void ShowJobProperties(QWidget *parent) { store().ShowJobProperties(parent); }
-    COffer GetOffer() { return store().GetOffer(); }
-    COfferProduct GetProduct(const CString &product) { return store().GetProduct(product); }
-    QList<COfferProduct> GetProducts() { return store().GetProducts(); }
-    bool SaveOffer(const COffer &offer, const CString &seasonKey = CString(), const CString &workspaceKey = CString(),
-                   const CString &accountKey = CString())
-    {
-        return store().SaveOffer(offer, seasonKey, workspaceKey, accountKey);
-    }
-    void SaveProduct(const QList<COfferProduct> &products) { store().SaveProduct(products); }
-    CPackages &GetPackages() { return store().GetPackages(); }
-    void SetPackages(const CPackages &packages) { store().SetPackages(packages); }
-    bool IsJobPrePaid() { return store().IsJobPrePaid(); }
-    void SetJobPrePaid(bool prePaid) { store().SetJobPrePaid(prePaid); }
-    bool GetPaidState(const CObjectID &object, const CString &setKey = CString())
-    {
-        return store().GetPaidState(object, setKey);
-    }
-    void SetPaidState(const CObjectID &object, bool paid, const CString &setKey = CString())
-    {
-        store().SetPaidState(object, paid, setKey);
-    }
-    CString GetPaymentComment(const CObjectID &object, const CString &setKey = CString())
-    {
-        return store().GetPaymentComment(object, setKey);
-    }
-    void SetPaymentComment(const CObjectID &object, const CString &comment, const CString &setKey = CString())
-    {
-        store().SetPaymentComment(object, comment, setKey);
-    }
-    int GetColorProfile(int imageType) { return store().GetColorProfile(imageType); }
-    bool SetColorSpaceKind(int colourSpace, int imageType) { return store().SetColorSpaceKind(colourSpace, imageType); }
-    bool SetColorProfile(const CString &profilePath, int imageType)
-    {
-        return store().SetColorProfile(profilePath, imageType);
-    }
-    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType)
-    {
-        return store().GetColorProfileData(sink, imageType);
-    }
-    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType)
-    {
-        return store().SetColorProfileData(source, imageType);
-    }
-
     // ---- Object identifiers (type 1 folder, 2 subject, 4 family, 6 image) ----
     // The object's key; empty for another type.
     CString GetObjectKey(const CObjectID &id);
@@ -223,119 +151,6 @@ public:
                         int requestKind);
 
     // ---- Images (documentimages.cpp) ----
-    UINT32 GetImageDraftSize(int kind) { return store().GetImageDraftSize(kind); }
-    bool IsPrimaryImageFirst() { return store().IsPrimaryImageFirst(); }
-    int GetImageCount(int kind) { return store().GetImageCount(kind); }
-    CImageRecord GetImageRecord(const CString &imageId) { return store().GetImageRecord(imageId); }
-    CString GetImageKey(const CString &imageId) { return store().GetImageKey(imageId); }
-    CString FindImageByKey(const CString &key) { return store().FindImageByKey(key); }
-    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
-                         const ImageAdjustments &adjustments)
-    {
-        return store().StoreImageAt(kind, number, source, flags, adjustments);
-    }
-    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
-                        const ImageAdjustments &adjustments = ImageAdjustments())
-    {
-        return store().InsertImage(kind, position, source, flags, adjustments);
-    }
-    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
-                        const ImageAdjustments &adjustments)
-    {
-        return store().UpdateImage(kind, index, source, flags, adjustments);
-    }
-    void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
-    CString DuplicateImage(const CString &imageId, bool copyDetails)
-    {
-        return store().DuplicateImage(imageId, copyDetails);
-    }
-    IdList GetAllImages() { return store().GetAllImages(); }
-    IdList GetImages(int kind) { return store().GetImages(kind); }
-    IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
-    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode)
-    {
-        return store().GetCachedImagePicture(imageId, mode);
-    }
-    IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
-    int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
-    bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
-    IdList FindImageByFilename(const CString &fileName, int kind)
-    {
-        return store().FindImageByFilename(fileName, kind);
-    }
-    int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
-    ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
-    CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
-    void RenameImageViewSet(const CString &viewSetId, const CString &newName)
-    {
-        store().RenameImageViewSet(viewSetId, newName);
-    }
-    void DeleteImageViewSet(const CString &viewSetId) { store().DeleteImageViewSet(viewSetId); }
-    CImageCropScale GetImageCropScale(const CString &imageId, const CString &viewSetId = CString())
-    {
-        return store().GetImageCropScale(imageId, viewSetId);
-    }
-    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId)
-    {
-        return store().GetImageViewCrop(imageId, viewSetId);
-    }
-    ColourCorrection GetImageColourCorrection(const CString &imageId)
-    {
-        return store().GetImageColourCorrection(imageId);
-    }
-    ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
-    ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
-    int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
-    CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }
-    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId = CString())
-    {
-        store().SetImageCropScale(imageId, crop, viewSetId);
-    }
-    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
-    {
-        store().SetImageViewCrop(imageId, viewSetId, crop);
-    }
-    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps)
-    {
-        store().SetImageColourCorrection(imageId, steps);
-    }
-    void SetImageRotation(const CString &imageId, int change) { store().SetImageRotation(imageId, change); }
-    void SetImageMarks(const CString &imageId, const CImageMarks &marks) { store().SetImageMarks(imageId, marks); }
-    bool IsImageOff(const CString &imageId) { return store().IsImageOff(imageId); }
-    void SetImageOff(const CString &imageId, bool off) { store().SetImageOff(imageId, off); }
-    bool IsImageTagged(const CString &imageId) { return store().IsImageTagged(imageId); }
-    void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
-    bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
-    CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
-    CString GetImageFilePath(const CString &imageId) { return store().GetImageFilePath(imageId); }
-    ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
-    bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
-    bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
-    PoseSet GetImagePose(const CString &imageId) { return store().GetImagePose(imageId); }
-    void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
-    void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
-    void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
-    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode)
-    {
-        return store().GetImageMaskPicture(imageId, mode);
-    }
-    void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
-    void SetImageBackground(const CString &imageId, const CString &backgroundKey)
-    {
-        store().SetImageBackground(imageId, backgroundKey);
-    }
-    CString GetImageBackground(const CString &imageId) { return store().GetImageBackground(imageId); }
-    void AddImageRetouch(const CString &imageId) { store().AddImageRetouch(imageId); }
-    int GetImageRetouchCount(const CString &imageId) { return store().GetImageRetouchCount(imageId); }
-    CDetailsValues GetImageDetails(const CString &imageId) { return store().GetImageDetails(imageId); }
-    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId)
-    {
-        return store().GetImageDetailValue(imageId, fieldId);
-    }
-    CDetails GetImageOwnDetails(const CString &imageId) { return store().GetImageOwnDetails(imageId); }
-    CString GetImageFolder(const CString &imageId) { return store().GetImageFolder(imageId); }
-    CString GetImageForFolder(const CString &folderId) { return store().GetImageForFolder(folderId); }
-    bool IsImageForFolder(const CString &imageId) { return store().IsImageForFolder(imageId); }
     // False for an empty id without asking the store.
     bool ImageExists(const CString &imageId) { return !imageId.IsEmpty() && store().ImageExists(imageId); }
 
@@ -476,40 +291,9 @@ public:
     bool CanRunRegisteredCommand(UINT id);
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
-    IdList GetMatches() { return store().GetMatches(); }
-    void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
-    void MatchImageToFolder(int imageNumber, const CString &folderId)
-    {
-        store().MatchImageToFolder(imageNumber, folderId);
-    }
-    void MatchImageToItem(int imageNumber, const CString &subjectId)
-    {
-        store().MatchImageToItem(imageNumber, subjectId);
-    }
-    void MatchImageToFamily(int imageNumber, const CString &familyId)
-    {
-        store().MatchImageToFamily(imageNumber, familyId);
-    }
-    bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
-    bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
-    bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
-    bool IsMatchedToFamily(const CString &entry) { return store().IsMatchedToFamily(entry); }
-    bool IsMatchLocked(const CString &entry) { return store().IsMatchLocked(entry); }
-    bool IsMatchFlagged(const CString &entry) { return store().IsMatchFlagged(entry); }
-    int GetMatchImageNumber(const CString &entry) { return store().GetMatchImageNumber(entry); }
-    CString GetMatchFolder(const CString &entry) { return store().GetMatchFolder(entry); }
-    CString GetMatchItem(const CString &entry) { return store().GetMatchItem(entry); }
-    CString GetMatchFamily(const CString &entry) { return store().GetMatchFamily(entry); }
-    void SetMatchLocked(const CString &entry, bool locked) { store().SetMatchLocked(entry, locked); }
-    void SetMatchPrimary(const CString &entry, bool primary) { store().SetMatchPrimary(entry, primary); }
-    bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
-    CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
-    IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
     // Whether the subject has been photographed: one of its match entries has an image (an image id
     // or number); false for a subject without entries.
     bool IsItemPhotographed(const CString &subjectId);
-    IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
-    IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
 
     // ---- Match queries (documentmatches.cpp). Objects: 1 folder, 2 subject, 4 family, 6 image; a
     // matched target is answered as type 1, 2 or 4 with its id, 3 (miscellaneous text) or 0 (none)
@@ -550,77 +334,6 @@ public:
     CDetailsTags *GetItemDetailTags() { return &store().GetDetailFieldSet().itemTags; }
     CDetailsTags *GetFamilyDetailTags() { return &store().GetDetailFieldSet().familyTags; }
     CDetailsTags *GetImageDetailTags() { return &store().GetDetailFieldSet().imageTags; }
-    void SetFileDetailFields(const CDetailsFields &fields) { store().SetFileDetailFields(fields); }
-    void SetFolderDetailFields(const CDetailsFields &fields) { store().SetFolderDetailFields(fields); }
-    void SetItemDetailFields(const CDetailsFields &fields) { store().SetItemDetailFields(fields); }
-    void SetFamilyDetailFields(const CDetailsFields &fields) { store().SetFamilyDetailFields(fields); }
-    void SetImageDetailFields(const CDetailsFields &fields) { store().SetImageDetailFields(fields); }
-    void SetFolderDetailTags(const CDetailsTags &tags) { store().SetFolderDetailTags(tags); }
-    void SetItemDetailTags(const CDetailsTags &tags) { store().SetItemDetailTags(tags); }
-    void SetFamilyDetailTags(const CDetailsTags &tags) { store().SetFamilyDetailTags(tags); }
-    void SetImageDetailTags(const CDetailsTags &tags) { store().SetImageDetailTags(tags); }
-
-    // ---- Job details and tags ----
-    CDetailsValues GetJobDetails() { return store().GetJobDetails(); }
-    void SetJobDetails(const CDetailsValues &values) { store().SetJobDetails(values); }
-    TagSet GetJobTags() { return store().GetJobTags(); }
-    void SetJobTags(const TagSet &tags) { store().SetJobTags(tags); }
-
-    // ---- Folders (documentfolders.cpp) ----
-    // Folder ids are texts; the empty id is the root, parent of the top-level folders.
-    CString AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
-    {
-        return store().AddFolder(parentId, name, details);
-    }
-    void DeleteFolder(const CString &folderId) { store().DeleteFolder(folderId); }
-    // The store refuses a parent that is the folder itself or inside its subtree.
-    void SetFolderParent(const CString &folderId, const CString &newParentId)
-    {
-        store().SetFolderParent(folderId, newParentId);
-    }
-    // False when the candidate is the folder, inside the folder's subtree, or already its parent.
-    bool CanSetFolderParent(const CString &folderId, const CString &newParentId)
-    {
-        return store().CanSetFolderParent(folderId, newParentId);
-    }
-    IdList GetFolders() { return store().GetFolders(); }
-    bool FolderExists(const CString &folderId) { return store().FolderExists(folderId); }
-    IdList GetChildFolders(const CString &parentId) { return store().GetChildFolders(parentId); }
-    CString GetFolderParent(const CString &folderId) { return store().GetFolderParent(folderId); }
-    IdList GetTopLevelFolders() { return store().GetTopLevelFolders(); }
-    FolderRecord GetFolderRecord(const CString &folderId) { return store().GetFolderRecord(folderId); }
-    CString GetFolderKey(const CString &folderId) { return store().GetFolderKey(folderId); }
-    CString FindFolderByKey(const CString &key) { return store().FindFolderByKey(key); }
-    CString GetFolderName(const CString &folderId) { return store().GetFolderName(folderId); }
-    CDetailsValues GetFolderDetails(const CString &folderId) { return store().GetFolderDetails(folderId); }
-    Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId)
-    {
-        return store().GetFolderDetailValue(folderId, fieldId);
-    }
-    void SetFolderName(const CString &folderId, const CString &name) { store().SetFolderName(folderId, name); }
-    void AssignFolderKey(const CString &folderId, const CString &key) { store().AssignFolderKey(folderId, key); }
-    void SetFolderDetails(const CString &folderId, const CDetailsValues &details)
-    {
-        store().SetFolderDetails(folderId, details);
-    }
-    void SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetFolderDetailValue(folderId, fieldId, value);
-    }
-    TagSet GetFolderTags(const CString &folderId) { return store().GetFolderTags(folderId); }
-    void SetFolderTags(const CString &folderId, const TagSet &tags) { store().SetFolderTags(folderId, tags); }
-    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
-    {
-        store().SetFolderExcludeOnline(folderId, flags);
-    }
-    UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
-    CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
-    IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
-    PoseSet GetFolderImagePoses(const CString &folderId) { return store().GetFolderImagePoses(folderId); }
-    CString GetFolderPoseImage(const CString &folderId, const CString &pose)
-    {
-        return store().GetFolderPoseImage(folderId, pose);
-    }
 
     // ---- Folders: texts, sorting, details from text (documentfolders.cpp) ----
     // Templates are the folder tags' slots 1 (label), 2 (caption) and 3 (sort); a slot marked
@@ -651,104 +364,8 @@ public:
     void SetFolderDetailText(const CString &folderId, const CString &text);
 
     // ---- Subjects (documentsubjects.cpp) ----
-    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
-    {
-        return store().AddItem(homeFolderId, label, details);
-    }
-    void AddItemToFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().AddItemToFolder(subjectId, folderId);
-    }
-    // Whether the subject is a member of the folder.
-    bool GetItemFolders(const CString &subjectId, const CString &folderId)
-    {
-        return store().GetItemFolders(subjectId, folderId);
-    }
-    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().RemoveItemFromFolder(subjectId, folderId);
-    }
-    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().SetItemRelatedFolder(subjectId, folderId);
-    }
-    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship)
-    {
-        store().SetItemFolderRelationship(subjectId, folderId, relationship);
-    }
-    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
-    {
-        return store().HasItemFolderRelationship(subjectId, folderId);
-    }
-    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
-    {
-        return store().GetItemFolderRelationship(subjectId, folderId);
-    }
-    void RemoveItemRelationship(const CString &subjectId, const CString &folderId)
-    {
-        store().RemoveItemRelationship(subjectId, folderId);
-    }
-    void ClearItemRelationships(const CString &subjectId) { store().ClearItemRelationships(subjectId); }
-    void DeleteItem(const CString &subjectId) { store().DeleteItem(subjectId); }
-    IdList GetItems() { return store().GetItems(); }
-    IdList GetFolderItems(const CString &folderId) { return store().GetFolderItems(folderId); }
-    IdList GetHomeFolderItems(const CString &folderId) { return store().GetHomeFolderItems(folderId); }
-    IdList GetFolderRelationships(const CString &folderId) { return store().GetFolderRelationships(folderId); }
-    IdList GetItemsWithoutFolder() { return store().GetItemsWithoutFolder(); }
-    bool ItemExists(const CString &subjectId) { return store().ItemExists(subjectId); }
-    CString GetItemKey(const CString &subjectId) { return store().GetItemKey(subjectId); }
-    CString FindItemByKey(const CString &key) { return store().FindItemByKey(key); }
-    CString GetItemLabel(const CString &subjectId) { return store().GetItemLabel(subjectId); }
-    IdList FindItemByLabelInFolder(const CString &folderId, const CString &label)
-    {
-        return store().FindItemByLabelInFolder(folderId, label);
-    }
-    IdList FindItemByLabel(const CString &label) { return store().FindItemByLabel(label); }
-    CDetailsValues GetItemDetails(const CString &subjectId) { return store().GetItemDetails(subjectId); }
-    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId)
-    {
-        return store().GetItemDetailValue(subjectId, fieldId);
-    }
-    void AssignItemKey(const CString &subjectId, const CString &key) { store().AssignItemKey(subjectId, key); }
-    void SetItemLabel(const CString &subjectId, const CString &label) { store().SetItemLabel(subjectId, label); }
-    void SetItemDetails(const CString &subjectId, const CDetailsValues &details)
-    {
-        store().SetItemDetails(subjectId, details);
-    }
-    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetItemDetailValue(subjectId, fieldId, value);
-    }
-    CString GetItemFirstName(const CString &subjectId) { return store().GetItemFirstName(subjectId); }
-    CString GetItemLastName(const CString &subjectId) { return store().GetItemLastName(subjectId); }
-    CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
-    CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
     // The stamp of the subjects' records, read by the store kind's ItemsStampReader.
     std::optional<quint64> GetItemsStamp();
-    IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
-    void SetItemHomeFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().SetItemHomeFolder(subjectId, folderId);
-    }
-    CString GetItemHomeFolder(const CString &subjectId) { return store().GetItemHomeFolder(subjectId); }
-    bool HasItemHomeFolder(const CString &subjectId) { return store().HasItemHomeFolder(subjectId); }
-    bool ItemHasImages(const CString &subjectId) { return store().ItemHasImages(subjectId); }
-    CString GetItemImage(const CString &subjectId) { return store().GetItemImage(subjectId); }
-    IdList GetItemImages(const CString &subjectId) { return store().GetItemImages(subjectId); }
-    // The subjects whose id-field value equals the text.
-    IdList GetItemJob(const CString &idText) { return store().GetItemJob(idText); }
-    PoseSet GetItemPoses(const CString &subjectId) { return store().GetItemPoses(subjectId); }
-    CString GetItemImageForPose(const CString &subjectId, const CString &pose)
-    {
-        return store().GetItemImageForPose(subjectId, pose);
-    }
-    HeightIndicators GetHeightIndicators() { return store().GetHeightIndicators(); }
-    // False when the subject level has no height field.
-    bool SetItemHeight(const CString &subjectId, const CString &heightText)
-    {
-        return store().SetItemHeight(subjectId, heightText);
-    }
-    CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
 
     // ---- Subjects: texts, sorting, initials, details from text (documentsubjects.cpp) ----
     // Templates are the subject tags' slots 1 (label), 2 (caption) and 3 (sort), as for folders.
@@ -793,104 +410,17 @@ public:
     std::map<CString, CString> MakeUniqueInitials(const CIdSet &subjectIds);
 
     // ---- Families and family sets (documentfamilies.cpp) ----
-    CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
-                      const CDetailsValues &details)
-    {
-        return store().AddFamily(setId, homeFolderId, name, details);
-    }
-    void AddFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        store().AddFamilyMember(familyId, subjectId);
-    }
-    void AddFamilyToFolder(const CString &familyId, const CString &folderId)
-    {
-        store().AddFamilyToFolder(familyId, folderId);
-    }
-    CString AddFamilySet(const CString &name) { return store().AddFamilySet(name); }
-    bool FamilyHasHomeFolder(const CString &familyId) { return store().FamilyHasHomeFolder(familyId); }
-    IdList GetFamilies() { return store().GetFamilies(); }
-    IdList GetFamiliesInSet(const CString &setId) { return store().GetFamiliesInSet(setId); }
-    IdList FindFamilyByLabelInFolder(const CString &folderId, const CString &label)
-    {
-        return store().FindFamilyByLabelInFolder(folderId, label);
-    }
-    IdList FindFamilyByLabel(const CString &label) { return store().FindFamilyByLabel(label); }
-    CString GetFamilyHomeFolder(const CString &familyId) { return store().GetFamilyHomeFolder(familyId); }
-    CString GetFamilyImage(const CString &familyId) { return store().GetFamilyImage(familyId); }
-    IdList GetFamilyImages(const CString &familyId) { return store().GetFamilyImages(familyId); }
-    CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        return store().GetFamilyMember(familyId, subjectId);
-    }
-    IdList GetFamilyMembers(const CString &familyId) { return store().GetFamilyMembers(familyId); }
     // The member's sort order within the family, as the decimal text it is kept as.
     CString GetFamilyMemberOrder(const CString &familyId, const CString &subjectId)
     {
         return GetFamilyMember(familyId, subjectId).sortOrder;
     }
-    CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
-    CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
-    CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }
-    PoseSet GetFamilyImagePoses(const CString &familyId) { return store().GetFamilyImagePoses(familyId); }
-    CString GetFamilyPoseImage(const CString &familyId, const CString &pose)
-    {
-        return store().GetFamilyPoseImage(familyId, pose);
-    }
-    CString GetFamilySetName(const CString &setId) { return store().GetFamilySetName(setId); }
-    IdList GetFamilySets() { return store().GetFamilySets(); }
-    TagSet GetFamilyTags(const CString &familyId) { return store().GetFamilyTags(familyId); }
-    Variant GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
-    {
-        return store().GetFamilyDetailValue(familyId, fieldId);
-    }
-    CDetailsValues GetFamilyDetails(const CString &familyId) { return store().GetFamilyDetails(familyId); }
-    CString FindFamilyByKey(const CString &key) { return store().FindFamilyByKey(key); }
-    IdList GetFolderFamilies(const CString &folderId) { return store().GetFolderFamilies(folderId); }
-    CString GetItemFamilyWithoutSet(const CString &subjectId) { return store().GetItemFamilyWithoutSet(subjectId); }
     // The id of the first family the subject belongs to (the first of the store's GetItemFamilies);
     // empty when it belongs to none.
     CString GetItemFamily(const CString &subjectId)
     {
         const IdList families = store().GetItemFamilies(subjectId);
         return families.isEmpty() ? CString() : families.first();
-    }
-    IdList GetFamiliesWithoutFolder() { return store().GetFamiliesWithoutFolder(); }
-    CString GetFamilySet(const CString &familyId) { return store().GetFamilySet(familyId); }
-    bool IsFamilyInFolder(const CString &familyId, const CString &folderId)
-    {
-        return store().IsFamilyInFolder(familyId, folderId);
-    }
-    bool FamilyExists(const CString &familyId) { return store().FamilyExists(familyId); }
-    void DeleteFamily(const CString &familyId) { store().DeleteFamily(familyId); }
-    void RemoveFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        store().RemoveFamilyMember(familyId, subjectId);
-    }
-    void RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
-    {
-        store().RemoveFamilyFromFolder(familyId, folderId);
-    }
-    void DeleteFamilySet(const CString &setId) { store().DeleteFamilySet(setId); }
-    void SetFamilyHomeFolder(const CString &familyId, const CString &folderId)
-    {
-        store().SetFamilyHomeFolder(familyId, folderId);
-    }
-    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info)
-    {
-        store().SetFamilyMemberOrder(familyId, subjectId, info);
-    }
-    void AssignFamilyKey(const CString &familyId, const CString &key) { store().AssignFamilyKey(familyId, key); }
-    void SetFamilyLabel(const CString &familyId, const CString &label) { store().SetFamilyLabel(familyId, label); }
-    void SetFamilyName(const CString &familyId, const CString &name) { store().SetFamilyName(familyId, name); }
-    void RenameFamilySet(const CString &setId, const CString &name) { store().RenameFamilySet(setId, name); }
-    void SetFamilyTags(const CString &familyId, const TagSet &tags) { store().SetFamilyTags(familyId, tags); }
-    void SetFamilyDetailValue(const CString &familyId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetFamilyDetailValue(familyId, fieldId, value);
-    }
-    void SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
-    {
-        store().SetFamilyDetails(familyId, details);
     }
 
     // ---- Families: creation, texts, sorting, details from text (documentfamilies.cpp) ----
@@ -936,58 +466,17 @@ public:
     // theirs).
     void PopulateItemDetailField(const IdList &subjectIds, const PopulateSettings &settings = GetPopulateSettings());
 
-    // ---- Graphics ----
-    IdList GetGraphics() { return store().GetGraphics(); }
-    CString GetGraphicFilePath(const CString &key) { return store().GetGraphicFilePath(key); }
-    // The graphic of a key (or file name); `full` also loads its pictures.
-    CGraphicFile GetGraphic(const CString &keyOrFileName, bool full = true)
-    {
-        return store().GetGraphic(keyOrFileName, full);
-    }
-    // Adds the graphic, noting the file it came from; answers its key.
-    CString AddGraphic(const CGraphicValue &value, const CString &sourceFile = CString())
-    {
-        return store().AddGraphic(value, sourceFile);
-    }
-    void RemoveGraphic(const CString &key) { store().RemoveGraphic(key); }
-    CString GetGraphicFileName(const CString &key) { return store().GetGraphicFileName(key); }
-
     // ---- Backgrounds ----
-    CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
-                                    const QByteArray &fileBytes)
-    {
-        return store().AddBackgroundWithSource(key, code, sourcePath, fileBytes);
-    }
     // Holds its own reference to the picture while the store adds it.
     CString AddBackground(IBitmap *picture, const CString &code, const CString &key = CString())
     {
         const IBitmapPtr held(picture);
         return store().AddBackground(held.get(), code, key);
     }
-    IBitmapPtr GetBackgroundImage(const CString &backgroundId, int kind)
-    {
-        return store().GetBackgroundImage(backgroundId, kind);
-    }
     // The background's full picture. When its file cannot be read (0x80040202, 0x80040203) the
     // callback is asked with "Cannot access background image file <code>" (the background's code):
     // true tries again, false answers null. Other failures pass on.
     IBitmapPtr GetBackgroundPicture(const CString &backgroundId, OnError &retry);
-    CString GetBackgroundCode(const CString &backgroundId) { return store().GetBackgroundCode(backgroundId); }
-    CString GetBackgroundKey(const CString &backgroundId) { return store().GetBackgroundKey(backgroundId); }
-    CString FindBackgroundByKey(const CString &key) { return store().FindBackgroundByKey(key); }
-    std::map<CString, CString> GetBackgrounds() { return store().GetBackgrounds(); }
-
-    // ---- Job settings ----
-    void SetTemplateFolder(const CString &folder) { store().SetTemplateFolder(folder); }
-    CString GetTemplateFolder() { return store().GetTemplateFolder(); }
-
-    // ---- Aspect-ratio guides ----
-    const CAspectRatios &GetAspectRatios(int imageType) { return store().GetAspectRatios(imageType); }
-    void SetAspectRatios(int imageType, const CAspectRatios &ratios) { store().SetAspectRatios(imageType, ratios); }
-    void EditAspectRatios(QWidget *parent) { store().EditAspectRatios(parent); }
-
-    // ---- Designs ----
-    CDesigns *GetDesigns() { return store().GetDesigns(); }
 
     // ---- Subject heights (documentruntime.cpp) ----
     // The height in centimetres a height text gives: 0 for an empty text. One character, while both
@@ -998,72 +487,8 @@ public:
     int GetHeightFromText(const CString &text);
 
     // ---- Orders, pre-orders and retouch (documentorders.cpp) ----
-    // Objects are subjects (2), families (4) and folders (1); the empty set key is the job's own
-    // pre-order set, "*" every set; the empty customer key the default customer.
-    IdList GetPreOrderSets() { return store().GetPreOrderSets(); }
-    CString AddPreOrderSet(const CString &name) { return store().AddPreOrderSet(name); }
-    void DeletePreOrderSet(const CString &setKey) { store().DeletePreOrderSet(setKey); }
-    void RenamePreOrderSet(const CString &setKey, const CString &name) { store().RenamePreOrderSet(setKey, name); }
-    // Moves the pre-orders of the source set into the target set.
-    void MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
-    {
-        store().MovePreOrdersToSet(targetSetKey, sourceSetKey);
-    }
-    CString GetPreOrderSetName(const CString &setKey) { return store().GetPreOrderSetName(setKey); }
-    void DeletePreOrders(const CObjectID &object, const CString &setKey) { store().DeletePreOrders(object, setKey); }
-    IdList FindPreOrderOrders() { return store().FindPreOrderOrders(); }
-    PreOrderOwners GetPreOrderOwners(const CObjectID &object) { return store().GetPreOrderOwners(object); }
     // The keys of the sets in which the object has pre-orders, each once, in key order.
     IdList GetPreOrderSets(const CObjectID &object);
-    CPreOrders GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
-    {
-        return store().GetPreOrders(object, customerKey, setKey);
-    }
-    CString AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
-                        const CString &setKey)
-    {
-        return store().AddPreOrder(object, entries, customerKey, setKey);
-    }
-    // Replaces the object's pre-orders of that customer and set by one of the entries.
-    CString SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
-                        const CString &setKey)
-    {
-        return store().SetPreOrder(object, entries, customerKey, setKey);
-    }
-    bool HasPreOrders(const CObjectID &object, const CString &setKey) { return store().HasPreOrders(object, setKey); }
-    COleCurrency GetPreOrderPrice(const CObjectID &object, const CString &setKey)
-    {
-        return store().GetPreOrderPrice(object, setKey);
-    }
-    IdList GetOrderKeys() { return store().GetOrderKeys(); }
-    COrder GetOrder(const CString &orderKey) { return store().GetOrder(orderKey); }
-    void ImportOrder(const COrder &order) { store().ImportOrder(order); }
-    void DeleteOrder(const CString &orderKey) { store().DeleteOrder(orderKey); }
-    CString GetOrderKey(const CString &orderId) { return store().GetOrderKey(orderId); }
-    CString GetOrderItemKey(const CString &orderItemId) { return store().GetOrderItemKey(orderItemId); }
-    CString FindOrderByKey(const CString &orderKey) { return store().FindOrderByKey(orderKey); }
-    CString FindOrderItemByKey(const CString &orderItemKey) { return store().FindOrderItemByKey(orderItemKey); }
-    COrderItem GetOrderItemOrderKey(const CString &orderItemKey) { return store().GetOrderItemOrderKey(orderItemKey); }
-    void SetOrderItemText(const CString &orderItemKey, const CString &name, const CString &value,
-                          const CString &orderKey = CString())
-    {
-        store().SetOrderItemText(orderItemKey, name, value, orderKey);
-    }
-    void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
-    {
-        store().IdentifyOrderItem(orderItemKey, status, object);
-    }
-    // The store's candidates for the identification, which the caller keeps; the caller owns the
-    // iterator. Null when the store searches no candidates of that kind.
-    std::unique_ptr<COrderItemIdentifyIterator> FindIdentifyCandidates(const COrderItemIdentifiyObject &identification)
-    {
-        return store().FindIdentifyCandidates(identification);
-    }
-    CString GetObjectOrdersDescription(const CObjectID &object, const CString &setKey)
-    {
-        return store().GetObjectOrdersDescription(object, setKey);
-    }
-    CString GetOrderDescription(const CString &orderKey) { return store().GetOrderDescription(orderKey); }
     // The ordered composites (component kind 2) and traditional groups (kind 3) of the object.
     std::map<CString, std::map<CString, int>> GetCompositeOrderComponents(const CObjectID &object)
     {
@@ -1073,28 +498,6 @@ public:
     {
         return store().GetOrderItemComponents(object, 3);
     }
-    CString GetPackageCode(const CString &packageKey) { return store().GetPackageCode(packageKey); }
-    CString GetPackageName(const CString &packageKey) { return store().GetPackageName(packageKey); }
-    CString GetPackageTitle(const CString &packageKey) { return store().GetPackageTitle(packageKey); }
-    int GetPackageSequence(const CString &packageKey) { return store().GetPackageSequence(packageKey); }
-    COleCurrency GetPackageSellPrice(const CString &packageKey, int quantity)
-    {
-        return store().GetPackageSellPrice(packageKey, quantity);
-    }
-    RetouchList GetRetouchList(int statusFlags) { return store().GetRetouchList(statusFlags); }
-    CString LockRetouch(const CString &retouchKey, const CString &lockedBy, bool force)
-    {
-        return store().LockRetouch(retouchKey, lockedBy, force);
-    }
-    bool ReleaseRetouch(const CString &retouchKey, const CString &lockCode, bool completed)
-    {
-        return store().ReleaseRetouch(retouchKey, lockCode, completed);
-    }
-    void SetRetouchPending(const CObjectID &object, bool pending, int status = 0)
-    {
-        store().SetRetouchPending(object, pending, status);
-    }
-    bool IsRetouchPending(const CObjectID &object) { return store().IsRetouchPending(object); }
 
     // The object's orders within the set filter (empty: the default set, "*": every set) as the
     // template fields show them. A job's orders are its pre-orders: the summary and codes are
@@ -1172,20 +575,6 @@ public:
     static int ShowOrderError(const CString &context, std::exception_ptr error, UINT style);
 
     // ---- Print queues and packs (documentqueues.cpp) ----
-    IdList GetQueueKeys() { return store().GetQueueKeys(); }
-    // The key of the queue the user works in.
-    CString GetSelectedQueue() { return store().GetSelectedQueue(); }
-    IdList FindQueuePages(const CString &queueKey) { return store().FindQueuePages(queueKey); }
-    CQueueEntry GetQueueEntry(const CString &pageKey) { return store().GetQueueEntry(pageKey); }
-    PageObjects GetQueuePageObjects(const CString &pageKey) { return store().GetQueuePageObjects(pageKey); }
-    CSheetDesigns GetQueuePageSheetDesigns(const CString &pageKey) { return store().GetQueuePageSheetDesigns(pageKey); }
-    bool IsQueuePageHeld(const CString &pageKey) { return store().IsQueuePageHeld(pageKey); }
-    bool IsQueuePagePrinted(const CString &pageKey) { return store().IsQueuePagePrinted(pageKey); }
-    CPacks &GetPacks() { return store().GetPacks(); }
-    // Whether the job's packs have a pack layout, or a pack plate, of that key (the empty plate key
-    // counts as present).
-    bool HasPackLayout(const CString &packKey) { return store().HasPackLayout(packKey); }
-    bool HasPackPlate(const CString &plateKey) { return store().HasPackPlate(plateKey); }
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
@@ -1217,47 +606,6 @@ public:
     void _CopyColorProfiles(CTheDocument &source);
 
     // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
-    IdList GetGroupPages() { return store().GetGroupPages(); }
-    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
-                            const CGroupCopies &copies, const CGroupImages &images)
-    {
-        return store().CreateGroupPage(folderId, description, versions, copies, images);
-    }
-    void DeleteGroupPage(const CString &pageId) { store().DeleteGroupPage(pageId); }
-    bool FolderHasGroupPage(const CString &folderId) { return store().FolderHasGroupPage(folderId); }
-    CString GetGroupPageFolder(const CString &pageId) { return store().GetGroupPageFolder(pageId); }
-    CString GetFolderGroupPage(const CString &folderId) { return store().GetFolderGroupPage(folderId); }
-    CString FindGroupPageByKey(const CString &key) { return store().FindGroupPageByKey(key); }
-    DescriptionPair GetGroupPageDescription(const CString &pageId) { return store().GetGroupPageDescription(pageId); }
-    void SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
-    {
-        store().SetGroupPageDescription(pageId, description);
-    }
-    CGroupImages GetGroupPageImages(const CString &pageId) { return store().GetGroupPageImages(pageId); }
-    void SetGroupPageImage(const CString &pageId, const CGroupImages &images)
-    {
-        store().SetGroupPageImage(pageId, images);
-    }
-    CGroupNames GetGroupPageNames(const CString &pageId) { return store().GetGroupPageNames(pageId); }
-    void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) { store().SetGroupPageRow(pageId, rows); }
-    CGroupCopies GetGroupPageCopies(const CString &pageId) { return store().GetGroupPageCopies(pageId); }
-    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
-    {
-        store().SetGroupPageCopies(pageId, copies);
-    }
-    CGroupVersions GetGroupPageVersion(const CString &pageId) { return store().GetGroupPageVersion(pageId); }
-    void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
-    {
-        store().SetGroupPageVersion(pageId, versions);
-    }
-    IdList GetImageGroupPages(const CString &imageId) { return store().GetImageGroupPages(imageId); }
-    CString GetGroupPageName(const CString &pageId) { return store().GetGroupPageName(pageId); }
-    // The names of the page's folder and its parents, the top folder first, separated by ", ".
-    CString GetGroupPageFolderPath(const CString &pageId) { return store().GetGroupPageFolderPath(pageId); }
-    IdList FindSubjectGroupPages(const CString &subjectId, const CString &subType)
-    {
-        return store().FindSubjectGroupPages(subjectId, subType);
-    }
 
     // Who receives copies of a group page: copies per subject and per product or version text (empty
     // for a plain copy), and copies that belong to no subject.
@@ -1276,37 +624,12 @@ public:
     // the same prefix and suffix, and the same name (typed-in) or subject (subject place).
     static bool GroupRowsEqual(const CGroupNames &a, const CGroupNames &b);
 
-    IdList GetCompositePages() { return store().GetCompositePages(); }
-    CString FindCompositePageByKey(const CString &key) { return store().FindCompositePageByKey(key); }
-    CString GetCompositePageKey(const CString &pageId) { return store().GetCompositePageKey(pageId); }
-    DescriptionPair GetCompositePageDescription(const CString &pageId)
-    {
-        return store().GetCompositePageDescription(pageId);
-    }
-    CItemsSet GetCompositeObjects(const CString &pageId) { return store().GetCompositeObjects(pageId); }
-    CCompositeVersions GetCompositePage(const CString &pageId) { return store().GetCompositePage(pageId); }
-    CompositeMembers GetCompositeSubjects(const CString &pageId) { return store().GetCompositeSubjects(pageId); }
-    IdList FindSubjectCompositePages(const CString &subjectId, const CString &subType)
-    {
-        return store().FindSubjectCompositePages(subjectId, subType);
-    }
-    CString GetCompositeArrangement(const CString &arrangementKey)
-    {
-        return store().GetCompositeArrangement(arrangementKey);
-    }
-    void AddCompositeArrangement(const CString &arrangementKey, const CString &arrangementText)
-    {
-        store().AddCompositeArrangement(arrangementKey, arrangementText);
-    }
     // Holds its own reference to each design while the store applies the tweaks.
     void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign)
     {
         const ComPtr<IImageItems> heldStatic(staticDesign), heldRotated(rotatedDesign);
         store().ApplyCompositeTweaks(key, heldStatic.get(), heldRotated.get());
     }
-
-    IdList GetItemSheets() { return store().GetItemSheets(); }
-    CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
 
     // The copies of a merge or import. A folder, subject or image id that the run did not translate
     // is left out of what a copied page names; an empty id (every folder, every subject) stays.
@@ -1328,19 +651,6 @@ public:
     void CopySheetsFrom(CTheDocument &source, MergeData &data);
 
     // ---- Customers (documentcustomers.cpp) ----
-    bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
-    CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }
-    IdList FindCustomerByUsername(const CString &userName) { return store().FindCustomerByUsername(userName); }
-    IdList FindCustomers(const CString &searchText) { return store().FindCustomers(searchText); }
-    CString AddCustomer(const CCustomer &record, bool ofThisJob = true)
-    {
-        return store().AddCustomer(record, ofThisJob);
-    }
-    CCustomer GetCustomer(const CString &customerId) { return store().GetCustomer(customerId); }
-    void UpdateCustomer(const CString &customerId, const CCustomer &record)
-    {
-        store().UpdateCustomer(customerId, record);
-    }
     // Copies every customer of the source (in its GetCustomers order) with CopyCustomer.
     void CopyCustomersFrom(CTheDocument &source, MergeData &data);
     // Copies one source customer and answers its id here. A customer of the same key takes the
@@ -1407,14 +717,6 @@ public:
     }
 
     // ---- Merge of pre-orders, orders and print queues (documentmergeorders.cpp) ----
-    // The source is another open document; every write goes to this one. The stores' failures pass
-    // on and what was copied before stays.
-    CString AddQueue(const CString &description, const CString &packSetKey)
-    {
-        return store().AddQueue(description, packSetKey);
-    }
-    CString GetQueueName(const CString &queueKey) { return store().GetQueueName(queueKey); }
-    CString AddQueueEntry(const CQueueEntry &entry) { return store().AddQueueEntry(entry); }
     // Fills `preOrderSets` before any object is copied. A merge (matchExisting 1) maps the source's
     // default set (the empty key) only with pre-order set mode 3 (to a new set named by the merge
     // options' set name) or with the named set in use (this job's first set of that name without
@@ -1585,6 +887,14 @@ private:
     int m_implKind = 0;
     QSharedPointer<CTheDocumentImpl> m_impl;
     ChromaKeyHistory m_chromaKeyHistory;
+
+public:
+    // The storage operations' forwarders (documentforwarders.cpp). Last in the class, where the
+    // directives leave the formatting of no member behind.
+#define STORAGE_OP(result, name, params, args) result name params;
+#define STORAGE_OP_OWN(result, name, params, args)
+#define STORAGE_OP_SHARED_OWN(result, name, params, args)
+#include "document/storageoperations.def"
 };
 
 // Freezes the document's store for its lifetime.
