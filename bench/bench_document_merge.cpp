@@ -74,15 +74,15 @@ struct SourceJob {
         IdList folders, items;
         for (int f = 0; f < folderCount; ++f) {
             const CString parent = f % 3 == 2 ? folders[f - 1] : CString();
-            folders.append(d->AddFolder(parent, Text("Class ", f), One(grade, Text("G", f % 12))));
+            folders.append(d.AddFolder(parent, Text("Class ", f), One(grade, Text("G", f % 12))));
         }
         for (int i = 0; i < subjects; ++i)
-            items.append(d->AddItem(folders[i % folders.size()], Text("Subject ", i), One(room, Text("R", i % 40))));
+            items.append(d.AddItem(folders[i % folders.size()], Text("Subject ", i), One(room, Text("R", i % 40))));
         for (int f = 0; f < familyCount; ++f) {
             const CString family =
-                d->AddFamily(CString(), folders[f % folders.size()], Text("Family ", f), One(town, Text("T", f % 30)));
+                d.AddFamily(CString(), folders[f % folders.size()], Text("Family ", f), One(town, Text("T", f % 30)));
             for (int m = 0; m < 3; ++m)
-                d->AddFamilyMember(family, items[(f * 3 + m) % items.size()]);
+                d.AddFamilyMember(family, items[(f * 3 + m) % items.size()]);
         }
         made = made && d.SaveJob();
     }
@@ -110,7 +110,7 @@ void BM_MergeIntoACopyOfItself(benchmark::State &state)
         state.SkipWithError("the jobs could not be made");
         return;
     }
-    const int before = target->GetItems().size() + target->GetFolders().size() + target->GetFamilies().size();
+    const int before = target.GetItems().size() + target.GetFolders().size() + target.GetFamilies().size();
     EventCount events;
     target.Attach(&events);
     double seconds = 0;
@@ -122,7 +122,7 @@ void BM_MergeIntoACopyOfItself(benchmark::State &state)
         ++runs;
     }
     target.Detach(&events);
-    if (target->GetItems().size() + target->GetFolders().size() + target->GetFamilies().size() != before)
+    if (target.GetItems().size() + target.GetFolders().size() + target.GetFamilies().size() != before)
         state.SkipWithError("the merge created objects");
     Report(state, job, seconds, events.count, runs);
 }
@@ -151,7 +151,7 @@ void BM_CopyIntoAnEmptyJob(benchmark::State &state)
         ++runs;
         state.PauseTiming();
         target.Detach(&events);
-        if (!created || target->GetItems().size() != job.document->GetImplementation()->GetItems().size())
+        if (!created || target.GetItems().size() != job.document->GetImplementation()->GetItems().size())
             state.SkipWithError("the copy is incomplete");
         target.CloseJob();
         state.ResumeTiming();

@@ -74,8 +74,6 @@ public:
     bool SetImplementationKind(int kind);
     // The current store; null without one. A copy keeps the store alive.
     QSharedPointer<CTheDocumentImpl> GetImplementation() const { return m_impl; }
-    // The current store; CMyException E_POINTER without one.
-    CTheDocumentImpl *operator->() const { return &store(); }
 
     // Raises a job event to the subscribers.
     void RaiseEvent(Event &&event) { Broadcast(event); }
@@ -902,9 +900,9 @@ class CDocumentFreeze {
 public:
     explicit CDocumentFreeze(CTheDocument &document, int reason = 0) : m_document(document), m_reason(reason)
     {
-        m_document->Freeze(m_reason);
+        m_document.Freeze(m_reason);
     }
-    ~CDocumentFreeze() { m_document->Unfreeze(m_reason); }
+    ~CDocumentFreeze() { m_document.Unfreeze(m_reason); }
     CDocumentFreeze(const CDocumentFreeze &) = delete;
     CDocumentFreeze &operator=(const CDocumentFreeze &) = delete;
 

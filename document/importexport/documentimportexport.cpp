@@ -216,12 +216,12 @@ bool CTheDocument::ExportToJobFile(const CString &path, bool includeImages, bool
             return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        second->DeleteJob();
+        second.DeleteJob();
         if (isAbandoned(error))
             return false;
         throw;
     }
-    second->DeleteJob();
+    second.DeleteJob();
     return false;
 }
 
@@ -250,7 +250,7 @@ bool CTheDocument::ImportJobFile(const CString &path)
                              options.importAspectRatios);
     };
     const auto newJob = [&](bool newKeys) {
-        second->CloseJob();
+        second.CloseJob();
         if (IsOpen())
             CloseJob();
         return SetImplementationKind(kSqlStoreKind) && NewJobFromJobFile(path, newKeys);
@@ -411,7 +411,7 @@ bool CTheDocument::BackupHoldsJob(const CString &path)
     if (!backup.OpenJob(path, kSourceOpenFlags))
         return false;
     const auto counts = [](CTheDocument &job) {
-        return std::make_tuple(job->GetItems().size(), job->GetAllImages().size(), job.GetOrderKeys().size());
+        return std::make_tuple(job.GetItems().size(), job.GetAllImages().size(), job.GetOrderKeys().size());
     };
     return counts(backup) == counts(*this);
 }

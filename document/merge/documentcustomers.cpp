@@ -14,7 +14,7 @@ constexpr CString CCustomer::*kCopiedFields[] = {
 
 void CTheDocument::CopyCustomersFrom(CTheDocument &source, MergeData &data)
 {
-    for (const CString &id : source->GetCustomers())
+    for (const CString &id : source.GetCustomers())
         CopyCustomer(source, id, data);
 }
 

@@ -94,8 +94,8 @@ void copyBackground(CTheDocument &target, CTheDocument &source, const CString &i
         }
     }
     if (!key.IsEmpty()) {
-        target->SetImageBackground(copy, key);
-        target->SetImageBackgroundOn(copy, true);
+        target.SetImageBackground(copy, key);
+        target.SetImageBackgroundOn(copy, true);
     }
 }
 

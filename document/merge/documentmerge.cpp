@@ -140,7 +140,7 @@ void CTheDocument::CopyAspectRatiosFrom(CTheDocument &source)
 
 CString CTheDocument::CopyGraphicFrom(CTheDocument &source, const CString &key)
 {
-    const CGraphicFile graphic = source->GetGraphic(key, true);
+    const CGraphicFile graphic = source.GetGraphic(key, true);
     if (graphic.value.GetKind() == CGraphicValue::None)
         return CString();
     return store().AddGraphic(graphic.value, graphic.name);

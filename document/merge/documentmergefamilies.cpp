@@ -16,9 +16,9 @@ IdSet ToSet(const IdList &ids)
 
 void CTheDocument::CopyFamilySetsFrom(CTheDocument &source, MergeData &data)
 {
-    const IdList sourceSets = source->GetFamilySets();
+    const IdList sourceSets = source.GetFamilySets();
     for (const CString &id : sourceSets)
-        if (const CString name = source->GetFamilySetName(id); !name.IsEmpty())
+        if (const CString name = source.GetFamilySetName(id); !name.IsEmpty())
             data.familySetText[id] = name;
     for (const CString &id : store().GetFamilySets())
         if (const CString name = store().GetFamilySetName(id); !name.IsEmpty())
@@ -30,7 +30,7 @@ void CTheDocument::CopyFamilySetsFrom(CTheDocument &source, MergeData &data)
 CString CTheDocument::CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data)
 {
     CTheDocumentImpl &to = store();
-    CFamilySet record = source->GetFamilySetRecord(setId);
+    CFamilySet record = source.GetFamilySetRecord(setId);
     CString target;
     if (!data.renewsKeys() && !record.key.IsEmpty())
         target = to.FindFamilySetByKey(record.key);
@@ -57,7 +57,7 @@ void CTheDocument::CopyFamiliesFrom(CTheDocument &source, MergeData &data)
 
 void CTheDocument::CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data)
 {
-    for (const CString &id : source->GetFamiliesInSet(setId))
+    for (const CString &id : source.GetFamiliesInSet(setId))
         CopyFamily(source, id, data);
 }
 

@@ -9,15 +9,15 @@ namespace {
 // The text a folder is matched by: its id field's text, else its name.
 CString FolderMatchText(CTheDocument &document, const CString &folderId)
 {
-    const CString idText = GetIdText(*document.GetFolderDetailFields(), document->GetFolderDetails(folderId));
-    return idText.IsEmpty() ? document->GetFolderName(folderId) : idText;
+    const CString idText = GetIdText(*document.GetFolderDetailFields(), document.GetFolderDetails(folderId));
+    return idText.IsEmpty() ? document.GetFolderName(folderId) : idText;
 }
 
 } // namespace
 
 void CTheDocument::CopyFoldersFrom(CTheDocument &source, MergeData &data)
 {
-    const IdList sourceFolders = source->GetFolders();
+    const IdList sourceFolders = source.GetFolders();
     for (const CString &id : sourceFolders)
         if (const CString text = FolderMatchText(source, id); !text.IsEmpty())
             data.folderText[id] = text;

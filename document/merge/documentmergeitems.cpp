@@ -6,7 +6,7 @@
 
 void CTheDocument::CopyItemsFrom(CTheDocument &source, MergeData &data)
 {
-    for (const CString &id : source->GetItems())
+    for (const CString &id : source.GetItems())
         CopyItem(source, id, data);
 }
 

@@ -71,7 +71,7 @@ protected:
     static void fill(CTheDocument &doc, const CString &home, bool offer = true)
     {
         for (int i = 0; i < 2; ++i)
-            doc->InsertImage(-2, -1, ImageSource(gqvtest::MakePicture(40, 30).get()));
+            doc.InsertImage(-2, -1, ImageSource(gqvtest::MakePicture(40, 30).get()));
         const CObjectID s = subject(doc, home, "Ann");
         preOrder(doc, s, "A");
         preOrder(doc, CObjectID(1, home), "F");
@@ -104,8 +104,8 @@ protected:
     // The folder named `name` of a job.
     static CString folderNamed(CTheDocument &doc, const char *name)
     {
-        for (const CString &id : doc->GetFolders())
-            if (doc->GetFolderName(id) == CString(name))
+        for (const CString &id : doc.GetFolders())
+            if (doc.GetFolderName(id) == CString(name))
                 return id;
         return CString();
     }
@@ -128,15 +128,15 @@ TEST_F(ImportExport, ExportUnderEveryIncludeCombination)
 
         const auto exported = reopened(file);
         EXPECT_EQ(u8(exported->GetJobKey()), u8(document->GetJobKey()));
-        EXPECT_EQ((*exported)->GetItems().size(), 1);
-        EXPECT_EQ((*exported)->GetImageCount(-2), images ? 2 : 0);
+        EXPECT_EQ(exported->GetItems().size(), 1);
+        EXPECT_EQ(exported->GetImageCount(-2), images ? 2 : 0);
         EXPECT_EQ(exported->GetOrderKeys().size(), orders ? 1 : 0);
         EXPECT_EQ(exported->GetOffer().Present, offer);
         const CString folder = folderNamed(*exported, "Home");
         ASSERT_FALSE(folder.IsEmpty());
         // Pre-orders come with the orders, the folder's too.
         EXPECT_EQ(packages(*exported, CObjectID(1, folder)), orders ? "F" : "");
-        EXPECT_EQ(packages(*exported, CObjectID(2, (*exported)->GetItems().first())), orders ? "A" : "");
+        EXPECT_EQ(packages(*exported, CObjectID(2, exported->GetItems().first())), orders ? "A" : "");
     }
 }
 
@@ -162,8 +162,8 @@ TEST_F(ImportExport, AFolderWithPreOrdersSurvivesAMerge)
 
     // Both folders are named "Home": the source's became the target's.
     EXPECT_EQ(packages(*document, CObjectID(1, targetHome)), "F");
-    ASSERT_EQ((*document)->GetItems().size(), 1);
-    EXPECT_EQ(packages(*document, CObjectID(2, (*document)->GetItems().first())), "A");
+    ASSERT_EQ(document->GetItems().size(), 1);
+    EXPECT_EQ(packages(*document, CObjectID(2, document->GetItems().first())), "A");
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
@@ -183,7 +183,7 @@ TEST_F(ImportExport, MergingSeveralFilesSkipsTheOpenJobsFile)
     document->OnCmdMsg(doccmd::kMerge);
 
     EXPECT_TRUE(prompter.boxes.empty());
-    EXPECT_EQ((*document)->GetItems().size(), 1);
+    EXPECT_EQ(document->GetItems().size(), 1);
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
@@ -248,7 +248,7 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
         EXPECT_TRUE(prompter.boxes.empty());
         ASSERT_TRUE(document->IsOpen());
         EXPECT_TRUE(document->IsUntitled());
-        EXPECT_EQ((*document)->GetItems().size(), 1);
+        EXPECT_EQ(document->GetItems().size(), 1);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !independent);
         ASSERT_TRUE(document->CloseJob());
     }
@@ -258,10 +258,10 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
 TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
-    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
-    const CString familyKey = (*source)->GetFamilyKey(family);
+    const CString family = source->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyKey = source->GetFamilyKey(family);
     const CString sourceKey = source->GetJobKey();
-    const CString subjectKey = (*source)->GetItemKey((*source)->GetItems().first());
+    const CString subjectKey = source->GetItemKey(source->GetItems().first());
     ASSERT_TRUE(source->SaveJob());
     ASSERT_TRUE(source->CloseJob());
     GetOptions().DefaultDraftSize = 12345;
@@ -271,12 +271,12 @@ TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
         EXPECT_TRUE(document->IsOpen());
         EXPECT_TRUE(document->IsUntitled());
         EXPECT_EQ(GetOptions().DefaultDraftSize, 12345);
-        ASSERT_EQ((*document)->GetItems().size(), 1);
-        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()) == subjectKey, !newKeys);
+        ASSERT_EQ(document->GetItems().size(), 1);
+        EXPECT_EQ(document->GetItemKey(document->GetItems().first()) == subjectKey, !newKeys);
         // An independent job's copies have keys of their own, not none.
-        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()).GetLength(), 8);
-        ASSERT_EQ((*document)->GetFamilies().size(), 1);
-        const CString familyCopy = (*document)->GetFamilyKey((*document)->GetFamilies().first());
+        EXPECT_EQ(document->GetItemKey(document->GetItems().first()).GetLength(), 8);
+        ASSERT_EQ(document->GetFamilies().size(), 1);
+        const CString familyCopy = document->GetFamilyKey(document->GetFamilies().first());
         EXPECT_EQ(familyCopy == familyKey, !newKeys);
         EXPECT_EQ(familyCopy.GetLength(), 8);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !newKeys);
@@ -383,8 +383,8 @@ TEST_F(DeleteJob, BacksUpChecksTheBackupThenDeletes)
     EXPECT_FALSE(document->IsOpen());
     EXPECT_FALSE(QFileInfo::exists(path("target.gqv").qstring()));
     const auto saved = reopened(backup);
-    EXPECT_EQ((*saved)->GetItems().size(), 1);
-    EXPECT_EQ((*saved)->GetImageCount(-2), 2);
+    EXPECT_EQ(saved->GetItems().size(), 1);
+    EXPECT_EQ(saved->GetImageCount(-2), 2);
     EXPECT_EQ(saved->GetOrderKeys().size(), 1);
     EXPECT_FALSE(saved->GetOffer().Present);
 }

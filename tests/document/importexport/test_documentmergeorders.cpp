@@ -265,7 +265,7 @@ TEST_F(MergeQueues, ATargetWithoutQueuesGetsTheFirstSourceQueueFirst)
     CTheDocument::RegisterStoreKind(2, fileStore);
     ASSERT_TRUE(target.CreateJob(std::nullopt, 0, {}, false));
     const CObjectID from = subject(*source, sourceHome, "S");
-    data.items[from.id] = subject(target, target->AddFolder(CString(), CString("Home"), CDetailsValues()), "T").id;
+    data.items[from.id] = subject(target, target.AddFolder(CString(), CString("Home"), CDetailsValues()), "T").id;
     entry(*source, source->AddQueue(CString("Main"), CString()), from);
     entry(*source, source->AddQueue(CString("Main"), CString()), from);
     ASSERT_TRUE(target.GetQueueKeys().isEmpty());
@@ -306,7 +306,7 @@ TEST_F(MergeQueues, EntryFilter)
         SCOPED_TRACE(row.what);
         const CObjectID to = subject(*document, targetHome, "T");
         for (const CString &page : source->FindQueuePages(sourceQueue))
-            (*source)->RemoveQueuePage(page);
+            source->RemoveQueuePage(page);
         CQueueEntry e;
         e.queueKey = sourceQueue;
         e.object = from;
@@ -395,9 +395,9 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
         const CObjectID from = subject(*source, sourceHome, "S");
         const CObjectID to = subject(*document, targetHome, "T");
         for (const CString &page : source->FindQueuePages(sourceQueue))
-            (*source)->RemoveQueuePage(page);
+            source->RemoveQueuePage(page);
         for (const CString &page : document->FindQueuePages(targetQueue))
-            (*document)->RemoveQueuePage(page);
+            document->RemoveQueuePage(page);
         CQueueEntry e;
         e.queueKey = sourceQueue;
         row.make(e, from);
@@ -482,21 +482,21 @@ TEST_F(MergeOrderRecords, ItemTargetsNameTheCopiesByTheirKeys)
 {
     const CObjectID ann = subject(*source, sourceHome, "Ann");
     const CObjectID annCopy = subject(*document, targetHome, "Ann");
-    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
-    const CString familyCopy = (*document)->AddFamily(CString(), targetHome, CString("Brown"), CDetailsValues());
+    const CString family = source->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyCopy = document->AddFamily(CString(), targetHome, CString("Brown"), CDetailsValues());
     data.items[ann.id] = annCopy.id;
     data.folders[sourceHome] = targetHome;
     data.families[family] = familyCopy;
-    const CString notCopied = (*source)->AddItem(sourceHome, CString("Ben"), CDetailsValues());
+    const CString notCopied = source->AddItem(sourceHome, CString("Ben"), CDetailsValues());
     const struct {
         const char *what;
         LONG type;
         CString key, expected;
     } rows[] = {
-        {"subject", 0, (*source)->GetItemKey(ann.id), (*document)->GetItemKey(annCopy.id)},
-        {"folder", 1, (*source)->EnsureFolderKey(sourceHome), CString()},
-        {"family", 4, (*source)->EnsureFamilyKey(family), CString()},
-        {"a subject not copied keeps its key", 0, (*source)->GetItemKey(notCopied), (*source)->GetItemKey(notCopied)},
+        {"subject", 0, source->GetItemKey(ann.id), document->GetItemKey(annCopy.id)},
+        {"folder", 1, source->EnsureFolderKey(sourceHome), CString()},
+        {"family", 4, source->EnsureFamilyKey(family), CString()},
+        {"a subject not copied keeps its key", 0, source->GetItemKey(notCopied), source->GetItemKey(notCopied)},
         {"an unknown key stays", 0, CString("nosuchkey"), CString("nosuchkey")},
         {"the job as target keeps its key", 3, CString("job"), CString("job")},
     };
@@ -512,13 +512,13 @@ TEST_F(MergeOrderRecords, ItemTargetsNameTheCopiesByTheirKeys)
         document->MergeOrders(*source, data);
 
         const CString copied = document->GetOrder(CString(key.c_str())).items[0].targetKey;
-        const CString expected = row.type == 1   ? (*document)->GetFolderKey(targetHome)
-                                 : row.type == 4 ? (*document)->GetFamilyKey(familyCopy)
+        const CString expected = row.type == 1   ? document->GetFolderKey(targetHome)
+                                 : row.type == 4 ? document->GetFamilyKey(familyCopy)
                                                  : row.expected;
         EXPECT_FALSE(copied.IsEmpty());
         EXPECT_EQ(u8(copied), u8(expected));
     }
-    ASSERT_NE(u8((*document)->GetItemKey(annCopy.id)), u8((*source)->GetItemKey(ann.id)));
+    ASSERT_NE(u8(document->GetItemKey(annCopy.id)), u8(source->GetItemKey(ann.id)));
 }
 
 TEST_F(MergeOrderRecords, BackgroundsOfTheItemsImagesComeOnce)

@@ -37,20 +37,20 @@ protected:
         const CString season = addField(s, kJobLevel, "Season");
         school = addFolder(s, CString(), "School", values(gradeField, CString("all")));
         sub = addFolder(s, school, "Sub", values(gradeField, CString("5")));
-        s->AssignFolderKey(school, CString("FOLDKEY1"));
+        s.AssignFolderKey(school, CString("FOLDKEY1"));
         ann = addItem(s, sub, "Ann", values(roomField, CString("12")));
         bob = addItem(s, school, "Bob");
-        s->AssignItemKey(ann, CString("ITEMKEY1"));
-        s->AddItemToFolder(bob, sub);
+        s.AssignItemKey(ann, CString("ITEMKEY1"));
+        s.AddItemToFolder(bob, sub);
         family = addFamily(s, CString(), sub, "Smith", values(town, CString("Leeds")));
-        s->AssignFamilyKey(family, CString("FAMKEY01"));
-        s->AddFamilyMember(family, ann);
-        s->AddFamilyMember(family, bob);
-        s->SetJobDetails(values(season, CString("Spring")));
+        s.AssignFamilyKey(family, CString("FAMKEY01"));
+        s.AddFamilyMember(family, ann);
+        s.AddFamilyMember(family, bob);
+        s.SetJobDetails(values(season, CString("Spring")));
         CCustomer customer;
         customer.CustomerKey = CString("CUST1");
         customer.Lastname = CString("Miller");
-        s->AddCustomer(customer);
+        s.AddCustomer(customer);
     }
     // A value of the target's field of that name.
     CString valueOf(const Variant &value) { return text(value); }
