@@ -10,6 +10,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "document/merge/jobmerge.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ void BM_MergeIntoACopyOfItself(benchmark::State &state)
     int runs = 0;
     for (auto _ : state) {
         const auto start = bench::Clock::now();
-        target.MergeJobFrom(*job.document, false, false, false, false);
+        MergeJobFrom(target, *job.document, false, false, false, false);
         seconds += bench::Seconds(start);
         ++runs;
     }
@@ -146,7 +147,7 @@ void BM_CopyIntoAnEmptyJob(benchmark::State &state)
         state.ResumeTiming();
         const auto start = bench::Clock::now();
         if (created)
-            target.CopyJobFrom(*job.document, false, false, false, 0xFF);
+            CopyJobFrom(target, *job.document, false, false, false, 0xFF);
         seconds += bench::Seconds(start);
         ++runs;
         state.PauseTiming();

@@ -184,7 +184,7 @@ void StartFileStore()
              const auto *fileStore = dynamic_cast<const CTheDocumentGQV *>(&store);
              return fileStore ? std::optional(fileStore->ItemsStamp()) : std::nullopt;
          }});
-    CTheDocument::RegisterJobFileDialogs(JobFileDialogsForDocument());
+    RegisterJobFileDialogs(JobFileDialogsForDocument());
 }
 
 // The wait cursor and a busy message for one long step.

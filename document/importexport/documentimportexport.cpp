@@ -1,6 +1,8 @@
 // CTheDocument, part: merging another job into the open one, making a job from a job file, exporting
 // the open job to a job file, importing a job file into the database, and their File commands.
 #include "document/document.h"
+#include "document/importexport/jobfiledialogs.h"
+#include "document/merge/jobmerge.h"
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
@@ -37,15 +39,15 @@ const char16_t kBackupDiffers[] = u"The backup file does not hold the whole job,
 // Read-only, without the colour-space check: the job a copy reads from.
 constexpr UINT32 kSourceOpenFlags = kOpenReadOnly | kOpenSkipColourCheck;
 
-CTheDocument::JobFileDialogs &jobFileDialogs()
+JobFileDialogs &jobFileDialogs()
 {
-    static CTheDocument::JobFileDialogs dialogs;
+    static JobFileDialogs dialogs;
     return dialogs;
 }
 
-CTheDocument::ImportLookup &importLookup()
+ImportLookup &importLookup()
 {
-    static CTheDocument::ImportLookup lookup;
+    static ImportLookup lookup;
     return lookup;
 }
 
@@ -96,12 +98,12 @@ private:
 
 } // namespace
 
-CTheDocument::JobFileDialogs CTheDocument::RegisterJobFileDialogs(JobFileDialogs dialogs)
+JobFileDialogs RegisterJobFileDialogs(JobFileDialogs dialogs)
 {
     return std::exchange(jobFileDialogs(), std::move(dialogs));
 }
 
-CTheDocument::ImportLookup CTheDocument::RegisterImportLookup(ImportLookup lookup)
+ImportLookup RegisterImportLookup(ImportLookup lookup)
 {
     return std::exchange(importLookup(), std::move(lookup));
 }
@@ -117,9 +119,9 @@ bool CTheDocument::MergeFromPath(const CString &path, bool copyMode, bool newKey
     const CDocumentFreeze freeze(*this, 0);
     const CopyRun run(ui::LoadString(IDS_MERGING) + CString(" ") + GetFileTitle(path));
     if (copyMode)
-        CopyJobFrom(second, newKeys, matchImageKeys, importAspectRatios, scopeWithOffer(importOffer));
+        CopyJobFrom(*this, second, newKeys, matchImageKeys, importAspectRatios, scopeWithOffer(importOffer));
     else
-        MergeJobFrom(second, newKeys, matchImageKeys, importOffer, importAspectRatios);
+        MergeJobFrom(*this, second, newKeys, matchImageKeys, importOffer, importAspectRatios);
     return true;
 }
 
@@ -160,7 +162,7 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
         if (!created)
             return false;
         RaiseEvent(MergeBeginEvent());
-        CopyJobFrom(second, newKeys, options.matchImageKeys, options.importAspectRatios,
+        CopyJobFrom(*this, second, newKeys, options.matchImageKeys, options.importAspectRatios,
                     scopeWithOffer(options.importOffer));
         store().SetJobActive(true);
         return true;
@@ -210,7 +212,7 @@ bool CTheDocument::ExportToJobFile(const CString &path, bool includeImages, bool
                                             {includeOrders, MergeData::kOrders},
                                             {includeOffer, MergeData::kOffer}})
             scope |= included ? UINT32(bit) : 0;
-        second.CopyJobFrom(*this, false, false, true, scope);
+        CopyJobFrom(second, *this, false, false, true, scope);
         // A file that was not saved whole is no copy of the job: it goes.
         if (second.SaveJob())
             return true;

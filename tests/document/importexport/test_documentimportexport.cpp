@@ -6,6 +6,7 @@
 #include "app/controls/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/importexport/importgqvdlgs.h"
+#include "document/importexport/jobfiledialogs.h"
 #include "foundation/myexception.h"
 #include "model/orders/order.h"
 #include "platform/comerror.h"
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         TwoJobs::SetUp();
-        m_dialogs = CTheDocument::RegisterJobFileDialogs({});
+        m_dialogs = RegisterJobFileDialogs({});
         m_savedKind = CTheDocument::RegisterStoreKind(2, {});
         CTheDocument::StoreKind bent = m_savedKind;
         bent.make = [](CTheDocument *owner) { return std::make_unique<BentStore>(owner); };
@@ -61,7 +62,7 @@ protected:
         BentStore::failSave = BentStore::dropOrders = false;
         BentStore::failInsert = nullptr;
         CTheDocument::RegisterStoreKind(2, m_savedKind);
-        CTheDocument::RegisterJobFileDialogs(m_dialogs);
+        RegisterJobFileDialogs(m_dialogs);
         GetOptions().DefaultDraftSize = m_draftSize;
         TwoJobs::TearDown();
     }
@@ -113,7 +114,7 @@ protected:
     CTheDocument::StoreKind m_savedKind;
 
 private:
-    CTheDocument::JobFileDialogs m_dialogs;
+    JobFileDialogs m_dialogs;
     int m_draftSize = 0;
 };
 
@@ -172,13 +173,13 @@ TEST_F(ImportExport, MergingSeveralFilesSkipsTheOpenJobsFile)
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
     ASSERT_TRUE(document->SaveJob());
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &title, QList<CString> &paths) {
         EXPECT_EQ(u8(title), "Merge file");
         paths = {path("target.gqv"), path("source.gqv")};
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
 
     document->OnCmdMsg(doccmd::kMerge);
 
@@ -205,12 +206,12 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &, QList<CString> &paths) {
         paths = {path("missing.gqv"), path("text.gqv"), path("cut.gqv"), path("source.gqv")};
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
 
     document->OnFileMergeJobFile();
 
@@ -234,12 +235,12 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
     ASSERT_TRUE(document->SaveJob());
     // The program's document as "JobTypes" 1 makes it: its new jobs are job files.
     document = std::make_unique<CTheDocument>(2, 1);
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseNewFromFile = [this](QWidget *, const CString &, CString &chosen) {
         chosen = path("source.gqv");
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
     const bool saved = GetOptions().JobIndependentFromFrom;
     for (const bool independent : {false, true}) {
         SCOPED_TRACE(independent ? "as an independent job" : "keeping the keys");
@@ -332,12 +333,11 @@ TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
 {
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
-    const CTheDocument::ImportLookup saved = CTheDocument::RegisterImportLookup({});
+    const ImportLookup saved = RegisterImportLookup({});
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv"))); // no database to look in
 
     bool connected = true;
-    CTheDocument::RegisterImportLookup(
-        {[&connected](QWidget *) { return connected; }, [](CTheDocument &) { return CString(); }});
+    RegisterImportLookup({[&connected](QWidget *) { return connected; }, [](CTheDocument &) { return CString(); }});
     connected = false;
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv")));
     connected = true;
@@ -352,7 +352,7 @@ TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
         EXPECT_EQ(document->ImportJobFile(path("source.gqv")), answer != IDCANCEL);
         EXPECT_EQ(document->GetOrderKeys().size(), answer != IDCANCEL ? 1 : 0);
     }
-    CTheDocument::RegisterImportLookup(saved);
+    RegisterImportLookup(saved);
 }
 
 // ---- Delete job ----
@@ -363,14 +363,14 @@ protected:
     {
         ImportExport::SetUp();
         fill(*document, targetHome);
-        CTheDocument::JobFileDialogs dialogs;
+        JobFileDialogs dialogs;
         dialogs.chooseFile = [this](QWidget *, const CString &title, bool save, CString &chosen) {
             EXPECT_EQ(u8(title), "GQV backup file");
             EXPECT_TRUE(save);
             chosen = backup;
             return !backup.IsEmpty();
         };
-        CTheDocument::RegisterJobFileDialogs(dialogs);
+        RegisterJobFileDialogs(dialogs);
     }
     CString backup;
 };

@@ -1,5 +1,6 @@
 // The copy of a whole job into a new job and its merge into the open job: the topics, the detail
 // definitions, the job details and tags, the offer, the events and the modified flag.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 #include "tests/filestore/imagestest.h"
@@ -118,7 +119,7 @@ TEST_F(WholeJob, MergeIntoACopyOfItselfCreatesNothing)
     buildSource();
     targetFromSourceCopy();
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->MergeDocument(*source, data);
+    MergeDocument(*document, *source, data);
 
     EXPECT_EQ(target().GetFolders().size(), 2);
     EXPECT_EQ(target().GetItems().size(), 2);
@@ -199,7 +200,7 @@ TEST_F(WholeJob, TheOfferComesOnlyWhenAskedFor)
     offer.Present = true;
     offer.Code = CString("SPRING");
     source->SaveOffer(offer);
-    document->MergeJobFrom(*source, false, false, false, false);
+    MergeJobFrom(*document, *source, false, false, false, false);
     EXPECT_FALSE(document->GetOffer().Present);
     copy(false, MergeData::kEverything & ~MergeData::kOffer);
     EXPECT_FALSE(document->GetOffer().Present);
