@@ -61,7 +61,7 @@ COptionsDefaultPpg::COptionsDefaultPpg(COptionsDlg &sheet) : CMyPropertyPage(&de
     });
     OnBnClicked(IDC_IMPORT_DEFAULT_DETAIL_FIELDS, [this] {
         importFrom(IDS_IMPORT_DETAIL_FIELDS,
-                   [](CTheDocument &job) { SetDefaultDetailFields(job->GetDetailFieldSet()); });
+                   [](CTheDocument &job) { SetDefaultDetailFields(job.GetDetailFieldSet()); });
     });
     OnBnClicked(IDC_IMPORT_DEFAULT_PACKAGES, [this] {
         importFrom(IDS_IMPORT_PACKAGES, [](CTheDocument &job) { SetDefaultPackages(job.GetPackages()); });

@@ -146,7 +146,7 @@ struct Job {
         versions.First.Designs.PageLayout = CString("page");
         versions.First.Designs.BlockLayout = CString("block");
         versions.First.LayoutFlags = layoutFlags;
-        key = (*document)->CreateCompositePage({CString("Class"), CString()}, objects, versions);
+        key = document->CreateCompositePage({CString("Class"), CString()}, objects, versions);
     }
 
     std::unique_ptr<CCompositePage> NewPage(CArrangement::SolveFunction solve = nullptr)

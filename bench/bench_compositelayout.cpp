@@ -113,7 +113,7 @@ struct Job {
         CCompositeVersions versions;
         versions.First.Designs.PageLayout = CString("page");
         versions.First.Designs.BlockLayout = CString("block");
-        key = (*document)->CreateCompositePage({CString("Class"), CString()}, objects, versions);
+        key = document->CreateCompositePage({CString("Class"), CString()}, objects, versions);
     }
 
     // A new page whose arrangements answer at once: the pass is measured, not the solver.

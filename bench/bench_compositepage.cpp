@@ -94,7 +94,7 @@ struct Job {
         }
         CCompositeVersions versions;
         versions.First.Designs.PageLayout = CString("page");
-        key = (*document)->CreateCompositePage({CString("Class"), CString()}, objects, versions);
+        key = document->CreateCompositePage({CString("Class"), CString()}, objects, versions);
         page = std::make_unique<CCompositePage>(document.get(), std::make_pair(key, CString()), CString());
     }
 

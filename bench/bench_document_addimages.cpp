@@ -37,12 +37,12 @@ AddTimes AddPictures(int existing, int adds, IBitmap *picture, IBitmap *draft, I
     AddTimes times;
     QTemporaryDir dir;
     CTheDocument document(2);
-    if (!document->CreateJob(CString(dir.filePath("hot.gqv")), 0, {}, false))
+    if (!document.CreateJob(CString(dir.filePath("hot.gqv")), 0, {}, false))
         return times;
     for (int i = 0; i < existing; ++i) {
         ImageSource source(draft);
         source.imageFile = CString(QStringLiteral("IMG_%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
-        document->InsertImage(kGroup, -1, source, 1 | 2);
+        document.InsertImage(kGroup, -1, source, 1 | 2);
     }
     GetImportPlacement() = {mode, false, existing / 2};
     for (int i = 0; i < adds; ++i) {
@@ -55,8 +55,8 @@ AddTimes AddPictures(int existing, int adds, IBitmap *picture, IBitmap *draft, I
     }
     for (double s : times.each)
         times.total += s;
-    times.complete = document->GetImageCount(kGroup) == existing + adds;
-    document->CloseJob();
+    times.complete = document.GetImageCount(kGroup) == existing + adds;
+    document.CloseJob();
     return times;
 }
 

@@ -10,6 +10,8 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "document/importexport/groupnamesimport.h"
+#include "document/importexport/detailsimport.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "foundation/text/texthelpers.h"
 #include "imaging/include/hvz/imaging.h"
@@ -151,19 +153,19 @@ void ImportDetailsText(benchmark::State &state)
         const CString jobPath(dir.filePath(QStringLiteral("import%1.gqv").arg(run)));
         const CString peerPath(dir.filePath(QStringLiteral("direct%1.gqv").arg(run++)));
         CTheDocument job(2), peer(2);
-        job->CreateJob(jobPath, 0, {}, false);
-        peer->CreateJob(peerPath, 0, {}, false);
+        job.CreateJob(jobPath, 0, {}, false);
+        peer.CreateJob(peerPath, 0, {}, false);
         job.SetItemDetailFields(fields());
         peer.SetItemDetailFields(fields());
         writeFile(text, lines, 0);
         if (existing) {
-            job.ImportDetailsFile(CString(text), CString());
+            ImportDetailsFile(job, CString(text), CString());
             directWork(peer, lines, 0, false);
             writeFile(text, lines, 1);
         }
         state.ResumeTiming();
         auto t = Clock::now();
-        job.ImportDetailsFile(CString(text), CString());
+        ImportDetailsFile(job, CString(text), CString());
         importSeconds += Seconds(t);
         state.PauseTiming();
         if (job.GetItems().size() != lines)
@@ -239,15 +241,15 @@ void ImportGroupNamesText(benchmark::State &state)
         const CString jobPath(dir.filePath(QStringLiteral("names%1.gqv").arg(run)));
         const CString peerPath(dir.filePath(QStringLiteral("direct%1.gqv").arg(run++)));
         CTheDocument job(2), peer(2);
-        job->CreateJob(jobPath, 0, {}, false);
-        peer->CreateJob(peerPath, 0, {}, false);
+        job.CreateJob(jobPath, 0, {}, false);
+        peer.CreateJob(peerPath, 0, {}, false);
         job.SetItemDetailFields(fields());
         peer.SetItemDetailFields(fields());
         fillJob(job, lines);
         const std::vector<PlacedSubject> placed = fillJob(peer, lines);
         state.ResumeTiming();
         auto t = Clock::now();
-        job.ImportGroupNamesFile(CString(text), false, options, readNamesLine);
+        ImportGroupNamesFile(job, CString(text), false, options, readNamesLine);
         importSeconds += Seconds(t);
         state.PauseTiming();
         t = Clock::now();

@@ -9,6 +9,7 @@
 #include "bench/benchsupport.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
+#include "document/merge/jobmerge.h"
 #include "imaging/include/hvz/imaging.h"
 
 #include <QFile>
@@ -52,7 +53,7 @@ void CopyImagesBetweenJobFiles(benchmark::State &state)
     const jobgen::Job job = jobgen::MakeJob(*source.GetImplementation(), {10, 500, images, 50 * 1024});
     jobgen::MatchJob(*source.GetImplementation(), job);
     for (const CString &id : job.images)
-        source->SetImageFile(id, CString(picture));
+        source.SetImageFile(id, CString(picture));
     source.SaveJob();
 
     double copy = 0, plain = 0;
@@ -66,9 +67,9 @@ void CopyImagesBetweenJobFiles(benchmark::State &state)
         }
         MergeData data(0, 0, 1, MergeData::kEverything);
         auto t = Clock::now();
-        target.CopyImagesFrom(source, data);
+        CopyImagesFrom(target, source, data);
         copy += Seconds(t);
-        if (target->GetImageCount(-2) != images)
+        if (target.GetImageCount(-2) != images)
             state.SkipWithError("images missing");
 
         const QString copied = dir.filePath(QStringLiteral("plain%1.gqv").arg(round));

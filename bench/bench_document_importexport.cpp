@@ -65,7 +65,7 @@ StudioJob &TheJob()
         size.images = bench::SizeFromEnvironment("BENCH_JOB_IMAGES", 50000);
         size.thumbnailBytes = UINT32(bench::SizeFromEnvironment("BENCH_JOB_THUMB_KB", 50)) * 1024;
         CTheDocument document(2);
-        if (!document->CreateJob(j->file, 0, {}, false))
+        if (!document.CreateJob(j->file, 0, {}, false))
             return j;
         const jobgen::Job made = jobgen::MakeJob(*document.GetImplementation(), size);
         PreOrderItem package;
@@ -88,7 +88,7 @@ StudioJob &TheJob()
         j->images = int(made.images.size());
         j->orders = document.GetOrderKeys().size();
         const auto t = Clock::now();
-        j->made = document->SaveJob();
+        j->made = document.SaveJob();
         j->saveSeconds = Seconds(t);
         return j;
     }();
@@ -98,7 +98,7 @@ StudioJob &TheJob()
 // Checks the job holds the studio's subjects, images and orders.
 bool HoldsStudio(CTheDocument &document, const StudioJob &job)
 {
-    return document->GetItems().size() == job.subjects && document->GetAllImages().size() == job.images &&
+    return document.GetItems().size() == job.subjects && document.GetAllImages().size() == job.images &&
            document.GetOrderKeys().size() == job.orders;
 }
 

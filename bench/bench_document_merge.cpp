@@ -10,6 +10,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "document/merge/jobmerge.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,15 +75,15 @@ struct SourceJob {
         IdList folders, items;
         for (int f = 0; f < folderCount; ++f) {
             const CString parent = f % 3 == 2 ? folders[f - 1] : CString();
-            folders.append(d->AddFolder(parent, Text("Class ", f), One(grade, Text("G", f % 12))));
+            folders.append(d.AddFolder(parent, Text("Class ", f), One(grade, Text("G", f % 12))));
         }
         for (int i = 0; i < subjects; ++i)
-            items.append(d->AddItem(folders[i % folders.size()], Text("Subject ", i), One(room, Text("R", i % 40))));
+            items.append(d.AddItem(folders[i % folders.size()], Text("Subject ", i), One(room, Text("R", i % 40))));
         for (int f = 0; f < familyCount; ++f) {
             const CString family =
-                d->AddFamily(CString(), folders[f % folders.size()], Text("Family ", f), One(town, Text("T", f % 30)));
+                d.AddFamily(CString(), folders[f % folders.size()], Text("Family ", f), One(town, Text("T", f % 30)));
             for (int m = 0; m < 3; ++m)
-                d->AddFamilyMember(family, items[(f * 3 + m) % items.size()]);
+                d.AddFamilyMember(family, items[(f * 3 + m) % items.size()]);
         }
         made = made && d.SaveJob();
     }
@@ -110,19 +111,19 @@ void BM_MergeIntoACopyOfItself(benchmark::State &state)
         state.SkipWithError("the jobs could not be made");
         return;
     }
-    const int before = target->GetItems().size() + target->GetFolders().size() + target->GetFamilies().size();
+    const int before = target.GetItems().size() + target.GetFolders().size() + target.GetFamilies().size();
     EventCount events;
     target.Attach(&events);
     double seconds = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto start = bench::Clock::now();
-        target.MergeJobFrom(*job.document, false, false, false, false);
+        MergeJobFrom(target, *job.document, false, false, false, false);
         seconds += bench::Seconds(start);
         ++runs;
     }
     target.Detach(&events);
-    if (target->GetItems().size() + target->GetFolders().size() + target->GetFamilies().size() != before)
+    if (target.GetItems().size() + target.GetFolders().size() + target.GetFamilies().size() != before)
         state.SkipWithError("the merge created objects");
     Report(state, job, seconds, events.count, runs);
 }
@@ -146,12 +147,12 @@ void BM_CopyIntoAnEmptyJob(benchmark::State &state)
         state.ResumeTiming();
         const auto start = bench::Clock::now();
         if (created)
-            target.CopyJobFrom(*job.document, false, false, false, 0xFF);
+            CopyJobFrom(target, *job.document, false, false, false, 0xFF);
         seconds += bench::Seconds(start);
         ++runs;
         state.PauseTiming();
         target.Detach(&events);
-        if (!created || target->GetItems().size() != job.document->GetImplementation()->GetItems().size())
+        if (!created || target.GetItems().size() != job.document->GetImplementation()->GetItems().size())
             state.SkipWithError("the copy is incomplete");
         target.CloseJob();
         state.ResumeTiming();

@@ -70,7 +70,7 @@ void OpenAndSaveThroughTheDocument(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        if (!document.OpenDocumentFile(file) || document->GetItems().size() != subjects) {
+        if (!document.OpenDocumentFile(file) || document.GetItems().size() != subjects) {
             state.SkipWithError("not opened through the document");
             return;
         }

@@ -68,9 +68,9 @@ bool MakeLargeJob(const CString &file, qint64 bytes)
 {
     {
         CTheDocument document(2);
-        if (!document->CreateJob(file, 0, {}, false) || !document->SaveJob())
+        if (!document.CreateJob(file, 0, {}, false) || !document.SaveJob())
             return false;
-        document->CloseJob();
+        document.CloseJob();
     }
     ComPtr<IStorage> root, images;
     if (FAILED(StgOpenStorage(file, nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, nullptr, 0,

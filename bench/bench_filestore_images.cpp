@@ -85,14 +85,14 @@ LargeJob &TheJob()
         size.thumbnailBytes = UINT32(bench::SizeFromEnvironment("BENCH_JOB_THUMB_KB", 50)) * 1024;
         CTheDocument document(2);
         auto t = Clock::now();
-        if (!document->CreateJob(l->file, 0, {}, false))
+        if (!document.CreateJob(l->file, 0, {}, false))
             return l;
         l->job = jobgen::MakeJob(*document.GetImplementation(), size);
         l->createSeconds = Seconds(t);
         t = Clock::now();
-        l->made = document->SaveJob();
+        l->made = document.SaveJob();
         l->saveSeconds = Seconds(t);
-        document->CloseJob();
+        document.CloseJob();
         // The made file written back now, not under the timed opens.
         ::sync();
         return l;
@@ -148,17 +148,17 @@ void FirstMatchUseAfterOpen(benchmark::State &state)
     for (auto _ : state) {
         CTheDocument document(kFileStoreKind);
         auto t = Clock::now();
-        if (!document->OpenJob(large.file, 0)) {
+        if (!document.OpenJob(large.file, 0)) {
             state.SkipWithError("not opened");
             return;
         }
         open += Seconds(t);
         t = Clock::now();
-        const int entries = document->GetMatches().size();
+        const int entries = document.GetMatches().size();
         first += Seconds(t);
         if (entries != int(large.job.images.size()))
             state.SkipWithError("an entry per image missing");
-        document->CloseJob();
+        document.CloseJob();
     }
     state.counters["first_use_ms"] = first / double(state.iterations()) * 1e3;
     state.counters["first_use_vs_open"] = open > 0 ? first / open : 0;
@@ -170,30 +170,30 @@ void SaveAfterOneSubjectChange(benchmark::State &state)
     LargeJob &large = TheJob();
     QTemporaryDir dir;
     CTheDocument empty(2), studio(2);
-    if (!empty->CreateJob(CString(dir.filePath("empty.gqv")), 0, {}, false) || !studio->OpenJob(large.file, 0)) {
+    if (!empty.CreateJob(CString(dir.filePath("empty.gqv")), 0, {}, false) || !studio.OpenJob(large.file, 0)) {
         state.SkipWithError("not opened");
         return;
     }
     // Steady saves are timed: the first save after the open also writes what the open left to it
     // (the match table the file did not store).
-    empty->SaveJob();
-    studio->SaveJob();
+    empty.SaveJob();
+    studio.SaveJob();
     double saveEmpty = 0, saveStudio = 0;
     qint64 bytesEmpty = 0, bytesStudio = 0;
     int round = 0;
     for (auto _ : state) {
-        empty->SetJobNotes(CString(QStringLiteral("round %1").arg(round)));
+        empty.SetJobNotes(CString(QStringLiteral("round %1").arg(round)));
         qint64 w = WrittenBytes();
         auto t = Clock::now();
-        empty->SaveJob();
+        empty.SaveJob();
         saveEmpty += Seconds(t);
         bytesEmpty += WrittenBytes() - w;
 
-        studio->SetItemLabel(large.job.subjects[size_t(round) % large.job.subjects.size()],
+        studio.SetItemLabel(large.job.subjects[size_t(round) % large.job.subjects.size()],
                              CString(QStringLiteral("Changed %1").arg(round)));
         w = WrittenBytes();
         t = Clock::now();
-        studio->SaveJob();
+        studio.SaveJob();
         saveStudio += Seconds(t);
         bytesStudio += WrittenBytes() - w;
         ++round;
@@ -211,7 +211,7 @@ void LoadDraftPictures(benchmark::State &state)
 {
     LargeJob &large = TheJob();
     CTheDocument document(2);
-    if (!document->OpenJob(large.file, kOpenReadOnly)) {
+    if (!document.OpenJob(large.file, kOpenReadOnly)) {
         state.SkipWithError("not opened");
         return;
     }

@@ -55,7 +55,7 @@ void BM_RepaintCachedPage(benchmark::State &state)
         source.imageFile = CString(QStringLiteral("IMG_%1.JPG").arg(i + 1));
         document.InsertImage(-1, -1, source, 1 | 2);
     }
-    if (!document->SaveJob() || !document.CloseJob() || !document.OpenJob(file, 0)) {
+    if (!document.SaveJob() || !document.CloseJob() || !document.OpenJob(file, 0)) {
         state.SkipWithError("the job did not reopen");
         return;
     }

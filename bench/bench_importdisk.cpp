@@ -167,7 +167,7 @@ ImportRunTimes importAll(int readerCount, int draftKB, Kept kept, const std::vec
     options.ImportUseBarcode = false;
     options.ImportUseExif = false;
     CTheDocument document(2);
-    if (!document->CreateJob(CString(jobs.filePath("import.gqv")), 0, {}, false))
+    if (!document.CreateJob(CString(jobs.filePath("import.gqv")), 0, {}, false))
         return times;
     auto *dlg = new CImagesFromDiskDlg(&document, nullptr);
     dlg->SetReaders(readerCount);
@@ -194,10 +194,10 @@ ImportRunTimes importAll(int readerCount, int draftKB, Kept kept, const std::vec
     times.mainCpu = threadCpuSeconds() - cpu;
     times.readersCpu = processCpuSeconds() - processCpu - times.mainCpu;
     times.mainBusy = times.mainCpu / times.seconds;
-    times.imported = document->GetImageCount(-1);
+    times.imported = document.GetImageCount(-1);
     dlg->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    document->CloseJob();
+    document.CloseJob();
     return times;
 }
 

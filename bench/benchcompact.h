@@ -27,12 +27,12 @@ inline void CompactAgainstCopy(benchmark::State &state, CTheDocument &document, 
 {
     double compact = 0, release = 0, copy = 0;
     for (auto _ : state) {
-        if (!document->OpenJob(file, 0)) {
+        if (!document.OpenJob(file, 0)) {
             state.SkipWithError("not opened");
             return;
         }
         auto t = Clock::now();
-        if (!document->CloseAndCompactJob())
+        if (!document.CloseAndCompactJob())
             state.SkipWithError("not compacted");
         compact += Seconds(t);
         t = Clock::now();

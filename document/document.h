@@ -4,14 +4,14 @@
 // operations to it, relays its three signals, raises the job's events to its subscribers, answers
 // template fields as an info source, and keeps the undo history of image chroma keys. It is a
 // command target: its message map holds the job's File commands and the enabling rules of the job
-// commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
+// commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp. Work composed of
+// storage operations lives beside it as free functions taking the document: the job copy and merge
+// (merge/jobmerge.h), the details and group names imports and the job file dialogs (importexport/).
 #include "document/images/chromakeyhistory.h"
 #include "document/documentimpl.h"
 #include "document/subjects/infosource.h"
-#include "document/merge/mergedata.h"
 #include "document/subjects/objectsorting.h"
 #include "document/images/onerror.h"
-#include "document/importexport/groupnamesplacer.h"
 #include "document/subjects/populate.h"
 #include "foundation/events/events.h"
 #include "foundation/events/eventsource.h"
@@ -74,24 +74,15 @@ public:
     bool SetImplementationKind(int kind);
     // The current store; null without one. A copy keeps the store alive.
     QSharedPointer<CTheDocumentImpl> GetImplementation() const { return m_impl; }
-    // The current store; CMyException E_POINTER without one.
-    CTheDocumentImpl *operator->() const { return &store(); }
 
     // Raises a job event to the subscribers.
     void RaiseEvent(Event &&event) { Broadcast(event); }
 
     // Every operation below that reaches the store raises CMyException E_POINTER when the document
-    // has none. The plain forwarders answer what the store's operation of the same name
-    // answers (see documentimpl.h).
-
-    // ---- Job lifetime and identity ----
-    bool HasPendingImages() { return store().HasPendingImages(); }
-    bool GetPrimaryIsFirst() { return store().GetPrimaryIsFirst(); }
-    CString GetJobPath() { return store().GetJobPath(); }
-    CString GetJobName() { return store().GetJobName(); }
-    CString GetJobTitle() { return store().GetJobTitle(); }
-    bool IsDatabaseJob() { return store().IsDatabaseJob(); }
-    bool SupportsPreOrders() { return store().SupportsPreOrders(); }
+    // has none.
+    // The storage operations (document/storageoperations.def) are declared at the end of the class;
+    // each answers what the store's operation of the same name answers. Those the document answers
+    // itself (marked _OWN there) are declared below.
 
     // ---- Job lifetime (jobcommands.cpp) ----
     // A path beginning with "SQL:" (case-sensitive) names a database job, any other a job file.
@@ -139,71 +130,6 @@ public:
     // Raises PostPrintEvent to the subscribers (after a print run).
     void RaisePostPrintEvent();
 
-    // ---- Plain forwarders of the job lifetime ----
-    bool CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params, bool setUpTemplates)
-    {
-        return store().CreateJob(path, flags, params, setUpTemplates);
-    }
-    bool SaveModified() { return store().SaveModified(); }
-    bool SaveJob() { return store().SaveJob(); }
-    bool SaveJobAs() { return store().SaveJobAs(); }
-    bool SaveCopyToFile(const CString &path) { return store().SaveCopyToFile(path); }
-    void ReduceFilePathsToNames() { store().ReduceFilePathsToNames(); }
-    bool IsReadOnly() { return store().IsReadOnly(); }
-    bool IsUntitled() { return store().IsUntitled(); }
-    bool IsModified() { return store().IsModified(); }
-    bool IsCloseBlocked() { return store().IsCloseBlocked(); }
-    bool ShowNotesOnOpen() { return store().ShowNotesOnOpen(); }
-    CString GetJobKey() { return store().GetJobKey(); }
-
-    // ---- Notes, offer, packages, payments, colour profiles ----
-    CString GetJobNotes() { return store().GetJobNotes(); }
-    void SetJobNotes(const CString &notes) { store().SetJobNotes(notes); }
-    void ShowJobProperties(QWidget *parent) { store().ShowJobProperties(parent); }
-    COffer GetOffer() { return store().GetOffer(); }
-    COfferProduct GetProduct(const CString &product) { return store().GetProduct(product); }
-    QList<COfferProduct> GetProducts() { return store().GetProducts(); }
-    bool SaveOffer(const COffer &offer, const CString &seasonKey = CString(), const CString &workspaceKey = CString(),
-                   const CString &accountKey = CString())
-    {
-        return store().SaveOffer(offer, seasonKey, workspaceKey, accountKey);
-    }
-    void SaveProduct(const QList<COfferProduct> &products) { store().SaveProduct(products); }
-    CPackages &GetPackages() { return store().GetPackages(); }
-    void SetPackages(const CPackages &packages) { store().SetPackages(packages); }
-    bool IsJobPrePaid() { return store().IsJobPrePaid(); }
-    void SetJobPrePaid(bool prePaid) { store().SetJobPrePaid(prePaid); }
-    bool GetPaidState(const CObjectID &object, const CString &setKey = CString())
-    {
-        return store().GetPaidState(object, setKey);
-    }
-    void SetPaidState(const CObjectID &object, bool paid, const CString &setKey = CString())
-    {
-        store().SetPaidState(object, paid, setKey);
-    }
-    CString GetPaymentComment(const CObjectID &object, const CString &setKey = CString())
-    {
-        return store().GetPaymentComment(object, setKey);
-    }
-    void SetPaymentComment(const CObjectID &object, const CString &comment, const CString &setKey = CString())
-    {
-        store().SetPaymentComment(object, comment, setKey);
-    }
-    int GetColorProfile(int imageType) { return store().GetColorProfile(imageType); }
-    bool SetColorSpaceKind(int colourSpace, int imageType) { return store().SetColorSpaceKind(colourSpace, imageType); }
-    bool SetColorProfile(const CString &profilePath, int imageType)
-    {
-        return store().SetColorProfile(profilePath, imageType);
-    }
-    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType)
-    {
-        return store().GetColorProfileData(sink, imageType);
-    }
-    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType)
-    {
-        return store().SetColorProfileData(source, imageType);
-    }
-
     // ---- Object identifiers (type 1 folder, 2 subject, 4 family, 6 image) ----
     // The object's key; empty for another type.
     CString GetObjectKey(const CObjectID &id);
@@ -223,119 +149,6 @@ public:
                         int requestKind);
 
     // ---- Images (documentimages.cpp) ----
-    UINT32 GetImageDraftSize(int kind) { return store().GetImageDraftSize(kind); }
-    bool IsPrimaryImageFirst() { return store().IsPrimaryImageFirst(); }
-    int GetImageCount(int kind) { return store().GetImageCount(kind); }
-    CImageRecord GetImageRecord(const CString &imageId) { return store().GetImageRecord(imageId); }
-    CString GetImageKey(const CString &imageId) { return store().GetImageKey(imageId); }
-    CString FindImageByKey(const CString &key) { return store().FindImageByKey(key); }
-    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
-                         const ImageAdjustments &adjustments)
-    {
-        return store().StoreImageAt(kind, number, source, flags, adjustments);
-    }
-    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
-                        const ImageAdjustments &adjustments = ImageAdjustments())
-    {
-        return store().InsertImage(kind, position, source, flags, adjustments);
-    }
-    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
-                        const ImageAdjustments &adjustments)
-    {
-        return store().UpdateImage(kind, index, source, flags, adjustments);
-    }
-    void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
-    CString DuplicateImage(const CString &imageId, bool copyDetails)
-    {
-        return store().DuplicateImage(imageId, copyDetails);
-    }
-    IdList GetAllImages() { return store().GetAllImages(); }
-    IdList GetImages(int kind) { return store().GetImages(kind); }
-    IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
-    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode)
-    {
-        return store().GetCachedImagePicture(imageId, mode);
-    }
-    IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
-    int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
-    bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
-    IdList FindImageByFilename(const CString &fileName, int kind)
-    {
-        return store().FindImageByFilename(fileName, kind);
-    }
-    int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
-    ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
-    CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
-    void RenameImageViewSet(const CString &viewSetId, const CString &newName)
-    {
-        store().RenameImageViewSet(viewSetId, newName);
-    }
-    void DeleteImageViewSet(const CString &viewSetId) { store().DeleteImageViewSet(viewSetId); }
-    CImageCropScale GetImageCropScale(const CString &imageId, const CString &viewSetId = CString())
-    {
-        return store().GetImageCropScale(imageId, viewSetId);
-    }
-    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId)
-    {
-        return store().GetImageViewCrop(imageId, viewSetId);
-    }
-    ColourCorrection GetImageColourCorrection(const CString &imageId)
-    {
-        return store().GetImageColourCorrection(imageId);
-    }
-    ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
-    ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
-    int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
-    CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }
-    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId = CString())
-    {
-        store().SetImageCropScale(imageId, crop, viewSetId);
-    }
-    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
-    {
-        store().SetImageViewCrop(imageId, viewSetId, crop);
-    }
-    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps)
-    {
-        store().SetImageColourCorrection(imageId, steps);
-    }
-    void SetImageRotation(const CString &imageId, int change) { store().SetImageRotation(imageId, change); }
-    void SetImageMarks(const CString &imageId, const CImageMarks &marks) { store().SetImageMarks(imageId, marks); }
-    bool IsImageOff(const CString &imageId) { return store().IsImageOff(imageId); }
-    void SetImageOff(const CString &imageId, bool off) { store().SetImageOff(imageId, off); }
-    bool IsImageTagged(const CString &imageId) { return store().IsImageTagged(imageId); }
-    void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
-    bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
-    CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
-    CString GetImageFilePath(const CString &imageId) { return store().GetImageFilePath(imageId); }
-    ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
-    bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
-    bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
-    PoseSet GetImagePose(const CString &imageId) { return store().GetImagePose(imageId); }
-    void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
-    void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
-    void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
-    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode)
-    {
-        return store().GetImageMaskPicture(imageId, mode);
-    }
-    void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
-    void SetImageBackground(const CString &imageId, const CString &backgroundKey)
-    {
-        store().SetImageBackground(imageId, backgroundKey);
-    }
-    CString GetImageBackground(const CString &imageId) { return store().GetImageBackground(imageId); }
-    void AddImageRetouch(const CString &imageId) { store().AddImageRetouch(imageId); }
-    int GetImageRetouchCount(const CString &imageId) { return store().GetImageRetouchCount(imageId); }
-    CDetailsValues GetImageDetails(const CString &imageId) { return store().GetImageDetails(imageId); }
-    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId)
-    {
-        return store().GetImageDetailValue(imageId, fieldId);
-    }
-    CDetails GetImageOwnDetails(const CString &imageId) { return store().GetImageOwnDetails(imageId); }
-    CString GetImageFolder(const CString &imageId) { return store().GetImageFolder(imageId); }
-    CString GetImageForFolder(const CString &folderId) { return store().GetImageForFolder(folderId); }
-    bool IsImageForFolder(const CString &imageId) { return store().IsImageForFolder(imageId); }
     // False for an empty id without asking the store.
     bool ImageExists(const CString &imageId) { return !imageId.IsEmpty() && store().ImageExists(imageId); }
 
@@ -418,37 +231,9 @@ public:
     static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
-    // ---- Subject details import from a text file (detailsimport.cpp) ----
-    // The command: the import file dialog (its "&Setup" opens the import settings), the pre-order set
-    // (ChooseImportOrderSet), then ImportDetailsFile of the chosen file. Cancel changes nothing.
-    void OnDetailsItemsImport();
-    // When the import takes the order column and the store keeps pre-orders: "Order set" proposes a
-    // new set named by today's date; "no set" gives the empty id, a new set the id of the set made
-    // for the typed name, an existing set its id. False on Cancel.
-    bool ChooseImportOrderSet(CString &orderSetId);
-    // Imports the subject lines of the text file at `path` by the details import settings, storing
-    // order texts in the pre-order set `orderSetId`, and keeps the file's folder as the settings'
-    // Path. A file that cannot be opened changes nothing. The main frame is disabled meanwhile; the
-    // folder and subject multiple-change events bracket the import on every way out. The store's
-    // failures pass on, with what was imported before kept.
-    void ImportDetailsFile(const CString &path, const CString &orderSetId);
     // The path of an image file of that name: the store's graphic file search, else the name with
     // ".JPG", ".JPEG", ".PNG" and ".TIF" in that order; empty when none is found.
     CString LocateImageFile(const CString &name) { return store().ResolveGraphicFile(name); }
-
-    // ---- Group names import from a text file (groupnamesimport.cpp) ----
-    // The command: the import file dialog (its "&Setup" opens the group names import settings), then
-    // ImportGroupNamesFile of the chosen file with lines cut by the settings; the file's folder is
-    // kept as the settings' Path. Cancel changes nothing.
-    void OnGroupNamesImport();
-    using GroupNameLineReader = std::function<GroupNameLine(const CString &line)>;
-    // Places the subjects of the lines of the text file at `path`, each line cut by `read`, into
-    // the name rows of group pages (GroupNamesPlacer), the first line passed over when
-    // `skipFirstLine`. A file that cannot be opened changes nothing. The main frame is disabled
-    // meanwhile; GroupNameMultipleBeginEvent and, on every way out, GroupNameMultipleEndEvent
-    // bracket the lines. The store's failures pass on, with the lines placed before kept.
-    void ImportGroupNamesFile(const CString &path, bool skipFirstLine, const GroupNamesPlacer::Options &options,
-                              const GroupNameLineReader &read);
 
     // ---- Sending the job to a laboratory (documentsendtolab.cpp) ----
     // The body of the send command; the printing layer registers it.
@@ -476,40 +261,9 @@ public:
     bool CanRunRegisteredCommand(UINT id);
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
-    IdList GetMatches() { return store().GetMatches(); }
-    void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
-    void MatchImageToFolder(int imageNumber, const CString &folderId)
-    {
-        store().MatchImageToFolder(imageNumber, folderId);
-    }
-    void MatchImageToItem(int imageNumber, const CString &subjectId)
-    {
-        store().MatchImageToItem(imageNumber, subjectId);
-    }
-    void MatchImageToFamily(int imageNumber, const CString &familyId)
-    {
-        store().MatchImageToFamily(imageNumber, familyId);
-    }
-    bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
-    bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
-    bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
-    bool IsMatchedToFamily(const CString &entry) { return store().IsMatchedToFamily(entry); }
-    bool IsMatchLocked(const CString &entry) { return store().IsMatchLocked(entry); }
-    bool IsMatchFlagged(const CString &entry) { return store().IsMatchFlagged(entry); }
-    int GetMatchImageNumber(const CString &entry) { return store().GetMatchImageNumber(entry); }
-    CString GetMatchFolder(const CString &entry) { return store().GetMatchFolder(entry); }
-    CString GetMatchItem(const CString &entry) { return store().GetMatchItem(entry); }
-    CString GetMatchFamily(const CString &entry) { return store().GetMatchFamily(entry); }
-    void SetMatchLocked(const CString &entry, bool locked) { store().SetMatchLocked(entry, locked); }
-    void SetMatchPrimary(const CString &entry, bool primary) { store().SetMatchPrimary(entry, primary); }
-    bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
-    CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
-    IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
     // Whether the subject has been photographed: one of its match entries has an image (an image id
     // or number); false for a subject without entries.
     bool IsItemPhotographed(const CString &subjectId);
-    IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
-    IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
 
     // ---- Match queries (documentmatches.cpp). Objects: 1 folder, 2 subject, 4 family, 6 image; a
     // matched target is answered as type 1, 2 or 4 with its id, 3 (miscellaneous text) or 0 (none)
@@ -550,77 +304,6 @@ public:
     CDetailsTags *GetItemDetailTags() { return &store().GetDetailFieldSet().itemTags; }
     CDetailsTags *GetFamilyDetailTags() { return &store().GetDetailFieldSet().familyTags; }
     CDetailsTags *GetImageDetailTags() { return &store().GetDetailFieldSet().imageTags; }
-    void SetFileDetailFields(const CDetailsFields &fields) { store().SetFileDetailFields(fields); }
-    void SetFolderDetailFields(const CDetailsFields &fields) { store().SetFolderDetailFields(fields); }
-    void SetItemDetailFields(const CDetailsFields &fields) { store().SetItemDetailFields(fields); }
-    void SetFamilyDetailFields(const CDetailsFields &fields) { store().SetFamilyDetailFields(fields); }
-    void SetImageDetailFields(const CDetailsFields &fields) { store().SetImageDetailFields(fields); }
-    void SetFolderDetailTags(const CDetailsTags &tags) { store().SetFolderDetailTags(tags); }
-    void SetItemDetailTags(const CDetailsTags &tags) { store().SetItemDetailTags(tags); }
-    void SetFamilyDetailTags(const CDetailsTags &tags) { store().SetFamilyDetailTags(tags); }
-    void SetImageDetailTags(const CDetailsTags &tags) { store().SetImageDetailTags(tags); }
-
-    // ---- Job details and tags ----
-    CDetailsValues GetJobDetails() { return store().GetJobDetails(); }
-    void SetJobDetails(const CDetailsValues &values) { store().SetJobDetails(values); }
-    TagSet GetJobTags() { return store().GetJobTags(); }
-    void SetJobTags(const TagSet &tags) { store().SetJobTags(tags); }
-
-    // ---- Folders (documentfolders.cpp) ----
-    // Folder ids are texts; the empty id is the root, parent of the top-level folders.
-    CString AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
-    {
-        return store().AddFolder(parentId, name, details);
-    }
-    void DeleteFolder(const CString &folderId) { store().DeleteFolder(folderId); }
-    // The store refuses a parent that is the folder itself or inside its subtree.
-    void SetFolderParent(const CString &folderId, const CString &newParentId)
-    {
-        store().SetFolderParent(folderId, newParentId);
-    }
-    // False when the candidate is the folder, inside the folder's subtree, or already its parent.
-    bool CanSetFolderParent(const CString &folderId, const CString &newParentId)
-    {
-        return store().CanSetFolderParent(folderId, newParentId);
-    }
-    IdList GetFolders() { return store().GetFolders(); }
-    bool FolderExists(const CString &folderId) { return store().FolderExists(folderId); }
-    IdList GetChildFolders(const CString &parentId) { return store().GetChildFolders(parentId); }
-    CString GetFolderParent(const CString &folderId) { return store().GetFolderParent(folderId); }
-    IdList GetTopLevelFolders() { return store().GetTopLevelFolders(); }
-    FolderRecord GetFolderRecord(const CString &folderId) { return store().GetFolderRecord(folderId); }
-    CString GetFolderKey(const CString &folderId) { return store().GetFolderKey(folderId); }
-    CString FindFolderByKey(const CString &key) { return store().FindFolderByKey(key); }
-    CString GetFolderName(const CString &folderId) { return store().GetFolderName(folderId); }
-    CDetailsValues GetFolderDetails(const CString &folderId) { return store().GetFolderDetails(folderId); }
-    Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId)
-    {
-        return store().GetFolderDetailValue(folderId, fieldId);
-    }
-    void SetFolderName(const CString &folderId, const CString &name) { store().SetFolderName(folderId, name); }
-    void AssignFolderKey(const CString &folderId, const CString &key) { store().AssignFolderKey(folderId, key); }
-    void SetFolderDetails(const CString &folderId, const CDetailsValues &details)
-    {
-        store().SetFolderDetails(folderId, details);
-    }
-    void SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetFolderDetailValue(folderId, fieldId, value);
-    }
-    TagSet GetFolderTags(const CString &folderId) { return store().GetFolderTags(folderId); }
-    void SetFolderTags(const CString &folderId, const TagSet &tags) { store().SetFolderTags(folderId, tags); }
-    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
-    {
-        store().SetFolderExcludeOnline(folderId, flags);
-    }
-    UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
-    CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
-    IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
-    PoseSet GetFolderImagePoses(const CString &folderId) { return store().GetFolderImagePoses(folderId); }
-    CString GetFolderPoseImage(const CString &folderId, const CString &pose)
-    {
-        return store().GetFolderPoseImage(folderId, pose);
-    }
 
     // ---- Folders: texts, sorting, details from text (documentfolders.cpp) ----
     // Templates are the folder tags' slots 1 (label), 2 (caption) and 3 (sort); a slot marked
@@ -651,104 +334,8 @@ public:
     void SetFolderDetailText(const CString &folderId, const CString &text);
 
     // ---- Subjects (documentsubjects.cpp) ----
-    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
-    {
-        return store().AddItem(homeFolderId, label, details);
-    }
-    void AddItemToFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().AddItemToFolder(subjectId, folderId);
-    }
-    // Whether the subject is a member of the folder.
-    bool GetItemFolders(const CString &subjectId, const CString &folderId)
-    {
-        return store().GetItemFolders(subjectId, folderId);
-    }
-    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().RemoveItemFromFolder(subjectId, folderId);
-    }
-    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().SetItemRelatedFolder(subjectId, folderId);
-    }
-    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship)
-    {
-        store().SetItemFolderRelationship(subjectId, folderId, relationship);
-    }
-    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
-    {
-        return store().HasItemFolderRelationship(subjectId, folderId);
-    }
-    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
-    {
-        return store().GetItemFolderRelationship(subjectId, folderId);
-    }
-    void RemoveItemRelationship(const CString &subjectId, const CString &folderId)
-    {
-        store().RemoveItemRelationship(subjectId, folderId);
-    }
-    void ClearItemRelationships(const CString &subjectId) { store().ClearItemRelationships(subjectId); }
-    void DeleteItem(const CString &subjectId) { store().DeleteItem(subjectId); }
-    IdList GetItems() { return store().GetItems(); }
-    IdList GetFolderItems(const CString &folderId) { return store().GetFolderItems(folderId); }
-    IdList GetHomeFolderItems(const CString &folderId) { return store().GetHomeFolderItems(folderId); }
-    IdList GetFolderRelationships(const CString &folderId) { return store().GetFolderRelationships(folderId); }
-    IdList GetItemsWithoutFolder() { return store().GetItemsWithoutFolder(); }
-    bool ItemExists(const CString &subjectId) { return store().ItemExists(subjectId); }
-    CString GetItemKey(const CString &subjectId) { return store().GetItemKey(subjectId); }
-    CString FindItemByKey(const CString &key) { return store().FindItemByKey(key); }
-    CString GetItemLabel(const CString &subjectId) { return store().GetItemLabel(subjectId); }
-    IdList FindItemByLabelInFolder(const CString &folderId, const CString &label)
-    {
-        return store().FindItemByLabelInFolder(folderId, label);
-    }
-    IdList FindItemByLabel(const CString &label) { return store().FindItemByLabel(label); }
-    CDetailsValues GetItemDetails(const CString &subjectId) { return store().GetItemDetails(subjectId); }
-    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId)
-    {
-        return store().GetItemDetailValue(subjectId, fieldId);
-    }
-    void AssignItemKey(const CString &subjectId, const CString &key) { store().AssignItemKey(subjectId, key); }
-    void SetItemLabel(const CString &subjectId, const CString &label) { store().SetItemLabel(subjectId, label); }
-    void SetItemDetails(const CString &subjectId, const CDetailsValues &details)
-    {
-        store().SetItemDetails(subjectId, details);
-    }
-    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetItemDetailValue(subjectId, fieldId, value);
-    }
-    CString GetItemFirstName(const CString &subjectId) { return store().GetItemFirstName(subjectId); }
-    CString GetItemLastName(const CString &subjectId) { return store().GetItemLastName(subjectId); }
-    CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
-    CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
     // The stamp of the subjects' records, read by the store kind's ItemsStampReader.
     std::optional<quint64> GetItemsStamp();
-    IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
-    void SetItemHomeFolder(const CString &subjectId, const CString &folderId)
-    {
-        store().SetItemHomeFolder(subjectId, folderId);
-    }
-    CString GetItemHomeFolder(const CString &subjectId) { return store().GetItemHomeFolder(subjectId); }
-    bool HasItemHomeFolder(const CString &subjectId) { return store().HasItemHomeFolder(subjectId); }
-    bool ItemHasImages(const CString &subjectId) { return store().ItemHasImages(subjectId); }
-    CString GetItemImage(const CString &subjectId) { return store().GetItemImage(subjectId); }
-    IdList GetItemImages(const CString &subjectId) { return store().GetItemImages(subjectId); }
-    // The subjects whose id-field value equals the text.
-    IdList GetItemJob(const CString &idText) { return store().GetItemJob(idText); }
-    PoseSet GetItemPoses(const CString &subjectId) { return store().GetItemPoses(subjectId); }
-    CString GetItemImageForPose(const CString &subjectId, const CString &pose)
-    {
-        return store().GetItemImageForPose(subjectId, pose);
-    }
-    HeightIndicators GetHeightIndicators() { return store().GetHeightIndicators(); }
-    // False when the subject level has no height field.
-    bool SetItemHeight(const CString &subjectId, const CString &heightText)
-    {
-        return store().SetItemHeight(subjectId, heightText);
-    }
-    CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
 
     // ---- Subjects: texts, sorting, initials, details from text (documentsubjects.cpp) ----
     // Templates are the subject tags' slots 1 (label), 2 (caption) and 3 (sort), as for folders.
@@ -793,104 +380,17 @@ public:
     std::map<CString, CString> MakeUniqueInitials(const CIdSet &subjectIds);
 
     // ---- Families and family sets (documentfamilies.cpp) ----
-    CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
-                      const CDetailsValues &details)
-    {
-        return store().AddFamily(setId, homeFolderId, name, details);
-    }
-    void AddFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        store().AddFamilyMember(familyId, subjectId);
-    }
-    void AddFamilyToFolder(const CString &familyId, const CString &folderId)
-    {
-        store().AddFamilyToFolder(familyId, folderId);
-    }
-    CString AddFamilySet(const CString &name) { return store().AddFamilySet(name); }
-    bool FamilyHasHomeFolder(const CString &familyId) { return store().FamilyHasHomeFolder(familyId); }
-    IdList GetFamilies() { return store().GetFamilies(); }
-    IdList GetFamiliesInSet(const CString &setId) { return store().GetFamiliesInSet(setId); }
-    IdList FindFamilyByLabelInFolder(const CString &folderId, const CString &label)
-    {
-        return store().FindFamilyByLabelInFolder(folderId, label);
-    }
-    IdList FindFamilyByLabel(const CString &label) { return store().FindFamilyByLabel(label); }
-    CString GetFamilyHomeFolder(const CString &familyId) { return store().GetFamilyHomeFolder(familyId); }
-    CString GetFamilyImage(const CString &familyId) { return store().GetFamilyImage(familyId); }
-    IdList GetFamilyImages(const CString &familyId) { return store().GetFamilyImages(familyId); }
-    CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        return store().GetFamilyMember(familyId, subjectId);
-    }
-    IdList GetFamilyMembers(const CString &familyId) { return store().GetFamilyMembers(familyId); }
     // The member's sort order within the family, as the decimal text it is kept as.
     CString GetFamilyMemberOrder(const CString &familyId, const CString &subjectId)
     {
         return GetFamilyMember(familyId, subjectId).sortOrder;
     }
-    CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
-    CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
-    CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }
-    PoseSet GetFamilyImagePoses(const CString &familyId) { return store().GetFamilyImagePoses(familyId); }
-    CString GetFamilyPoseImage(const CString &familyId, const CString &pose)
-    {
-        return store().GetFamilyPoseImage(familyId, pose);
-    }
-    CString GetFamilySetName(const CString &setId) { return store().GetFamilySetName(setId); }
-    IdList GetFamilySets() { return store().GetFamilySets(); }
-    TagSet GetFamilyTags(const CString &familyId) { return store().GetFamilyTags(familyId); }
-    Variant GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
-    {
-        return store().GetFamilyDetailValue(familyId, fieldId);
-    }
-    CDetailsValues GetFamilyDetails(const CString &familyId) { return store().GetFamilyDetails(familyId); }
-    CString FindFamilyByKey(const CString &key) { return store().FindFamilyByKey(key); }
-    IdList GetFolderFamilies(const CString &folderId) { return store().GetFolderFamilies(folderId); }
-    CString GetItemFamilyWithoutSet(const CString &subjectId) { return store().GetItemFamilyWithoutSet(subjectId); }
     // The id of the first family the subject belongs to (the first of the store's GetItemFamilies);
     // empty when it belongs to none.
     CString GetItemFamily(const CString &subjectId)
     {
         const IdList families = store().GetItemFamilies(subjectId);
         return families.isEmpty() ? CString() : families.first();
-    }
-    IdList GetFamiliesWithoutFolder() { return store().GetFamiliesWithoutFolder(); }
-    CString GetFamilySet(const CString &familyId) { return store().GetFamilySet(familyId); }
-    bool IsFamilyInFolder(const CString &familyId, const CString &folderId)
-    {
-        return store().IsFamilyInFolder(familyId, folderId);
-    }
-    bool FamilyExists(const CString &familyId) { return store().FamilyExists(familyId); }
-    void DeleteFamily(const CString &familyId) { store().DeleteFamily(familyId); }
-    void RemoveFamilyMember(const CString &familyId, const CString &subjectId)
-    {
-        store().RemoveFamilyMember(familyId, subjectId);
-    }
-    void RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
-    {
-        store().RemoveFamilyFromFolder(familyId, folderId);
-    }
-    void DeleteFamilySet(const CString &setId) { store().DeleteFamilySet(setId); }
-    void SetFamilyHomeFolder(const CString &familyId, const CString &folderId)
-    {
-        store().SetFamilyHomeFolder(familyId, folderId);
-    }
-    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info)
-    {
-        store().SetFamilyMemberOrder(familyId, subjectId, info);
-    }
-    void AssignFamilyKey(const CString &familyId, const CString &key) { store().AssignFamilyKey(familyId, key); }
-    void SetFamilyLabel(const CString &familyId, const CString &label) { store().SetFamilyLabel(familyId, label); }
-    void SetFamilyName(const CString &familyId, const CString &name) { store().SetFamilyName(familyId, name); }
-    void RenameFamilySet(const CString &setId, const CString &name) { store().RenameFamilySet(setId, name); }
-    void SetFamilyTags(const CString &familyId, const TagSet &tags) { store().SetFamilyTags(familyId, tags); }
-    void SetFamilyDetailValue(const CString &familyId, const CString &fieldId, const VARIANT &value)
-    {
-        store().SetFamilyDetailValue(familyId, fieldId, value);
-    }
-    void SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
-    {
-        store().SetFamilyDetails(familyId, details);
     }
 
     // ---- Families: creation, texts, sorting, details from text (documentfamilies.cpp) ----
@@ -936,58 +436,17 @@ public:
     // theirs).
     void PopulateItemDetailField(const IdList &subjectIds, const PopulateSettings &settings = GetPopulateSettings());
 
-    // ---- Graphics ----
-    IdList GetGraphics() { return store().GetGraphics(); }
-    CString GetGraphicFilePath(const CString &key) { return store().GetGraphicFilePath(key); }
-    // The graphic of a key (or file name); `full` also loads its pictures.
-    CGraphicFile GetGraphic(const CString &keyOrFileName, bool full = true)
-    {
-        return store().GetGraphic(keyOrFileName, full);
-    }
-    // Adds the graphic, noting the file it came from; answers its key.
-    CString AddGraphic(const CGraphicValue &value, const CString &sourceFile = CString())
-    {
-        return store().AddGraphic(value, sourceFile);
-    }
-    void RemoveGraphic(const CString &key) { store().RemoveGraphic(key); }
-    CString GetGraphicFileName(const CString &key) { return store().GetGraphicFileName(key); }
-
     // ---- Backgrounds ----
-    CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
-                                    const QByteArray &fileBytes)
-    {
-        return store().AddBackgroundWithSource(key, code, sourcePath, fileBytes);
-    }
     // Holds its own reference to the picture while the store adds it.
     CString AddBackground(IBitmap *picture, const CString &code, const CString &key = CString())
     {
         const IBitmapPtr held(picture);
         return store().AddBackground(held.get(), code, key);
     }
-    IBitmapPtr GetBackgroundImage(const CString &backgroundId, int kind)
-    {
-        return store().GetBackgroundImage(backgroundId, kind);
-    }
     // The background's full picture. When its file cannot be read (0x80040202, 0x80040203) the
     // callback is asked with "Cannot access background image file <code>" (the background's code):
     // true tries again, false answers null. Other failures pass on.
     IBitmapPtr GetBackgroundPicture(const CString &backgroundId, OnError &retry);
-    CString GetBackgroundCode(const CString &backgroundId) { return store().GetBackgroundCode(backgroundId); }
-    CString GetBackgroundKey(const CString &backgroundId) { return store().GetBackgroundKey(backgroundId); }
-    CString FindBackgroundByKey(const CString &key) { return store().FindBackgroundByKey(key); }
-    std::map<CString, CString> GetBackgrounds() { return store().GetBackgrounds(); }
-
-    // ---- Job settings ----
-    void SetTemplateFolder(const CString &folder) { store().SetTemplateFolder(folder); }
-    CString GetTemplateFolder() { return store().GetTemplateFolder(); }
-
-    // ---- Aspect-ratio guides ----
-    const CAspectRatios &GetAspectRatios(int imageType) { return store().GetAspectRatios(imageType); }
-    void SetAspectRatios(int imageType, const CAspectRatios &ratios) { store().SetAspectRatios(imageType, ratios); }
-    void EditAspectRatios(QWidget *parent) { store().EditAspectRatios(parent); }
-
-    // ---- Designs ----
-    CDesigns *GetDesigns() { return store().GetDesigns(); }
 
     // ---- Subject heights (documentruntime.cpp) ----
     // The height in centimetres a height text gives: 0 for an empty text. One character, while both
@@ -998,72 +457,8 @@ public:
     int GetHeightFromText(const CString &text);
 
     // ---- Orders, pre-orders and retouch (documentorders.cpp) ----
-    // Objects are subjects (2), families (4) and folders (1); the empty set key is the job's own
-    // pre-order set, "*" every set; the empty customer key the default customer.
-    IdList GetPreOrderSets() { return store().GetPreOrderSets(); }
-    CString AddPreOrderSet(const CString &name) { return store().AddPreOrderSet(name); }
-    void DeletePreOrderSet(const CString &setKey) { store().DeletePreOrderSet(setKey); }
-    void RenamePreOrderSet(const CString &setKey, const CString &name) { store().RenamePreOrderSet(setKey, name); }
-    // Moves the pre-orders of the source set into the target set.
-    void MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
-    {
-        store().MovePreOrdersToSet(targetSetKey, sourceSetKey);
-    }
-    CString GetPreOrderSetName(const CString &setKey) { return store().GetPreOrderSetName(setKey); }
-    void DeletePreOrders(const CObjectID &object, const CString &setKey) { store().DeletePreOrders(object, setKey); }
-    IdList FindPreOrderOrders() { return store().FindPreOrderOrders(); }
-    PreOrderOwners GetPreOrderOwners(const CObjectID &object) { return store().GetPreOrderOwners(object); }
     // The keys of the sets in which the object has pre-orders, each once, in key order.
     IdList GetPreOrderSets(const CObjectID &object);
-    CPreOrders GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
-    {
-        return store().GetPreOrders(object, customerKey, setKey);
-    }
-    CString AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
-                        const CString &setKey)
-    {
-        return store().AddPreOrder(object, entries, customerKey, setKey);
-    }
-    // Replaces the object's pre-orders of that customer and set by one of the entries.
-    CString SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
-                        const CString &setKey)
-    {
-        return store().SetPreOrder(object, entries, customerKey, setKey);
-    }
-    bool HasPreOrders(const CObjectID &object, const CString &setKey) { return store().HasPreOrders(object, setKey); }
-    COleCurrency GetPreOrderPrice(const CObjectID &object, const CString &setKey)
-    {
-        return store().GetPreOrderPrice(object, setKey);
-    }
-    IdList GetOrderKeys() { return store().GetOrderKeys(); }
-    COrder GetOrder(const CString &orderKey) { return store().GetOrder(orderKey); }
-    void ImportOrder(const COrder &order) { store().ImportOrder(order); }
-    void DeleteOrder(const CString &orderKey) { store().DeleteOrder(orderKey); }
-    CString GetOrderKey(const CString &orderId) { return store().GetOrderKey(orderId); }
-    CString GetOrderItemKey(const CString &orderItemId) { return store().GetOrderItemKey(orderItemId); }
-    CString FindOrderByKey(const CString &orderKey) { return store().FindOrderByKey(orderKey); }
-    CString FindOrderItemByKey(const CString &orderItemKey) { return store().FindOrderItemByKey(orderItemKey); }
-    COrderItem GetOrderItemOrderKey(const CString &orderItemKey) { return store().GetOrderItemOrderKey(orderItemKey); }
-    void SetOrderItemText(const CString &orderItemKey, const CString &name, const CString &value,
-                          const CString &orderKey = CString())
-    {
-        store().SetOrderItemText(orderItemKey, name, value, orderKey);
-    }
-    void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
-    {
-        store().IdentifyOrderItem(orderItemKey, status, object);
-    }
-    // The store's candidates for the identification, which the caller keeps; the caller owns the
-    // iterator. Null when the store searches no candidates of that kind.
-    std::unique_ptr<COrderItemIdentifyIterator> FindIdentifyCandidates(const COrderItemIdentifiyObject &identification)
-    {
-        return store().FindIdentifyCandidates(identification);
-    }
-    CString GetObjectOrdersDescription(const CObjectID &object, const CString &setKey)
-    {
-        return store().GetObjectOrdersDescription(object, setKey);
-    }
-    CString GetOrderDescription(const CString &orderKey) { return store().GetOrderDescription(orderKey); }
     // The ordered composites (component kind 2) and traditional groups (kind 3) of the object.
     std::map<CString, std::map<CString, int>> GetCompositeOrderComponents(const CObjectID &object)
     {
@@ -1073,28 +468,6 @@ public:
     {
         return store().GetOrderItemComponents(object, 3);
     }
-    CString GetPackageCode(const CString &packageKey) { return store().GetPackageCode(packageKey); }
-    CString GetPackageName(const CString &packageKey) { return store().GetPackageName(packageKey); }
-    CString GetPackageTitle(const CString &packageKey) { return store().GetPackageTitle(packageKey); }
-    int GetPackageSequence(const CString &packageKey) { return store().GetPackageSequence(packageKey); }
-    COleCurrency GetPackageSellPrice(const CString &packageKey, int quantity)
-    {
-        return store().GetPackageSellPrice(packageKey, quantity);
-    }
-    RetouchList GetRetouchList(int statusFlags) { return store().GetRetouchList(statusFlags); }
-    CString LockRetouch(const CString &retouchKey, const CString &lockedBy, bool force)
-    {
-        return store().LockRetouch(retouchKey, lockedBy, force);
-    }
-    bool ReleaseRetouch(const CString &retouchKey, const CString &lockCode, bool completed)
-    {
-        return store().ReleaseRetouch(retouchKey, lockCode, completed);
-    }
-    void SetRetouchPending(const CObjectID &object, bool pending, int status = 0)
-    {
-        store().SetRetouchPending(object, pending, status);
-    }
-    bool IsRetouchPending(const CObjectID &object) { return store().IsRetouchPending(object); }
 
     // The object's orders within the set filter (empty: the default set, "*": every set) as the
     // template fields show them. A job's orders are its pre-orders: the summary and codes are
@@ -1172,92 +545,10 @@ public:
     static int ShowOrderError(const CString &context, std::exception_ptr error, UINT style);
 
     // ---- Print queues and packs (documentqueues.cpp) ----
-    IdList GetQueueKeys() { return store().GetQueueKeys(); }
-    // The key of the queue the user works in.
-    CString GetSelectedQueue() { return store().GetSelectedQueue(); }
-    IdList FindQueuePages(const CString &queueKey) { return store().FindQueuePages(queueKey); }
-    CQueueEntry GetQueueEntry(const CString &pageKey) { return store().GetQueueEntry(pageKey); }
-    PageObjects GetQueuePageObjects(const CString &pageKey) { return store().GetQueuePageObjects(pageKey); }
-    CSheetDesigns GetQueuePageSheetDesigns(const CString &pageKey) { return store().GetQueuePageSheetDesigns(pageKey); }
-    bool IsQueuePageHeld(const CString &pageKey) { return store().IsQueuePageHeld(pageKey); }
-    bool IsQueuePagePrinted(const CString &pageKey) { return store().IsQueuePagePrinted(pageKey); }
-    CPacks &GetPacks() { return store().GetPacks(); }
-    // Whether the job's packs have a pack layout, or a pack plate, of that key (the empty plate key
-    // counts as present).
-    bool HasPackLayout(const CString &packKey) { return store().HasPackLayout(packKey); }
-    bool HasPackPlate(const CString &plateKey) { return store().HasPackPlate(plateKey); }
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
-    // ---- Image copy of a merge or import, colour profiles (documentimagecopy.cpp) ----
-    // Copies the source's image view sets (recorded in `imageViewSets`), then its individual and its
-    // group images into this job, in the source's list order, with their attributes, matches, poses
-    // and corrections. `images` takes each source image to the one it became, also to a target image
-    // that matching (`matchExisting`: the same id between stores of one kind, the same GID, else the
-    // same key) found, which is left as it is. Between job files an image is imported with its stored
-    // pictures; otherwise it is rebuilt from the source's record and picture. Pending window messages
-    // and idle work run between images. A source picture file that cannot be found or opened is
-    // asked about (Abort, Retry, Ignore; Shift held at Ignore skips such files for the rest of the
-    // run); Abort raises CMyException E_ABORT, leaving the images copied before. The stores' other
-    // failures pass on.
-    void CopyImagesFrom(CTheDocument &source, MergeData &data);
-    // CopyImagesFrom as a merge runs it: between the images' and the matches' multiple-change events
-    // and the image import's start and stop (finished 1, or 0 when the copy throws, which passes on).
-    void MergeImagesFrom(CTheDocument &source, MergeData &data);
-    // The images of one kind (-2 individual, -1 group) as CopyImagesFrom copies them.
-    void CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind);
-    // Copies the details, extras, home folder, folder-image link, background and mask of the source
-    // image to the image `images` maps it to (nothing when it maps to none). A background or mask
-    // is added to this job once per source background or mask (`backgrounds`, `masks`). A missing
-    // background picture is asked about as GetBackgroundPicture asks (Abort raises the COM error
-    // E_ABORT); a missing mask picture with Abort, Retry, Ignore (Abort raises CMyException E_ABORT).
-    void CopyImageAttributes(CTheDocument &source, const CString &sourceImageId, MergeData &data);
-    // Copies the colour profile of each image kind: an embedded profile by its bytes, another by its
-    // identifier. A failure of one kind is ignored and the next kind follows.
-    void _CopyColorProfiles(CTheDocument &source);
-
     // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
-    IdList GetGroupPages() { return store().GetGroupPages(); }
-    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
-                            const CGroupCopies &copies, const CGroupImages &images)
-    {
-        return store().CreateGroupPage(folderId, description, versions, copies, images);
-    }
-    void DeleteGroupPage(const CString &pageId) { store().DeleteGroupPage(pageId); }
-    bool FolderHasGroupPage(const CString &folderId) { return store().FolderHasGroupPage(folderId); }
-    CString GetGroupPageFolder(const CString &pageId) { return store().GetGroupPageFolder(pageId); }
-    CString GetFolderGroupPage(const CString &folderId) { return store().GetFolderGroupPage(folderId); }
-    CString FindGroupPageByKey(const CString &key) { return store().FindGroupPageByKey(key); }
-    DescriptionPair GetGroupPageDescription(const CString &pageId) { return store().GetGroupPageDescription(pageId); }
-    void SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
-    {
-        store().SetGroupPageDescription(pageId, description);
-    }
-    CGroupImages GetGroupPageImages(const CString &pageId) { return store().GetGroupPageImages(pageId); }
-    void SetGroupPageImage(const CString &pageId, const CGroupImages &images)
-    {
-        store().SetGroupPageImage(pageId, images);
-    }
-    CGroupNames GetGroupPageNames(const CString &pageId) { return store().GetGroupPageNames(pageId); }
-    void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) { store().SetGroupPageRow(pageId, rows); }
-    CGroupCopies GetGroupPageCopies(const CString &pageId) { return store().GetGroupPageCopies(pageId); }
-    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
-    {
-        store().SetGroupPageCopies(pageId, copies);
-    }
-    CGroupVersions GetGroupPageVersion(const CString &pageId) { return store().GetGroupPageVersion(pageId); }
-    void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
-    {
-        store().SetGroupPageVersion(pageId, versions);
-    }
-    IdList GetImageGroupPages(const CString &imageId) { return store().GetImageGroupPages(imageId); }
-    CString GetGroupPageName(const CString &pageId) { return store().GetGroupPageName(pageId); }
-    // The names of the page's folder and its parents, the top folder first, separated by ", ".
-    CString GetGroupPageFolderPath(const CString &pageId) { return store().GetGroupPageFolderPath(pageId); }
-    IdList FindSubjectGroupPages(const CString &subjectId, const CString &subType)
-    {
-        return store().FindSubjectGroupPages(subjectId, subType);
-    }
 
     // Who receives copies of a group page: copies per subject and per product or version text (empty
     // for a plain copy), and copies that belong to no subject.
@@ -1276,28 +567,6 @@ public:
     // the same prefix and suffix, and the same name (typed-in) or subject (subject place).
     static bool GroupRowsEqual(const CGroupNames &a, const CGroupNames &b);
 
-    IdList GetCompositePages() { return store().GetCompositePages(); }
-    CString FindCompositePageByKey(const CString &key) { return store().FindCompositePageByKey(key); }
-    CString GetCompositePageKey(const CString &pageId) { return store().GetCompositePageKey(pageId); }
-    DescriptionPair GetCompositePageDescription(const CString &pageId)
-    {
-        return store().GetCompositePageDescription(pageId);
-    }
-    CItemsSet GetCompositeObjects(const CString &pageId) { return store().GetCompositeObjects(pageId); }
-    CCompositeVersions GetCompositePage(const CString &pageId) { return store().GetCompositePage(pageId); }
-    CompositeMembers GetCompositeSubjects(const CString &pageId) { return store().GetCompositeSubjects(pageId); }
-    IdList FindSubjectCompositePages(const CString &subjectId, const CString &subType)
-    {
-        return store().FindSubjectCompositePages(subjectId, subType);
-    }
-    CString GetCompositeArrangement(const CString &arrangementKey)
-    {
-        return store().GetCompositeArrangement(arrangementKey);
-    }
-    void AddCompositeArrangement(const CString &arrangementKey, const CString &arrangementText)
-    {
-        store().AddCompositeArrangement(arrangementKey, arrangementText);
-    }
     // Holds its own reference to each design while the store applies the tweaks.
     void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign)
     {
@@ -1305,177 +574,15 @@ public:
         store().ApplyCompositeTweaks(key, heldStatic.get(), heldRotated.get());
     }
 
-    IdList GetItemSheets() { return store().GetItemSheets(); }
-    CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
-
-    // The copies of a merge or import. A folder, subject or image id that the run did not translate
-    // is left out of what a copied page names; an empty id (every folder, every subject) stays.
-    // The stores' failures pass on; what was copied before stays.
-    // Copies every source group page in GetGroupPages order with CopyGroupPage.
-    void CopyGroupPagesFrom(CTheDocument &source, MergeData &data);
-    // Copies a group page whose folder was copied onto that folder's group page (made when it has
-    // none): the description and version are overwritten, the translated images the page does not
-    // show yet appended, the name rows replaced by the source's (a subject not copied leaves its
-    // place with the name only), and the copies record set when it is all 0. `groupPages` takes the
-    // source page to the target page.
-    void CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data);
-    // Maps each source composite page to a page of this job with its key, else to one whose content
-    // (with the items translated) has the same fingerprint as it had before the copy, else to a new
-    // page made from it without its key; `queueType5` takes the source page to the target page.
-    void CopyCompositePagesFrom(CTheDocument &source, MergeData &data);
-    // Adds each source item sheet whose content (with the objects translated; labels kept for the
-    // subjects kept) has no fingerprint among the sheets this job had before the copy.
-    void CopySheetsFrom(CTheDocument &source, MergeData &data);
-
-    // ---- Customers (documentcustomers.cpp) ----
-    bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
-    CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }
-    IdList FindCustomerByUsername(const CString &userName) { return store().FindCustomerByUsername(userName); }
-    IdList FindCustomers(const CString &searchText) { return store().FindCustomers(searchText); }
-    CString AddCustomer(const CCustomer &record, bool ofThisJob = true)
-    {
-        return store().AddCustomer(record, ofThisJob);
-    }
-    CCustomer GetCustomer(const CString &customerId) { return store().GetCustomer(customerId); }
-    void UpdateCustomer(const CString &customerId, const CCustomer &record)
-    {
-        store().UpdateCustomer(customerId, record);
-    }
-    // Copies every customer of the source (in its GetCustomers order) with CopyCustomer.
-    void CopyCustomersFrom(CTheDocument &source, MergeData &data);
-    // Copies one source customer and answers its id here. A customer of the same key takes the
-    // source's non-empty fields after the key (user name to notes; the password as the stores keep
-    // it); else the record is added as a customer not tied to this job. `type7` takes the source key
-    // to the target key. The stores' failures pass on; customers copied before stay.
-    CString CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data);
-
-    // ---- Folder, subject and family copies of a merge (documentmergefolders.cpp,
-    // documentmergeitems.cpp, documentmergefamilies.cpp) ----
-    // Each copy maps every source object it handles in `data` and answers the target id. With
-    // `matchExisting` it first looks for the same object here: the same id (only when both documents
-    // hold the same kind of store), the same GID, the same key, then (folders and subjects) the same
-    // match or id text; a found object takes the source's details, label and home folder by
-    // MergeOptions::detailsMode, a new one is stored from the source's record (its key emptied when
-    // `newKeys` is 1). Detail values go to the target fields of the names in the field maps; a
-    // graphic value brings its graphic into this job. Store failures pass on; what was copied
-    // before stays.
-    // Match texts of both jobs' folders (id field's text, else the name), then every source folder.
-    void CopyFoldersFrom(CTheDocument &source, MergeData &data);
-    // Copies the folder's parents first, so it lands under the copy of its own parent; a parent
-    // already being copied (a cycle in an older file) counts as the root. An id the source does not
-    // hold maps to itself in a store of the same kind that has it, else to a new empty top folder.
-    CString CopyFolder(CTheDocument &source, const CString &folderId, MergeData &data);
-    // Every source subject in GetItems order.
-    void CopyItemsFrom(CTheDocument &source, MergeData &data);
-    // The subject with its home folder, memberships and relationships through `folders`; an id text
-    // counts only when exactly one target subject has it. An id the source does not hold becomes an
-    // empty subject under the root (or itself, as for folders).
-    CString CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data);
-    // Maps every source family set: by key (unless new keys), else by name (without regard to case),
-    // else a new set.
-    void CopyFamilySetsFrom(CTheDocument &source, MergeData &data);
-    // The families in no set, then those of each mapped set.
-    void CopyFamiliesFrom(CTheDocument &source, MergeData &data);
-    // The family in its mapped set, with its folders, tags and members (each once; none removed). A
-    // family is found by id, GID or key only: a name would join different households of one surname.
-    CString CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data);
-
-    // ---- Job copy and merge (documentmerge.cpp) ----
-    // Each raises MergeBeginEvent first and MergeEndEvent last, also when a step throws (the
-    // exception then passes on and what was copied so far stays).
-    // Copies the source job into this new, empty job. `newKeys` true gives the copied objects new
-    // keys; false keeps them and this job takes the source's job key. `scope` (MergeData::Scope) says
-    // whether images, orders and the offer come along. Every level's detail definitions and tag
-    // definitions but the image level's, the packages and the colour profiles are copied.
-    void CopyJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyAspectRatios, UINT32 scope);
-    // Merges the source job into this open job, matching existing objects, everything in scope but
-    // the offer unless `copyOffer`. The source's job, folder, subject and family definitions that
-    // this job lacks are added (the job level's only to map its values).
-    void MergeJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyOffer, bool copyAspectRatios);
-    // Copies every topic of the source in the fixed order in which each finds the objects it refers
-    // to already mapped: pre-order sets, job details, customers, folders, subjects, families, then the
-    // topics in scope. Each topic runs between its multiple-change events.
-    void MergeDocument(CTheDocument &source, MergeData &data);
-    // The source's job detail values merge into this job's by MergeOptions::detailsMode (graphic
-    // values bring their graphic along), and its job tags (0 leave, 1 replace, 2 only into a job
-    // without tags, 3 add).
-    void MergeJobDetails(CTheDocument &source, MergeData &data);
     // Whether both documents hold the same kind of store (copies then keep ids the target has).
     bool HasSameStoreKind(const CTheDocument &other) const
     {
         return GetImplementationKind() == other.GetImplementationKind();
     }
 
-    // ---- Merge of pre-orders, orders and print queues (documentmergeorders.cpp) ----
-    // The source is another open document; every write goes to this one. The stores' failures pass
-    // on and what was copied before stays.
-    CString AddQueue(const CString &description, const CString &packSetKey)
-    {
-        return store().AddQueue(description, packSetKey);
-    }
-    CString GetQueueName(const CString &queueKey) { return store().GetQueueName(queueKey); }
-    CString AddQueueEntry(const CQueueEntry &entry) { return store().AddQueueEntry(entry); }
-    // Fills `preOrderSets` before any object is copied. A merge (matchExisting 1) maps the source's
-    // default set (the empty key) only with pre-order set mode 3 (to a new set named by the merge
-    // options' set name) or with the named set in use (this job's first set of that name without
-    // regard to case, else a new one); every named source set goes to this job's first set of the same
-    // name, else a new one. A copy into a new job gives every named source set a new set.
-    void MergePreOrderSets(CTheDocument &source, MergeData &data);
-    // With pre-orders in scope, copies the pre-orders of one source subject (2), family (4) or folder
-    // (1) to the object it became: the default set with the merge options' pre-order set mode, then
-    // every other mapped set with mode 1.
-    void MergeObjectPreOrders(CTheDocument &source, const CObjectID &object, MergeData &data);
-    // Copies the object's pre-orders of one source set to its target set (preOrderSets; an unmapped
-    // set is the default set), each customer's to its copy (type7), noting each new pre-order key in
-    // orderMap. Mode 1 replaces the target's pre-orders of that set (all customers' together) and takes
-    // the source's paid state and comment; 2 adds them and the target stays paid or becomes so; 0 and
-    // 3 copy them only into an object that had none in that set, taking the source's paid state, and
-    // the source's comment of the default set where the target's is empty. A pending retouch of an
-    // object with pre-orders in the set is set pending. Nothing for an object that was not copied.
-    void MergePreOrders(CTheDocument &source, const CObjectID &object, const CString &setKey, int mode,
-                        MergeData &data);
-    // Copies the source's print queues: the first into this job's first queue (made, under the source
-    // queue's name, when this job has none), each later one into the first queue here of the same name
-    // (case-sensitive), else a new one. With orders in scope only entries of selection (source) 1 are
-    // taken; else those that are neither output kind 1 with a DPI nor kind 2 with both sizes -1, and
-    // have a size of 0 or less. Object ids are translated: objects of types 3 and 5 stay as they are;
-    // an entry whose object, owner, subject, group page (kind 4) or composite page (kind 5) was not
-    // copied is dropped, and so is a page object that was not.
-    void MergeQueues(CTheDocument &source, MergeData &data);
-    // With orders in scope, imports every source order whose key this job does not have: its customer
-    // and pre-order set translated (a set that was not mapped becomes the default set), each item's
-    // pre-order key through orderMap (empty when unknown), new order and item keys when `newKeys` is 1.
-    // Each background the items' images name comes along once (OrderBackgroundFrom).
-    void MergeOrders(CTheDocument &source, MergeData &data);
-    // The background of that key in the source, added here under the same key and code the first time
-    // (its picture asked for with Abort, Retry and Ignore; Abort raises E_ABORT); `backgrounds` then
-    // takes the source background's id to the key here, empty when no picture came (not asked again).
-    void OrderBackgroundFrom(CTheDocument &source, const CString &backgroundKey, MergeData &data);
-
     // ---- Merging, importing and exporting jobs (documentimportexport.cpp) ----
-    // The file dialogs of these commands, which the job file store's library registers. Each runs
-    // over `parent` with the title and answers false when cancelled.
-    struct JobFileDialogs {
-        // A job file to open (`save` false) or to save to.
-        std::function<bool(QWidget *parent, const CString &title, bool save, CString &path)> chooseFile;
-        // Files to merge, several at a time, appended to `paths`.
-        std::function<bool(QWidget *parent, const CString &title, QList<CString> &paths)> chooseFiles;
-        // A job file to export to; its three boxes set the options ExportToGQVInclude*.
-        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseExportFile;
-        // A job file to make a new job from; its box sets the option JobIndependentFromFrom.
-        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseNewFromFile;
-    };
-    // Answers the dialogs it replaces. Without a dialog the command stops as if cancelled.
-    static JobFileDialogs RegisterJobFileDialogs(JobFileDialogs dialogs);
-    // Whether a job file belongs to a database job, and which: the database store's look-ups, which
-    // that store's library registers. `connect` makes the database connection (false: none);
-    // `findJob` answers the reference of the job the file's job, subject, family or folder keys
-    // belong to, empty for none.
-    struct ImportLookup {
-        std::function<bool(QWidget *parent)> connect;
-        std::function<CString(CTheDocument &jobFile)> findJob;
-    };
-    static ImportLookup RegisterImportLookup(ImportLookup lookup);
+    // The file dialogs and the database look-up these use are registered through
+    // document/importexport/jobfiledialogs.h.
 
     // Merges (or, with `copyMode`, copies) the job at `path` into this open job, opened read-only in
     // a second document. This store is frozen and the main frame disabled for the run, and a busy
@@ -1552,28 +659,6 @@ private:
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
     CTheDocumentImpl &store() const;
 
-    // ---- Copy helpers (documentmerge*.cpp) ----
-    // The source's graphic of that key added to this job: its new key, or empty when the source has
-    // no picture for it.
-    CString CopyGraphicFrom(CTheDocument &source, const CString &key);
-    // The source values of the mapped fields under the ids of this job's fields of those names
-    // (`target`); empty values are left out, graphics are copied into this job.
-    CDetailsValues TranslateDetailValues(CTheDocument &source, const MergeData::FieldMap &fields,
-                                         const CDetailsFields &sourceFields, const CDetailsFields &target,
-                                         const CDetailsValues &values);
-    CString CopyFolderOnce(CTheDocument &source, const CString &folderId, MergeData &data,
-                           std::set<CString, IdLess> &inProgress);
-    CString CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data);
-    void CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data);
-    // Detail definitions of one level merged in (MapDetailFields); true when the level gained some.
-    bool MergeDetailLevel(CTheDocument &source, CDetailsFields *(CTheDocument::*level)(), MergeData::FieldMap &map,
-                          CDetailsFields &merged);
-    // Raises `begin`, runs the step and raises `end`, also when the step throws.
-    template <class Begin, class End, class Step> void RunBracketed(Step &&step);
-    // The offer and the products when the scope asks for them.
-    void CopyOfferFrom(CTheDocument &source, const MergeData &data);
-    void CopyAspectRatiosFrom(CTheDocument &source);
-
     // ---- Image helpers (documentimages.cpp) ----
     // AddImageFromPicture's placing of the picture: the image's id, empty when nothing was added.
     CString placeImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
@@ -1585,6 +670,14 @@ private:
     int m_implKind = 0;
     QSharedPointer<CTheDocumentImpl> m_impl;
     ChromaKeyHistory m_chromaKeyHistory;
+
+public:
+    // The storage operations' forwarders (documentforwarders.cpp). Last in the class, where the
+    // directives leave the formatting of no member behind.
+#define STORAGE_OP(result, name, params, args) result name params;
+#define STORAGE_OP_OWN(result, name, params, args)
+#define STORAGE_OP_SHARED_OWN(result, name, params, args)
+#include "document/storageoperations.def"
 };
 
 // Freezes the document's store for its lifetime.
@@ -1592,9 +685,9 @@ class CDocumentFreeze {
 public:
     explicit CDocumentFreeze(CTheDocument &document, int reason = 0) : m_document(document), m_reason(reason)
     {
-        m_document->Freeze(m_reason);
+        m_document.Freeze(m_reason);
     }
-    ~CDocumentFreeze() { m_document->Unfreeze(m_reason); }
+    ~CDocumentFreeze() { m_document.Unfreeze(m_reason); }
     CDocumentFreeze(const CDocumentFreeze &) = delete;
     CDocumentFreeze &operator=(const CDocumentFreeze &) = delete;
 

@@ -105,6 +105,16 @@ using CPreOrders = std::map<CString, QList<PreOrderItem>>;
 // (set key, customer key) -> the pre-orders held there.
 using PreOrderOwners = std::map<std::pair<CString, CString>, CPreOrders>;
 
+// Signature -> the object an order item of that signature was identified as.
+using IdentifiedLookups = std::map<CString, CObjectID>;
+// A template key or a version -> the copies ordered.
+using OrderItemCounts = std::map<CString, int>;
+// Option value -> version -> copies ordered.
+using OrderItemComponents = std::map<CString, OrderItemCounts>;
+
+// Background key -> background id.
+using BackgroundIdsByKey = std::map<CString, CString>;
+
 // (job id, request) pairs.
 using RetouchList = QList<std::pair<CString, CRetouchRequest>>;
 

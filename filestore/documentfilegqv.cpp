@@ -185,7 +185,7 @@ void StartFileStore()
              const auto *fileStore = dynamic_cast<const CTheDocumentGQV *>(&store);
              return fileStore ? std::optional(fileStore->ItemsStamp()) : std::nullopt;
          }});
-    CTheDocument::RegisterJobFileDialogs(JobFileDialogsForDocument());
+    RegisterJobFileDialogs(JobFileDialogsForDocument());
 }
 
 // The wait cursor and a busy message for one long step.
@@ -304,6 +304,11 @@ void CTheDocumentGQV::SetUpNewJob(const CString &workspaceCode, const JobParamet
     }
 }
 
+// Makes a new job: at `path` (titled), else, with the option FileOnNew, at a path the save
+// dialog asks for, else in a "~kq" temporary file (untitled). Flags: 1 clears the
+// keep-image-numbers flag, 2 the final image size, 4 makes a direct (not transacted) file.
+// Parameters "Empty", "DraftSize", "PrimaryIsFirst", "FileKey". False when the user cancels; a
+// failure raises CMyException with the user's message and leaves no file behind.
 bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params,
                                 bool setUpTemplates)
 {
@@ -437,6 +442,9 @@ void CTheDocumentGQV::SetUpTemplateSource(const CString &path, bool setUp)
     }
 }
 
+// Opens a job file read-write, or read-only with flags bit 2 or when write access is denied.
+// A held lock raises "Cannot open file as it is in use."; an unreadable file the messages of the
+// reader. A failure leaves the store closed. Flags bit 8 sets up the job's template source.
 bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
 {
     // Resolved once: through a link the job stays the link's target for every later save.
@@ -492,6 +500,7 @@ void CTheDocumentGQV::ReadJobStorage(ComPtr<IStorage> root, bool readOnly)
     ++d->m_openCount;
 }
 
+// Closes and opens the same path again; false when no job is open or the close failed.
 bool CTheDocumentGQV::ReopenJob(UINT32 flags)
 {
     if (!d->m_open)
@@ -679,6 +688,7 @@ bool CTheDocumentGQV::CloseJob()
     return true;
 }
 
+// Asks whether to save a modified job (without FileOnNew): false means cancel.
 bool CTheDocumentGQV::SaveModified()
 {
     if (!d->m_open)
@@ -754,6 +764,7 @@ CString CTheDocumentGQV::RenewJobKey()
     return d->m_jobKey;
 }
 
+// The GID as 22 characters of URL-safe base64.
 CString CTheDocumentGQV::GetJobGID()
 {
     return CString(EncodeDigestBase64(d->m_gid.data()).c_str());
@@ -764,6 +775,7 @@ CString CTheDocumentGQV::GetJobPath()
     return d->m_open ? d->m_path : CString();
 }
 
+// The file title, "<untitled>" for an untitled job, empty when none is open.
 CString CTheDocumentGQV::GetJobName()
 {
     if (!d->m_open)
@@ -771,6 +783,7 @@ CString CTheDocumentGQV::GetJobName()
     return d->m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileTitle(d->m_path);
 }
 
+// The file name with its extension, "<untitled>" for an untitled job, empty when none is open.
 CString CTheDocumentGQV::GetJobTitle()
 {
     if (!d->m_open)
@@ -783,6 +796,7 @@ bool CTheDocumentGQV::KeepsImageNumbers(int kind)
     return kind == kIndividualImages && d->m_keepImageNumbers;
 }
 
+// The job's design set, made by the host on first use; null without a host.
 CDesigns *CTheDocumentGQV::CreateDesigns()
 {
     if (!d->m_designs)

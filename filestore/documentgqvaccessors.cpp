@@ -39,6 +39,7 @@ CImageCache &CTheDocumentGQV::GetPictureCache()
 {
     return d->m_pictureCache;
 }
+// Fields, flags and look-ups.
 UINT32 CTheDocumentGQV::GetImageDraftSize(int)
 {
     return d->m_draftSize;
@@ -103,6 +104,7 @@ bool CTheDocumentGQV::FolderExists(const CString &folderId)
 {
     return d->m_structure.folders.Contains(folderId);
 }
+// "" for a root folder or an unknown id.
 CString CTheDocumentGQV::GetFolderParent(const CString &folderId)
 {
     return d->m_structure.folderTree.Get(folderId);
@@ -111,6 +113,7 @@ CString CTheDocumentGQV::FindFolderByGID(const std::string &gid)
 {
     return d->m_structure.folders.FindByGlobalId(gid);
 }
+// Without regard to case; "" when none.
 CString CTheDocumentGQV::FindFolderByKey(const CString &key)
 {
     return d->m_structure.folders.FindByKey(key);
@@ -123,6 +126,7 @@ CString CTheDocumentGQV::FindItemByGID(const std::string &gid)
 {
     return d->m_structure.items.FindByGid(gid);
 }
+// Without regard to case; "" when none.
 CString CTheDocumentGQV::FindItemByKey(const CString &key)
 {
     return d->m_structure.items.FindByKey(key);
@@ -139,6 +143,7 @@ bool CTheDocumentGQV::FamilyExists(const CString &familyId)
 {
     return d->m_structure.families.Contains(familyId);
 }
+// "" when the family is in no set.
 CString CTheDocumentGQV::GetFamilySet(const CString &familyId)
 {
     return d->m_structure.familySetLinks.Get(familyId);
@@ -147,10 +152,12 @@ CString CTheDocumentGQV::FindFamilyByGID(const std::string &gid)
 {
     return d->m_structure.families.FindByGlobalId(gid);
 }
+// Without regard to case; "" when none.
 CString CTheDocumentGQV::FindFamilyByKey(const CString &key)
 {
     return d->m_structure.families.FindByKey(key);
 }
+// "" when none.
 CString CTheDocumentGQV::GetFamilyHomeFolder(const CString &familyId)
 {
     return d->m_structure.familyHomes.Get(familyId);
@@ -199,6 +206,7 @@ bool CTheDocumentGQV::IsMatchLocked(const CString &entry)
 {
     return MatchTable().GetEntry(entry).IsLocked();
 }
+// Whether the entry is its target's primary image.
 bool CTheDocumentGQV::IsMatchFlagged(const CString &entry)
 {
     return MatchTable().GetEntry(entry).IsPrimary();
@@ -250,6 +258,7 @@ CString CTheDocumentGQV::GetSelectedQueue()
 {
     return d->m_selectedQueue;
 }
+// No event; not modified.
 void CTheDocumentGQV::SetQueuesFlag(BYTE flag)
 {
     d->m_queues.flag = flag;
@@ -281,4 +290,199 @@ CPackages &CTheDocumentGQV::GetPackages()
 bool CTheDocumentGQV::IsJobPrePaid()
 {
     return d->m_payments.GetAssumedPaid();
+}
+
+bool CTheDocumentGQV::ShowNotesOnOpen()
+{
+    return false;
+}
+bool CTheDocumentGQV::IsCloseBlocked()
+{
+    return false;
+}
+bool CTheDocumentGQV::HasPendingImages()
+{
+    return false;
+}
+bool CTheDocumentGQV::CanEditJobProperties()
+{
+    return IsOpen();
+}
+bool CTheDocumentGQV::ImageExists(const CString &imageId)
+{
+    return LocateImage(imageId) != 0;
+}
+int CTheDocumentGQV::GetImageCount(int kind)
+{
+    return GetImagesList(kind).GetCount(0);
+}
+CImageRecord CTheDocumentGQV::GetImageRecord(const CString &imageId)
+{
+    return ReadImage(imageId);
+}
+CString CTheDocumentGQV::GetImageKey(const CString &imageId)
+{
+    return ReadImage(imageId).key;
+}
+bool CTheDocumentGQV::ImageNumberExists(int number, int kind)
+{
+    return GetImagesList(kind).ContainsNumber(number, 0);
+}
+bool CTheDocumentGQV::ImageHasTransparency(const CString &)
+{
+    return false;
+}
+// A job file keeps no retouch of images.
+void CTheDocumentGQV::AddImageRetouch(const CString &) {}
+int CTheDocumentGQV::GetImageRetouchCount(const CString &)
+{
+    return 0;
+}
+// Details and extras: the setters mark list and job and raise ImageChangedEvent (an equal detail
+// value changes nothing).
+CDetailsValues CTheDocumentGQV::GetImageDetails(const CString &imageId)
+{
+    return ReadImage(imageId).values;
+}
+CDetails CTheDocumentGQV::GetImageOwnDetails(const CString &imageId)
+{
+    return ReadImage(imageId).details;
+}
+bool CTheDocumentGQV::IsImageInFolder(const CString &imageId)
+{
+    return !GetImageFolder(imageId).IsEmpty();
+}
+bool CTheDocumentGQV::HasFolderImageLink(const CString &folderId)
+{
+    return !GetImageForFolder(folderId).IsEmpty();
+}
+bool CTheDocumentGQV::IsImageForFolder(const CString &imageId)
+{
+    return !GetFolderOfFolderImage(imageId).IsEmpty();
+}
+IdList CTheDocumentGQV::GetTopLevelFolders()
+{
+    return GetChildFolders(CString());
+}
+ItemRecord CTheDocumentGQV::GetItem(const CString &subjectId)
+{
+    return ItemOf(subjectId);
+}
+std::string CTheDocumentGQV::GetItemGID(const CString &subjectId)
+{
+    return ItemOf(subjectId).gid;
+}
+CString CTheDocumentGQV::GetItemKey(const CString &subjectId)
+{
+    return ItemOf(subjectId).key;
+}
+CString CTheDocumentGQV::GetItemLabel(const CString &subjectId)
+{
+    return ItemOf(subjectId).label;
+}
+CDetailsValues CTheDocumentGQV::GetItemDetails(const CString &subjectId)
+{
+    return ItemOf(subjectId).values;
+}
+IdList CTheDocumentGQV::GetItemFolderIds(const CString &subjectId)
+{
+    return GetItemMemberFolders(subjectId);
+}
+// The job file holds nothing these would check: both answer true, as the database store does.
+bool CTheDocumentGQV::FamilyCheck(const CString &)
+{
+    return true;
+}
+bool CTheDocumentGQV::FamilyPairCheck(const CString &, const CString &)
+{
+    return true;
+}
+FamilyRecord CTheDocumentGQV::GetFamily(const CString &familyId)
+{
+    return FamilyOf(familyId);
+}
+CString CTheDocumentGQV::GetFamilyKey(const CString &familyId)
+{
+    return FamilyOf(familyId).key;
+}
+CString CTheDocumentGQV::GetFamilyLabel(const CString &familyId)
+{
+    return FamilyOf(familyId).label;
+}
+CString CTheDocumentGQV::GetFamilyName(const CString &familyId)
+{
+    return FamilyOf(familyId).name;
+}
+CDetailsValues CTheDocumentGQV::GetFamilyDetails(const CString &familyId)
+{
+    return FamilyOf(familyId).details;
+}
+// In a job file an order's and an item's key is its identifier: these answer their argument.
+CString CTheDocumentGQV::GetOrderKey(const CString &orderId)
+{
+    return orderId;
+}
+CString CTheDocumentGQV::GetOrderItemKey(const CString &orderItemId)
+{
+    return orderItemId;
+}
+CString CTheDocumentGQV::FindOrderByKey(const CString &orderKey)
+{
+    return orderKey;
+}
+CString CTheDocumentGQV::FindOrderItemByKey(const CString &orderItemKey)
+{
+    return orderItemKey;
+}
+// A job file keeps no item texts apart from the items: does nothing.
+void CTheDocumentGQV::SetOrderItemText(const CString &, const CString &, const CString &, const CString &) {}
+// Nothing is locked: "{code}".
+CString CTheDocumentGQV::LockRetouch(const CString &, const CString &, bool)
+{
+    return CString("{code}");
+}
+bool CTheDocumentGQV::ReleaseRetouch(const CString &, const CString &, bool)
+{
+    return true;
+}
+// Whether the image has an entry / the entry's id ("" when none).
+bool CTheDocumentGQV::IsImageMatched(const CString &imageId)
+{
+    return !GetImageMatchKey(imageId).IsEmpty();
+}
+bool CTheDocumentGQV::ItemHasMatches(const CString &subjectId)
+{
+    return !GetItemMatches(subjectId).isEmpty();
+}
+bool CTheDocumentGQV::FamilyHasMatches(const CString &familyId)
+{
+    return !GetFamilyMatches(familyId).isEmpty();
+}
+bool CTheDocumentGQV::FolderHasMatches(const CString &folderId)
+{
+    return !GetFolderMatches(folderId).isEmpty();
+}
+CString CTheDocumentGQV::GetBackgroundKey(const CString &backgroundId)
+{
+    return backgroundId;
+}
+CString CTheDocumentGQV::FindBackgroundByKey(const CString &key)
+{
+    return key;
+}
+IdList CTheDocumentGQV::FindSubjectGroupPages(const CString &, const CString &)
+{
+    return IdList();
+}
+IdList CTheDocumentGQV::GetSubjectGroupPages(const CString &)
+{
+    return IdList();
+}
+IdList CTheDocumentGQV::FindSubjectCompositePages(const CString &, const CString &)
+{
+    return IdList();
+}
+IdList CTheDocumentGQV::GetSubjectCompositePages(const CString &)
+{
+    return IdList();
 }

@@ -2,6 +2,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+// Stores the notes (even when unchanged), marks them for the next save and the job modified.
 void CTheDocumentGQV::SetJobNotes(const CString &notes)
 {
     d->m_notes = notes;

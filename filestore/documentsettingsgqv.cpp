@@ -7,6 +7,8 @@
 #include "filestore/filestore.h"
 #include "model/details/defaultdetails.h"
 
+// Stores a different folder (case-sensitive), raises TemplateFolderEvent and marks the job
+// modified, since the folder is saved with it.
 void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
 {
     if (folder == d->m_templateFolder)
@@ -16,6 +18,8 @@ void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
     SetModified();
 }
 
+// The properties sheet over the final and draft sizes; on OK stores them, raises
+// PropertiesChangeEvent and marks the job modified.
 void CTheDocumentGQV::ShowJobProperties(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();

@@ -181,9 +181,9 @@ std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog()
     return std::make_unique<CFileOpenForSQLDlg>();
 }
 
-CTheDocument::JobFileDialogs JobFileDialogsForDocument()
+JobFileDialogs JobFileDialogsForDocument()
 {
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseFile = [](QWidget *parent, const CString &title, bool save, CString &path) {
         const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(save);
         return RunJobFileDialog(parent, title, save, path, *dialog);

@@ -4,10 +4,10 @@
 // (export to a job file, make a database job from a job file). Every dialog starts in the option
 // FilesPath and a dialog that ends with OK puts the chosen file's folder there. The panels' states
 // live in the options and are read back when the dialog closes, with OK or Cancel.
-#include "controls/options/options.h"
-#include "document/document.h"
-#include "platform/ui/dialogs/dialog.h"
-#include "platform/ui/dialogs/filedialog.h"
+#include "app/controls/options.h"
+#include "document/importexport/jobfiledialogs.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/filedialog.h"
 
 #include <QList>
 
@@ -84,4 +84,4 @@ std::unique_ptr<CFileExportToOpenDlg> CreateExportToJobFileDialog();
 std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog();
 
 // The dialogs above as the document's merge, import and export commands run them.
-CTheDocument::JobFileDialogs JobFileDialogsForDocument();
+JobFileDialogs JobFileDialogsForDocument();

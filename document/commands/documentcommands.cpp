@@ -1,6 +1,8 @@
 // CTheDocument, part: the message map, the enabling rules, and the properties, notes and packages
 // commands.
 #include "document/document.h"
+#include "document/importexport/groupnamesimport.h"
+#include "document/importexport/detailsimport.h"
 
 #include "document/commands/documentcommands.h"
 #include "document/dialogs/notesdlg.h"
@@ -64,9 +66,9 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
     OnUpdate(kDetailFields,
              [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
-    OnCommand(kImportTextFile, [this] { OnDetailsItemsImport(); });
+    OnCommand(kImportTextFile, [this] { OnDetailsItemsImport(*this); });
     OnUpdate(kImportTextFile, open);
-    OnCommand(kImportGroupNames, [this] { OnGroupNamesImport(); });
+    OnCommand(kImportGroupNames, [this] { OnGroupNamesImport(*this); });
     OnUpdate(kImportGroupNames, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);

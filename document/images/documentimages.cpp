@@ -49,7 +49,7 @@ IBitmapPtr maskedCopy(IBitmap *picture, IBitmap *mask)
 // The label of an image (empty id: of none) with those detail values.
 CString imageLabel(CTheDocument &document, const CString &imageId, const CDetailsValues &values)
 {
-    const DetailLevels &levels = document->GetDetailFieldSet();
+    const DetailLevels &levels = document.GetDetailFieldSet();
     const CString &identifying = levels.imageTags.entries[1].text;
     if (identifying.IsEmpty())
         return FormatDetailsText(CString(u"@<>[, ]"), levels.imageFields, values);

@@ -1,7 +1,8 @@
-// CTheDocument, part: the subject details import from a text file. Each line is a subject (made or
-// updated), or a board, family, miscellaneous or group line; folders and families are made by name
-// when missing, and the group pages of the folders get the names and group photographs the lines
-// give.
+// The subject details import from a text file. Each line is a subject (made or updated), or a
+// board, family, miscellaneous or group line; folders and families are made by name when missing,
+// and the group pages of the folders get the names and group photographs the lines give.
+#include "document/importexport/detailsimport.h"
+
 #include "document/document.h"
 
 #include "controls/busy/busyindicator.h"
@@ -526,37 +527,37 @@ private:
 
 } // namespace
 
-void CTheDocument::OnDetailsItemsImport()
+void OnDetailsItemsImport(CTheDocument &document)
 {
-    DetailsImportOpenDlg dialog(*this, ui::AfxGetMainWnd());
+    DetailsImportOpenDlg dialog(document, ui::AfxGetMainWnd());
     if (dialog.DoModal() != IDOK)
         return;
     CString orderSetId;
-    if (!ChooseImportOrderSet(orderSetId))
+    if (!ChooseImportOrderSet(document, orderSetId))
         return;
-    ImportDetailsFile(dialog.GetPathName(), orderSetId);
+    ImportDetailsFile(document, dialog.GetPathName(), orderSetId);
 }
 
-bool CTheDocument::ChooseImportOrderSet(CString &orderSetId)
+bool ChooseImportOrderSet(CTheDocument &document, CString &orderSetId)
 {
     orderSetId.Empty();
-    if (GetDetailsImportSettings().ImportOrder == 0 || !SupportsPreOrders())
+    if (GetDetailsImportSettings().ImportOrder == 0 || !document.SupportsPreOrders())
         return true;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     DATE today = 0;
     SystemTimeToVariantTime(&now, &today);
-    COrdersSetDlg sets(this, FormatShortDateText(today), ui::AfxGetMainWnd());
+    COrdersSetDlg sets(&document, FormatShortDateText(today), ui::AfxGetMainWnd());
     if (sets.DoModal() != IDOK)
         return false;
     if (sets.GetChoice() == COrdersSetDlg::NewSet)
-        orderSetId = AddPreOrderSet(sets.GetName());
+        orderSetId = document.AddPreOrderSet(sets.GetName());
     else if (sets.GetChoice() == COrdersSetDlg::ExistingSet)
         orderSetId = sets.GetSetId();
     return true;
 }
 
-void CTheDocument::ImportDetailsFile(const CString &path, const CString &orderSetId)
+void ImportDetailsFile(CTheDocument &document, const CString &path, const CString &orderSetId)
 {
     if (QWidget *frame = ui::AfxGetMainWnd())
         frame->repaint();
@@ -564,7 +565,7 @@ void CTheDocument::ImportDetailsFile(const CString &path, const CString &orderSe
     GetDetailsImportSettings().Path = textFolder;
 
     ui::WaitCursor cursor;
-    DetailsImport import(*this, textFolder, orderSetId);
+    DetailsImport import(document, textFolder, orderSetId);
     import.busy.emplace(IDS_IMPORTING, kBusyDelaySeconds);
     QFile file(path.qstring());
     if (!file.open(QIODevice::ReadOnly))
@@ -572,7 +573,7 @@ void CTheDocument::ImportDetailsFile(const CString &path, const CString &orderSe
     TextLineReader reader(file);
     const ui::WindowDisabler frame(ui::AfxGetMainWnd());
     import.BuildIndexes();
-    const ImportBracket bracket(*this);
+    const ImportBracket bracket(document);
 
     const bool skipFirst = GetDetailsImportSettings().SkipFirstLine;
     CString line;

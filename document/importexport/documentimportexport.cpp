@@ -1,6 +1,8 @@
 // CTheDocument, part: merging another job into the open one, making a job from a job file, exporting
 // the open job to a job file, importing a job file into the database, and their File commands.
 #include "document/document.h"
+#include "document/importexport/jobfiledialogs.h"
+#include "document/merge/jobmerge.h"
 
 #include "controls/busy/busyindicator.h"
 #include "controls/options/options.h"
@@ -37,15 +39,15 @@ const char16_t kBackupDiffers[] = u"The backup file does not hold the whole job,
 // Read-only, without the colour-space check: the job a copy reads from.
 constexpr UINT32 kSourceOpenFlags = kOpenReadOnly | kOpenSkipColourCheck;
 
-CTheDocument::JobFileDialogs &jobFileDialogs()
+JobFileDialogs &jobFileDialogs()
 {
-    static CTheDocument::JobFileDialogs dialogs;
+    static JobFileDialogs dialogs;
     return dialogs;
 }
 
-CTheDocument::ImportLookup &importLookup()
+ImportLookup &importLookup()
 {
-    static CTheDocument::ImportLookup lookup;
+    static ImportLookup lookup;
     return lookup;
 }
 
@@ -97,12 +99,12 @@ private:
 
 } // namespace
 
-CTheDocument::JobFileDialogs CTheDocument::RegisterJobFileDialogs(JobFileDialogs dialogs)
+JobFileDialogs RegisterJobFileDialogs(JobFileDialogs dialogs)
 {
     return std::exchange(jobFileDialogs(), std::move(dialogs));
 }
 
-CTheDocument::ImportLookup CTheDocument::RegisterImportLookup(ImportLookup lookup)
+ImportLookup RegisterImportLookup(ImportLookup lookup)
 {
     return std::exchange(importLookup(), std::move(lookup));
 }
@@ -118,9 +120,9 @@ bool CTheDocument::MergeFromPath(const CString &path, bool copyMode, bool newKey
     const CDocumentFreeze freeze(*this, 0);
     const CopyRun run(ui::LoadString(IDS_MERGING) + CString(" ") + GetFileTitle(path));
     if (copyMode)
-        CopyJobFrom(second, newKeys, matchImageKeys, importAspectRatios, scopeWithOffer(importOffer));
+        CopyJobFrom(*this, second, newKeys, matchImageKeys, importAspectRatios, scopeWithOffer(importOffer));
     else
-        MergeJobFrom(second, newKeys, matchImageKeys, importOffer, importAspectRatios);
+        MergeJobFrom(*this, second, newKeys, matchImageKeys, importOffer, importAspectRatios);
     return true;
 }
 
@@ -161,7 +163,7 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
         if (!created)
             return false;
         RaiseEvent(MergeBeginEvent());
-        CopyJobFrom(second, newKeys, options.matchImageKeys, options.importAspectRatios,
+        CopyJobFrom(*this, second, newKeys, options.matchImageKeys, options.importAspectRatios,
                     scopeWithOffer(options.importOffer));
         store().SetJobActive(true);
         return true;
@@ -211,18 +213,18 @@ bool CTheDocument::ExportToJobFile(const CString &path, bool includeImages, bool
                                             {includeOrders, MergeData::kOrders},
                                             {includeOffer, MergeData::kOffer}})
             scope |= included ? UINT32(bit) : 0;
-        second.CopyJobFrom(*this, false, false, true, scope);
+        CopyJobFrom(second, *this, false, false, true, scope);
         // A file that was not saved whole is no copy of the job: it goes.
         if (second.SaveJob())
             return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        second->DeleteJob();
+        second.DeleteJob();
         if (isAbandoned(error))
             return false;
         throw;
     }
-    second->DeleteJob();
+    second.DeleteJob();
     return false;
 }
 
@@ -251,7 +253,7 @@ bool CTheDocument::ImportJobFile(const CString &path)
                              options.importAspectRatios);
     };
     const auto newJob = [&](bool newKeys) {
-        second->CloseJob();
+        second.CloseJob();
         if (IsOpen())
             CloseJob();
         return SetImplementationKind(kSqlStoreKind) && NewJobFromJobFile(path, newKeys);
@@ -412,7 +414,7 @@ bool CTheDocument::BackupHoldsJob(const CString &path)
     if (!backup.OpenJob(path, kSourceOpenFlags))
         return false;
     const auto counts = [](CTheDocument &job) {
-        return std::make_tuple(job->GetItems().size(), job->GetAllImages().size(), job.GetOrderKeys().size());
+        return std::make_tuple(job.GetItems().size(), job.GetAllImages().size(), job.GetOrderKeys().size());
     };
     return counts(backup) == counts(*this);
 }

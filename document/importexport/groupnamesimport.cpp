@@ -1,5 +1,7 @@
-// CTheDocument, part: the group names import from a text file, line by line behind the busy
-// indicator, with the windows let through between lines; the command that chooses the file.
+// The group names import from a text file, line by line behind the busy indicator, with the windows
+// let through between lines; the command that chooses the file.
+#include "document/importexport/groupnamesimport.h"
+
 #include "document/document.h"
 
 #include "controls/busy/busyindicator.h"
@@ -57,9 +59,9 @@ private:
 
 } // namespace
 
-void CTheDocument::OnGroupNamesImport()
+void OnGroupNamesImport(CTheDocument &document)
 {
-    GroupNamesImportOpenDlg dialog(*this, ui::AfxGetMainWnd());
+    GroupNamesImportOpenDlg dialog(document, ui::AfxGetMainWnd());
     if (dialog.DoModal() != IDOK)
         return;
     const CString path = dialog.GetPathName();
@@ -75,11 +77,11 @@ void CTheDocument::OnGroupNamesImport()
         return settings.FileType == GroupNamesImportSettings::Delimited ? ReadDelimitedGroupNameLine(settings, line)
                                                                         : ReadFixedGroupNameLine(settings, line);
     };
-    ImportGroupNamesFile(path, settings.SkipFirstLine, options, read);
+    ImportGroupNamesFile(document, path, settings.SkipFirstLine, options, read);
 }
 
-void CTheDocument::ImportGroupNamesFile(const CString &path, bool skipFirstLine,
-                                        const GroupNamesPlacer::Options &options, const GroupNameLineReader &read)
+void ImportGroupNamesFile(CTheDocument &document, const CString &path, bool skipFirstLine,
+                          const GroupNamesPlacer::Options &options, const GroupNameLineReader &read)
 {
     ui::WaitCursor cursor;
     const CBusyIndicator busy(IDS_IMPORTING);
@@ -87,9 +89,9 @@ void CTheDocument::ImportGroupNamesFile(const CString &path, bool skipFirstLine,
     if (!file.open(QIODevice::ReadOnly))
         return;
     TextLineReader reader(file);
-    const GroupNamesBracket bracket(*this);
+    const GroupNamesBracket bracket(document);
     const ui::WindowDisabler frame(ui::AfxGetMainWnd());
-    GroupNamesPlacer placer(*this, options);
+    GroupNamesPlacer placer(document, options);
     CString line;
     for (int number = 0; reader.ReadLine(line); ++number) {
         if (number == 0 && skipFirstLine)

@@ -1,4 +1,6 @@
-// CTheDocument: the copy of another job's customers.
+// Job merge, part: the copy of another job's customers.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 namespace {
@@ -12,27 +14,27 @@ constexpr CString CCustomer::*kCopiedFields[] = {
 
 } // namespace
 
-void CTheDocument::CopyCustomersFrom(CTheDocument &source, MergeData &data)
+void CopyCustomersFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
-    for (const CString &id : source->GetCustomers())
-        CopyCustomer(source, id, data);
+    for (const CString &id : source.GetCustomers())
+        CopyCustomer(document, source, id, data);
 }
 
-CString CTheDocument::CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data)
+CString CopyCustomer(CTheDocument &document, CTheDocument &source, const CString &customerId, MergeData &data)
 {
     const CCustomer incoming = source.GetCustomer(customerId);
     CString targetId;
-    if (CustomerKeyExists(incoming.CustomerKey))
-        targetId = FindCustomerByKey(incoming.CustomerKey);
+    if (document.CustomerKeyExists(incoming.CustomerKey))
+        targetId = document.FindCustomerByKey(incoming.CustomerKey);
     if (targetId.IsEmpty()) {
-        targetId = AddCustomer(incoming, false);
+        targetId = document.AddCustomer(incoming, false);
     } else {
-        CCustomer existing = GetCustomer(targetId);
+        CCustomer existing = document.GetCustomer(targetId);
         for (CString CCustomer::*field : kCopiedFields)
             if (!(incoming.*field).IsEmpty())
                 existing.*field = incoming.*field;
-        UpdateCustomer(targetId, existing);
+        document.UpdateCustomer(targetId, existing);
     }
-    data.type7[incoming.CustomerKey] = GetCustomer(targetId).CustomerKey;
+    data.type7[incoming.CustomerKey] = document.GetCustomer(targetId).CustomerKey;
     return targetId;
 }

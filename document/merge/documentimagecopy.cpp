@@ -1,5 +1,7 @@
-// CTheDocument, part: the image copy of a merge or import (images with their pictures, attributes,
+// Job merge, part: the image copy of a merge or import (images with their pictures, attributes,
 // matches and corrections) and the copy of the colour profiles.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/documentstrings.h"
@@ -93,13 +95,13 @@ void copyBackground(CTheDocument &target, CTheDocument &source, const CString &i
         }
     }
     if (!key.IsEmpty()) {
-        target->SetImageBackground(copy, key);
-        target->SetImageBackgroundOn(copy, true);
+        target.SetImageBackground(copy, key);
+        target.SetImageBackgroundOn(copy, true);
     }
 }
 
 // The source image's mask, added to the target once per source mask.
-void copyMask(CTheDocumentImpl &to, CTheDocumentImpl &from, const CString &id, const CString &copy, MergeData &data)
+void copyMask(CTheDocument &to, CTheDocumentImpl &from, const CString &id, const CString &copy, MergeData &data)
 {
     const CString mask = from.IsImageMaskOn(id) ? from.GetImageMask(id) : CString();
     if (mask.IsEmpty())
@@ -162,7 +164,7 @@ public:
             if (copy.IsEmpty())
                 continue; // the user skipped the image
             m_data.images[id] = copy;
-            m_target.CopyImageAttributes(m_source, id, m_data);
+            CopyImageAttributes(m_target, m_source, id, m_data);
             if (kind == kIndividualImages)
                 copyMatch(id, copy, number);
             copyCorrections(id, copy);
@@ -415,27 +417,27 @@ private:
 
 } // namespace
 
-void CTheDocument::CopyImagesFrom(CTheDocument &source, MergeData &data)
+void CopyImagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
-    ImageCopy copy(*this, source, data);
+    ImageCopy copy(document, source, data);
     copy.copyViewSets();
     copy.copyKind(kIndividualImages);
     copy.copyKind(kGroupImages);
 }
 
-void CTheDocument::MergeImagesFrom(CTheDocument &source, MergeData &data)
+void MergeImagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     // The match brackets hold the image brackets, which hold the import.
-    RaiseEvent(MatchMultipleBeginEvent());
-    RaiseEvent(ImageMultipleBeginEvent());
-    RaiseEvent(ImageImportStartEvent());
-    const auto end = [this](int finished) {
-        RaiseEvent(ImageImportStopEvent(finished));
-        RaiseEvent(ImageMultipleEndEvent());
-        RaiseEvent(MatchMultipleEndEvent());
+    document.RaiseEvent(MatchMultipleBeginEvent());
+    document.RaiseEvent(ImageMultipleBeginEvent());
+    document.RaiseEvent(ImageImportStartEvent());
+    const auto end = [&document](int finished) {
+        document.RaiseEvent(ImageImportStopEvent(finished));
+        document.RaiseEvent(ImageMultipleEndEvent());
+        document.RaiseEvent(MatchMultipleEndEvent());
     };
     try {
-        CopyImagesFrom(source, data);
+        CopyImagesFrom(document, source, data);
     } catch (...) {
         end(0);
         throw;
@@ -443,17 +445,17 @@ void CTheDocument::MergeImagesFrom(CTheDocument &source, MergeData &data)
     end(1);
 }
 
-void CTheDocument::CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind)
+void CopyImagesOfKind(CTheDocument &document, CTheDocument &source, MergeData &data, int kind)
 {
-    ImageCopy(*this, source, data).copyKind(kind);
+    ImageCopy(document, source, data).copyKind(kind);
 }
 
-void CTheDocument::CopyImageAttributes(CTheDocument &source, const CString &sourceImageId, MergeData &data)
+void CopyImageAttributes(CTheDocument &document, CTheDocument &source, const CString &sourceImageId, MergeData &data)
 {
     const CString copy = TranslatedId(data.images, sourceImageId);
     if (copy.IsEmpty())
         return;
-    CTheDocumentImpl &to = store();
+    CTheDocument &to = document;
     CTheDocumentImpl &from = *source.GetImplementation();
     to.SetImageDetails(copy, from.GetImageDetails(sourceImageId));
     to.SetImageExtras(copy, from.GetImageOwnDetails(sourceImageId));
@@ -466,11 +468,11 @@ void CTheDocument::CopyImageAttributes(CTheDocument &source, const CString &sour
             to.SetFolderImage(shown, copy);
     }
 
-    copyBackground(*this, source, sourceImageId, copy, data);
+    copyBackground(document, source, sourceImageId, copy, data);
     copyMask(to, from, sourceImageId, copy, data);
 }
 
-void CTheDocument::_CopyColorProfiles(CTheDocument &source)
+void _CopyColorProfiles(CTheDocument &document, CTheDocument &source)
 {
     for (const int kind : {kIndividualImages, kGroupImages}) {
         try {
@@ -481,10 +483,10 @@ void CTheDocument::_CopyColorProfiles(CTheDocument &source)
                 // A profile read only in part is not stored.
                 if (source.GetColorProfileData(sink, kind)) {
                     ProfileBytesIn reader(bytes);
-                    SetColorProfileData(reader, kind);
+                    document.SetColorProfileData(reader, kind);
                 }
             } else if (profile != 0) {
-                SetColorSpaceKind(profile, kind);
+                document.SetColorSpaceKind(profile, kind);
             }
         } catch (...) {
             // A profile that cannot be copied leaves this kind's as it was.

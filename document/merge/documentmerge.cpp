@@ -1,154 +1,162 @@
-// CTheDocument: the copy of a whole job into a new job or into the open job, and the job-level details.
+// Job merge, part: the copy of a whole job into a new job or into the open job, and the job-level details.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/merge/detailsmerge.h"
 #include "model/details/detailvalue.h"
 
-template <class Begin, class End, class Step> void CTheDocument::RunBracketed(Step &&step)
+namespace {
+
+template <class Begin, class End, class Step> void RunBracketed(CTheDocument &document, Step &&step)
 {
-    RaiseEvent(Begin());
+    document.RaiseEvent(Begin());
     try {
         step();
     } catch (...) {
-        RaiseEvent(End());
+        document.RaiseEvent(End());
         throw;
     }
-    RaiseEvent(End());
+    document.RaiseEvent(End());
 }
 
-void CTheDocument::CopyJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyAspectRatios,
-                               UINT32 scope)
+bool MergeDetailLevel(CTheDocument &document, CTheDocument &source, CDetailsFields *(CTheDocument::*level)(),
+                      MergeData::FieldMap &map, CDetailsFields &merged)
 {
-    RunBracketed<MergeBeginEvent, MergeEndEvent>([&] {
-        MergeData data(0, newKeys ? 1 : 0, matchImageKeys ? 1 : 0, scope);
-        if (copyAspectRatios)
-            CopyAspectRatiosFrom(source);
-        CDetailsFields fields;
-        MergeDetailLevel(source, &CTheDocument::GetFileDetailFields, data.jobFields, fields);
-        SetFileDetailFields(fields);
-        RaiseEvent(DetailFileFieldsChangedEvent());
-        MergeDetailLevel(source, &CTheDocument::GetFolderDetailFields, data.folderFields, fields);
-        SetFolderDetailFields(fields);
-        SetFolderDetailTags(*source.GetFolderDetailTags());
-        RaiseEvent(DetailFoldersFieldsChangedEvent());
-        MergeDetailLevel(source, &CTheDocument::GetItemDetailFields, data.itemFields, fields);
-        SetItemDetailFields(fields);
-        SetItemDetailTags(*source.GetItemDetailTags());
-        RaiseEvent(DetailItemsFieldsChangedEvent());
-        MergeDetailLevel(source, &CTheDocument::GetFamilyDetailFields, data.familyFields, fields);
-        SetFamilyDetailFields(fields);
-        SetFamilyDetailTags(*source.GetFamilyDetailTags());
-        RaiseEvent(DetailFamiliesFieldsChangedEvent());
-        SetPackages(source.GetPackages());
-        _CopyColorProfiles(source);
-        CopyOfferFrom(source, data);
-        MergeDocument(source, data);
-    });
+    merged = *(document.*level)();
+    return MapDetailFields(*(source.*level)(), merged, map, document.IsDatabaseJob());
 }
 
-void CTheDocument::MergeJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyOffer,
-                                bool copyAspectRatios)
-{
-    RunBracketed<MergeBeginEvent, MergeEndEvent>([&] {
-        const UINT32 scope = copyOffer ? MergeData::kEverything : MergeData::kEverything & ~MergeData::kOffer;
-        MergeData data(1, newKeys ? 1 : 0, matchImageKeys ? 1 : 0, scope);
-        if (copyAspectRatios)
-            CopyAspectRatiosFrom(source);
-        CDetailsFields fields;
-        // The job level is mapped only, for the job's values: neither stored nor announced.
-        MergeDetailLevel(source, &CTheDocument::GetFileDetailFields, data.jobFields, fields);
-        bool changed = false;
-        if (MergeDetailLevel(source, &CTheDocument::GetFolderDetailFields, data.folderFields, fields)) {
-            SetFolderDetailFields(fields);
-            RaiseEvent(DetailFoldersFieldsChangedEvent());
-            changed = true;
-        }
-        if (MergeDetailLevel(source, &CTheDocument::GetItemDetailFields, data.itemFields, fields)) {
-            SetItemDetailFields(fields);
-            RaiseEvent(DetailItemsFieldsChangedEvent());
-            changed = true;
-        }
-        if (MergeDetailLevel(source, &CTheDocument::GetFamilyDetailFields, data.familyFields, fields)) {
-            SetFamilyDetailFields(fields);
-            RaiseEvent(DetailFamiliesFieldsChangedEvent());
-            changed = true;
-        }
-        if (changed)
-            RaiseEvent(DetailFieldsChangedEvent());
-        CopyOfferFrom(source, data);
-        MergeDocument(source, data);
-    });
-}
-
-void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
-{
-    MergePreOrderSets(source, data);
-    MergeJobDetails(source, data);
-    CopyCustomersFrom(source, data);
-    RunBracketed<FolderMultipleBeginEvent, FolderMultipleEndEvent>([&] { CopyFoldersFrom(source, data); });
-    RunBracketed<ItemMultipleBeginEvent, ItemMultipleEndEvent>([&] { CopyItemsFrom(source, data); });
-    RunBracketed<FamilyMultipleBeginEvent, FamilyMultipleEndEvent>([&] {
-        CopyFamilySetsFrom(source, data);
-        CopyFamiliesFrom(source, data);
-    });
-    if (data.copiesImages())
-        MergeImagesFrom(source, data);
-    CopyGroupPagesFrom(source, data);
-    CopyCompositePagesFrom(source, data);
-    MergeQueues(source, data);
-    CopySheetsFrom(source, data);
-    MergeOrders(source, data);
-}
-
-void CTheDocument::MergeJobDetails(CTheDocument &source, MergeData &data)
-{
-    const int mode = MergeOptions::Current().detailsMode;
-    const CDetailsFields &fields = *GetFileDetailFields();
-    const CDetailsValues incoming =
-        TranslateDetailValues(source, data.jobFields, *source.GetFileDetailFields(), fields, source.GetJobDetails());
-    CDetailsValues values = GetJobDetails();
-    if (MergeDetailValues(mode, fields, values, incoming))
-        SetJobDetails(values);
-    // Rule 0 leaves the tags as they are, also in a job without any.
-    TagSet tags = GetJobTags();
-    if (mode != 0 && MergeIdSets(mode, tags, source.GetJobTags()))
-        SetJobTags(tags);
-}
-
-bool CTheDocument::MergeDetailLevel(CTheDocument &source, CDetailsFields *(CTheDocument::*level)(),
-                                    MergeData::FieldMap &map, CDetailsFields &merged)
-{
-    merged = *(this->*level)();
-    return MapDetailFields(*(source.*level)(), merged, map, IsDatabaseJob());
-}
-
-void CTheDocument::CopyOfferFrom(CTheDocument &source, const MergeData &data)
+void CopyOfferFrom(CTheDocument &document, CTheDocument &source, const MergeData &data)
 {
     if (!data.copiesOffer())
         return;
     const COffer offer = source.GetOffer();
     if (offer.Present)
-        SaveOffer(offer);
-    SaveProduct(source.GetProducts());
+        document.SaveOffer(offer);
+    document.SaveProduct(source.GetProducts());
 }
 
-void CTheDocument::CopyAspectRatiosFrom(CTheDocument &source)
+void CopyAspectRatiosFrom(CTheDocument &document, CTheDocument &source)
 {
     for (int kind : {-2, -1})
-        SetAspectRatios(kind, source.GetAspectRatios(kind));
+        document.SetAspectRatios(kind, source.GetAspectRatios(kind));
 }
 
-CString CTheDocument::CopyGraphicFrom(CTheDocument &source, const CString &key)
+CString CopyGraphicFrom(CTheDocument &document, CTheDocument &source, const CString &key)
 {
-    const CGraphicFile graphic = source->GetGraphic(key, true);
+    const CGraphicFile graphic = source.GetGraphic(key, true);
     if (graphic.value.GetKind() == CGraphicValue::None)
         return CString();
-    return store().AddGraphic(graphic.value, graphic.name);
+    return document.AddGraphic(graphic.value, graphic.name);
 }
 
-CDetailsValues CTheDocument::TranslateDetailValues(CTheDocument &source, const MergeData::FieldMap &fields,
-                                                   const CDetailsFields &sourceFields, const CDetailsFields &target,
-                                                   const CDetailsValues &values)
+} // namespace
+
+void CopyJobFrom(CTheDocument &document, CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyAspectRatios,
+                 UINT32 scope)
+{
+    RunBracketed<MergeBeginEvent, MergeEndEvent>(document, [&] {
+        MergeData data(0, newKeys ? 1 : 0, matchImageKeys ? 1 : 0, scope);
+        if (copyAspectRatios)
+            CopyAspectRatiosFrom(document, source);
+        CDetailsFields fields;
+        MergeDetailLevel(document, source, &CTheDocument::GetFileDetailFields, data.jobFields, fields);
+        document.SetFileDetailFields(fields);
+        document.RaiseEvent(DetailFileFieldsChangedEvent());
+        MergeDetailLevel(document, source, &CTheDocument::GetFolderDetailFields, data.folderFields, fields);
+        document.SetFolderDetailFields(fields);
+        document.SetFolderDetailTags(*source.GetFolderDetailTags());
+        document.RaiseEvent(DetailFoldersFieldsChangedEvent());
+        MergeDetailLevel(document, source, &CTheDocument::GetItemDetailFields, data.itemFields, fields);
+        document.SetItemDetailFields(fields);
+        document.SetItemDetailTags(*source.GetItemDetailTags());
+        document.RaiseEvent(DetailItemsFieldsChangedEvent());
+        MergeDetailLevel(document, source, &CTheDocument::GetFamilyDetailFields, data.familyFields, fields);
+        document.SetFamilyDetailFields(fields);
+        document.SetFamilyDetailTags(*source.GetFamilyDetailTags());
+        document.RaiseEvent(DetailFamiliesFieldsChangedEvent());
+        document.SetPackages(source.GetPackages());
+        _CopyColorProfiles(document, source);
+        CopyOfferFrom(document, source, data);
+        MergeDocument(document, source, data);
+    });
+}
+
+void MergeJobFrom(CTheDocument &document, CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyOffer,
+                  bool copyAspectRatios)
+{
+    RunBracketed<MergeBeginEvent, MergeEndEvent>(document, [&] {
+        const UINT32 scope = copyOffer ? MergeData::kEverything : MergeData::kEverything & ~MergeData::kOffer;
+        MergeData data(1, newKeys ? 1 : 0, matchImageKeys ? 1 : 0, scope);
+        if (copyAspectRatios)
+            CopyAspectRatiosFrom(document, source);
+        CDetailsFields fields;
+        // The job level is mapped only, for the job's values: neither stored nor announced.
+        MergeDetailLevel(document, source, &CTheDocument::GetFileDetailFields, data.jobFields, fields);
+        bool changed = false;
+        if (MergeDetailLevel(document, source, &CTheDocument::GetFolderDetailFields, data.folderFields, fields)) {
+            document.SetFolderDetailFields(fields);
+            document.RaiseEvent(DetailFoldersFieldsChangedEvent());
+            changed = true;
+        }
+        if (MergeDetailLevel(document, source, &CTheDocument::GetItemDetailFields, data.itemFields, fields)) {
+            document.SetItemDetailFields(fields);
+            document.RaiseEvent(DetailItemsFieldsChangedEvent());
+            changed = true;
+        }
+        if (MergeDetailLevel(document, source, &CTheDocument::GetFamilyDetailFields, data.familyFields, fields)) {
+            document.SetFamilyDetailFields(fields);
+            document.RaiseEvent(DetailFamiliesFieldsChangedEvent());
+            changed = true;
+        }
+        if (changed)
+            document.RaiseEvent(DetailFieldsChangedEvent());
+        CopyOfferFrom(document, source, data);
+        MergeDocument(document, source, data);
+    });
+}
+
+void MergeDocument(CTheDocument &document, CTheDocument &source, MergeData &data)
+{
+    MergePreOrderSets(document, source, data);
+    MergeJobDetails(document, source, data);
+    CopyCustomersFrom(document, source, data);
+    RunBracketed<FolderMultipleBeginEvent, FolderMultipleEndEvent>(document,
+                                                                   [&] { CopyFoldersFrom(document, source, data); });
+    RunBracketed<ItemMultipleBeginEvent, ItemMultipleEndEvent>(document,
+                                                               [&] { CopyItemsFrom(document, source, data); });
+    RunBracketed<FamilyMultipleBeginEvent, FamilyMultipleEndEvent>(document, [&] {
+        CopyFamilySetsFrom(document, source, data);
+        CopyFamiliesFrom(document, source, data);
+    });
+    if (data.copiesImages())
+        MergeImagesFrom(document, source, data);
+    CopyGroupPagesFrom(document, source, data);
+    CopyCompositePagesFrom(document, source, data);
+    MergeQueues(document, source, data);
+    CopySheetsFrom(document, source, data);
+    MergeOrders(document, source, data);
+}
+
+void MergeJobDetails(CTheDocument &document, CTheDocument &source, MergeData &data)
+{
+    const int mode = MergeOptions::Current().detailsMode;
+    const CDetailsFields &fields = *document.GetFileDetailFields();
+    const CDetailsValues incoming = TranslateDetailValues(
+        document, source, data.jobFields, *source.GetFileDetailFields(), fields, source.GetJobDetails());
+    CDetailsValues values = document.GetJobDetails();
+    if (MergeDetailValues(mode, fields, values, incoming))
+        document.SetJobDetails(values);
+    // Rule 0 leaves the tags as they are, also in a job without any.
+    TagSet tags = document.GetJobTags();
+    if (mode != 0 && MergeIdSets(mode, tags, source.GetJobTags()))
+        document.SetJobTags(tags);
+}
+
+CDetailsValues TranslateDetailValues(CTheDocument &document, CTheDocument &source, const MergeData::FieldMap &fields,
+                                     const CDetailsFields &sourceFields, const CDetailsFields &target,
+                                     const CDetailsValues &values)
 {
     CDetailsValues translated;
     for (const auto &[sourceKey, name] : fields) {
@@ -159,7 +167,7 @@ CDetailsValues CTheDocument::TranslateDetailValues(CTheDocument &source, const M
         const CString &targetId = target.LookupKey(name).id;
         if (sourceFields.Contains(sourceId) && sourceFields.Lookup(sourceId).type == DetailGraphic) {
             const CString key = DetailValueToText(value);
-            const CString copied = key.IsEmpty() ? CString() : CopyGraphicFrom(source, key);
+            const CString copied = key.IsEmpty() ? CString() : CopyGraphicFrom(document, source, key);
             if (!copied.IsEmpty())
                 translated.Set(targetId, Variant(copied));
         } else {

@@ -1,4 +1,6 @@
-// CTheDocument: the copy of another job's family sets and families during a merge.
+// Job merge, part: the copy of another job's family sets and families during a merge.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/merge/detailsmerge.h"
@@ -14,23 +16,12 @@ IdSet ToSet(const IdList &ids)
 
 } // namespace
 
-void CTheDocument::CopyFamilySetsFrom(CTheDocument &source, MergeData &data)
-{
-    const IdList sourceSets = source->GetFamilySets();
-    for (const CString &id : sourceSets)
-        if (const CString name = source->GetFamilySetName(id); !name.IsEmpty())
-            data.familySetText[id] = name;
-    for (const CString &id : store().GetFamilySets())
-        if (const CString name = store().GetFamilySetName(id); !name.IsEmpty())
-            data.familySetByText[name] = id;
-    for (const CString &id : sourceSets)
-        CopyFamilySet(source, id, data);
-}
+namespace {
 
-CString CTheDocument::CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data)
+CString CopyFamilySet(CTheDocument &document, CTheDocument &source, const CString &setId, MergeData &data)
 {
-    CTheDocumentImpl &to = store();
-    CFamilySet record = source->GetFamilySetRecord(setId);
+    CTheDocument &to = document;
+    CFamilySet record = source.GetFamilySetRecord(setId);
     CString target;
     if (!data.renewsKeys() && !record.key.IsEmpty())
         target = to.FindFamilySetByKey(record.key);
@@ -47,27 +38,42 @@ CString CTheDocument::CopyFamilySet(CTheDocument &source, const CString &setId, 
     return data.familySets[setId] = target;
 }
 
-void CTheDocument::CopyFamiliesFrom(CTheDocument &source, MergeData &data)
+void CopyFamiliesOfSet(CTheDocument &document, CTheDocument &source, const CString &setId, MergeData &data)
 {
-    CopyFamiliesOfSet(source, CString(), data);
+    for (const CString &id : source.GetFamiliesInSet(setId))
+        CopyFamily(document, source, id, data);
+}
+
+} // namespace
+
+void CopyFamilySetsFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
+{
+    const IdList sourceSets = source.GetFamilySets();
+    for (const CString &id : sourceSets)
+        if (const CString name = source.GetFamilySetName(id); !name.IsEmpty())
+            data.familySetText[id] = name;
+    for (const CString &id : document.GetFamilySets())
+        if (const CString name = document.GetFamilySetName(id); !name.IsEmpty())
+            data.familySetByText[name] = id;
+    for (const CString &id : sourceSets)
+        CopyFamilySet(document, source, id, data);
+}
+
+void CopyFamiliesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
+{
+    CopyFamiliesOfSet(document, source, CString(), data);
     const MergeData::IdMap sets = data.familySets;
     for (const auto &set : sets)
-        CopyFamiliesOfSet(source, set.first.id(), data);
+        CopyFamiliesOfSet(document, source, set.first.id(), data);
 }
 
-void CTheDocument::CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data)
-{
-    for (const CString &id : source->GetFamiliesInSet(setId))
-        CopyFamily(source, id, data);
-}
-
-CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data)
+CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &familyId, MergeData &data)
 {
     if (const auto done = data.families.find(familyId); done != data.families.end())
         return done->second;
     CTheDocumentImpl &from = *source.GetImplementation();
-    CTheDocumentImpl &to = store();
-    const bool sameKind = HasSameStoreKind(source);
+    CTheDocument &to = document;
+    const bool sameKind = document.HasSameStoreKind(source);
     if (!from.FamilyExists(familyId)) {
         CString target = familyId;
         if (!sameKind || !to.FamilyExists(familyId)) {
@@ -98,9 +104,9 @@ CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, 
     }
 
     const int mode = MergeOptions::Current().detailsMode;
-    const CDetailsFields &fields = *GetFamilyDetailFields();
-    const CDetailsValues incoming = TranslateDetailValues(source, data.familyFields, *source.GetFamilyDetailFields(),
-                                                          fields, from.GetFamilyDetails(familyId));
+    const CDetailsFields &fields = *document.GetFamilyDetailFields();
+    const CDetailsValues incoming = TranslateDetailValues(
+        document, source, data.familyFields, *source.GetFamilyDetailFields(), fields, from.GetFamilyDetails(familyId));
     const bool matched = !target.IsEmpty();
     if (!matched) {
         const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
@@ -149,6 +155,6 @@ CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, 
     for (const CString &folder : from.GetFamilyFolders(familyId))
         if (folder != sourceHome && data.folders.count(folder))
             to.AddFamilyToFolder(target, data.folders.at(folder));
-    MergeObjectPreOrders(source, CObjectID(4, familyId), data);
+    MergeObjectPreOrders(document, source, CObjectID(4, familyId), data);
     return target;
 }

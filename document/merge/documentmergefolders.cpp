@@ -1,4 +1,6 @@
-// CTheDocument: the copy of another job's folders during a merge.
+// Job merge, part: the copy of another job's folders during a merge.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/merge/detailsmerge.h"
@@ -9,41 +11,24 @@ namespace {
 // The text a folder is matched by: its id field's text, else its name.
 CString FolderMatchText(CTheDocument &document, const CString &folderId)
 {
-    const CString idText = GetIdText(*document.GetFolderDetailFields(), document->GetFolderDetails(folderId));
-    return idText.IsEmpty() ? document->GetFolderName(folderId) : idText;
+    const CString idText = GetIdText(*document.GetFolderDetailFields(), document.GetFolderDetails(folderId));
+    return idText.IsEmpty() ? document.GetFolderName(folderId) : idText;
 }
 
 } // namespace
 
-void CTheDocument::CopyFoldersFrom(CTheDocument &source, MergeData &data)
-{
-    const IdList sourceFolders = source->GetFolders();
-    for (const CString &id : sourceFolders)
-        if (const CString text = FolderMatchText(source, id); !text.IsEmpty())
-            data.folderText[id] = text;
-    for (const CString &id : store().GetFolders())
-        if (const CString text = FolderMatchText(*this, id); !text.IsEmpty())
-            data.folderByText[text] = id;
-    for (const CString &id : sourceFolders)
-        CopyFolder(source, id, data);
-}
+namespace {
 
-CString CTheDocument::CopyFolder(CTheDocument &source, const CString &folderId, MergeData &data)
-{
-    std::set<CString, IdLess> inProgress;
-    return CopyFolderOnce(source, folderId, data, inProgress);
-}
-
-CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folderId, MergeData &data,
-                                     std::set<CString, IdLess> &inProgress)
+CString CopyFolderOnce(CTheDocument &document, CTheDocument &source, const CString &folderId, MergeData &data,
+                       std::set<CString, IdLess> &inProgress)
 {
     if (folderId.IsEmpty())
         return CString();
     if (const auto done = data.folders.find(folderId); done != data.folders.end())
         return done->second;
     CTheDocumentImpl &from = *source.GetImplementation();
-    CTheDocumentImpl &to = store();
-    const bool sameKind = HasSameStoreKind(source);
+    CTheDocument &to = document;
+    const bool sameKind = document.HasSameStoreKind(source);
     if (!from.FolderExists(folderId)) {
         CString target = folderId;
         if (!sameKind || !to.FolderExists(folderId)) {
@@ -58,7 +43,7 @@ CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folder
     inProgress.insert(folderId);
     const CString sourceParent = from.GetFolderParent(folderId);
     const CString parent =
-        inProgress.count(sourceParent) ? CString() : CopyFolderOnce(source, sourceParent, data, inProgress);
+        inProgress.count(sourceParent) ? CString() : CopyFolderOnce(document, source, sourceParent, data, inProgress);
     CString target;
     if (data.matchExisting) {
         if (sameKind && to.FolderExists(folderId))
@@ -72,9 +57,9 @@ CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folder
                 target = found->second;
     }
 
-    const CDetailsFields &fields = *GetFolderDetailFields();
-    const CDetailsValues incoming = TranslateDetailValues(source, data.folderFields, *source.GetFolderDetailFields(),
-                                                          fields, from.GetFolderDetails(folderId));
+    const CDetailsFields &fields = *document.GetFolderDetailFields();
+    const CDetailsValues incoming = TranslateDetailValues(
+        document, source, data.folderFields, *source.GetFolderDetailFields(), fields, from.GetFolderDetails(folderId));
     if (target.IsEmpty()) {
         FolderRecord record = from.GetFolderRecord(folderId);
         record.details = incoming;
@@ -94,6 +79,27 @@ CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folder
     }
     inProgress.erase(folderId);
     data.folders[folderId] = target;
-    MergeObjectPreOrders(source, CObjectID(1, folderId), data);
+    MergeObjectPreOrders(document, source, CObjectID(1, folderId), data);
     return target;
+}
+
+} // namespace
+
+void CopyFoldersFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
+{
+    const IdList sourceFolders = source.GetFolders();
+    for (const CString &id : sourceFolders)
+        if (const CString text = FolderMatchText(source, id); !text.IsEmpty())
+            data.folderText[id] = text;
+    for (const CString &id : document.GetFolders())
+        if (const CString text = FolderMatchText(document, id); !text.IsEmpty())
+            data.folderByText[text] = id;
+    for (const CString &id : sourceFolders)
+        CopyFolder(document, source, id, data);
+}
+
+CString CopyFolder(CTheDocument &document, CTheDocument &source, const CString &folderId, MergeData &data)
+{
+    std::set<CString, IdLess> inProgress;
+    return CopyFolderOnce(document, source, folderId, data, inProgress);
 }

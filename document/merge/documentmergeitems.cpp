@@ -1,22 +1,24 @@
-// CTheDocument: the copy of another job's subjects during a merge.
+// Job merge, part: the copy of another job's subjects during a merge.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/merge/detailsmerge.h"
 #include "model/details/detailsnames.h"
 
-void CTheDocument::CopyItemsFrom(CTheDocument &source, MergeData &data)
+void CopyItemsFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
-    for (const CString &id : source->GetItems())
-        CopyItem(source, id, data);
+    for (const CString &id : source.GetItems())
+        CopyItem(document, source, id, data);
 }
 
-CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data)
+CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &subjectId, MergeData &data)
 {
     if (const auto done = data.items.find(subjectId); done != data.items.end())
         return done->second;
     CTheDocumentImpl &from = *source.GetImplementation();
-    CTheDocumentImpl &to = store();
-    const bool sameKind = HasSameStoreKind(source);
+    CTheDocument &to = document;
+    const bool sameKind = document.HasSameStoreKind(source);
     if (!from.ItemExists(subjectId)) {
         CString target = subjectId;
         if (!sameKind || !to.ItemExists(subjectId)) {
@@ -43,9 +45,9 @@ CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, M
     }
 
     const int mode = MergeOptions::Current().detailsMode;
-    const CDetailsFields &fields = *GetItemDetailFields();
+    const CDetailsFields &fields = *document.GetItemDetailFields();
     const CDetailsValues incoming =
-        TranslateDetailValues(source, data.itemFields, *source.GetItemDetailFields(), fields, sourceValues);
+        TranslateDetailValues(document, source, data.itemFields, *source.GetItemDetailFields(), fields, sourceValues);
     const CString sourceHome = from.GetItemHomeFolder(subjectId);
     const bool matched = !target.IsEmpty();
     if (!matched) {
@@ -70,7 +72,7 @@ CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, M
             to.SetItemHomeFolder(target, home);
     }
     data.items[subjectId] = target;
-    MergeObjectPreOrders(source, CObjectID(2, subjectId), data);
+    MergeObjectPreOrders(document, source, CObjectID(2, subjectId), data);
 
     for (const CString &folder : from.GetItemMemberFolders(subjectId))
         if (folder != sourceHome && data.folders.count(folder))

@@ -1,4 +1,6 @@
-// CTheDocument, part: the merge copies of pre-order sets, pre-orders, print queues and orders.
+// Job merge, part: the merge copies of pre-order sets, pre-orders, print queues and orders.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "model/keycode.h"
@@ -77,7 +79,7 @@ bool translateEntry(CQueueEntry &entry, MergeData &data)
 
 // An order item names its subject (target code 0), folder (1) or family (4) by key: the key of the
 // object's copy, given one when it has none. A target that was not copied keeps its key.
-void translateTarget(COrderItem &item, CTheDocumentImpl &source, CTheDocumentImpl &target, MergeData &data)
+void translateTarget(COrderItem &item, CTheDocumentImpl &source, CTheDocument &target, MergeData &data)
 {
     CString sourceId;
     DWORD type = 0;
@@ -115,38 +117,38 @@ bool takesEntry(const CQueueEntry &entry, const MergeData &data)
 
 } // namespace
 
-void CTheDocument::MergePreOrderSets(CTheDocument &source, MergeData &data)
+void MergePreOrderSets(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     const IdList sourceSets = source.GetPreOrderSets();
     if (data.matchExisting == 0) {
         for (const CString &set : sourceSets)
-            data.preOrderSets[set] = AddPreOrderSet(source.GetPreOrderSetName(set));
+            data.preOrderSets[set] = document.AddPreOrderSet(source.GetPreOrderSetName(set));
         return;
     }
     const MergeOptions &options = MergeOptions::Current();
     if (options.preOrderSetMode == 3)
-        data.preOrderSets[CString()] = AddPreOrderSet(options.preOrderSetName);
+        data.preOrderSets[CString()] = document.AddPreOrderSet(options.preOrderSetName);
     else if (options.usePreOrderSet)
-        data.preOrderSets[CString()] = setOfName(*this, options.preOrderSetName);
+        data.preOrderSets[CString()] = setOfName(document, options.preOrderSetName);
     for (const CString &set : sourceSets)
-        data.preOrderSets[set] = setOfName(*this, source.GetPreOrderSetName(set));
+        data.preOrderSets[set] = setOfName(document, source.GetPreOrderSetName(set));
 }
 
-void CTheDocument::MergeObjectPreOrders(CTheDocument &source, const CObjectID &object, MergeData &data)
+void MergeObjectPreOrders(CTheDocument &document, CTheDocument &source, const CObjectID &object, MergeData &data)
 {
     if (!data.copiesOrders())
         return;
-    MergePreOrders(source, object, CString(), MergeOptions::Current().preOrderSetMode, data);
+    MergePreOrders(document, source, object, CString(), MergeOptions::Current().preOrderSetMode, data);
     IdList namedSets;
     for (const auto &[set, target] : data.preOrderSets)
         if (!set.id().IsEmpty())
             namedSets.append(set.id());
     for (const CString &set : namedSets)
-        MergePreOrders(source, object, set, 1, data);
+        MergePreOrders(document, source, object, set, 1, data);
 }
 
-void CTheDocument::MergePreOrders(CTheDocument &source, const CObjectID &object, const CString &setKey, int mode,
-                                  MergeData &data)
+void MergePreOrders(CTheDocument &document, CTheDocument &source, const CObjectID &object, const CString &setKey,
+                    int mode, MergeData &data)
 {
     MergeData::IdMap *copies = copiedObjects(data, object.type);
     if (!copies)
@@ -158,7 +160,7 @@ void CTheDocument::MergePreOrders(CTheDocument &source, const CObjectID &object,
     // Decided once for the object, not per customer: deleting (mode 1) or testing (modes 0 and 3) again
     // for a second customer would lose or refuse the first customer's copies.
     const bool onlyIntoEmpty = mode == 0 || mode == 3;
-    const bool takes = !onlyIntoEmpty || !HasPreOrders(target, targetSet);
+    const bool takes = !onlyIntoEmpty || !document.HasPreOrders(target, targetSet);
     bool replacePending = mode == 1;
     bool hadPreOrders = false;
     for (const auto &[owner, unused] : source.GetPreOrderOwners(object)) {
@@ -171,40 +173,41 @@ void CTheDocument::MergePreOrders(CTheDocument &source, const CObjectID &object,
             continue;
         if (takes) {
             if (replacePending)
-                DeletePreOrders(target, targetSet);
+                document.DeletePreOrders(target, targetSet);
             replacePending = false;
             for (const auto &[key, entries] : preOrders)
-                data.orderMap[key] = AddPreOrder(target, entries, customer, targetSet);
+                data.orderMap[key] = document.AddPreOrder(target, entries, customer, targetSet);
         }
         if (mode == 1) {
-            SetPaidState(target, source.GetPaidState(object, setKey), targetSet);
-            SetPaymentComment(target, source.GetPaymentComment(object, setKey), targetSet);
+            document.SetPaidState(target, source.GetPaidState(object, setKey), targetSet);
+            document.SetPaymentComment(target, source.GetPaymentComment(object, setKey), targetSet);
         } else if (mode == 2) {
-            SetPaidState(target, GetPaidState(target, targetSet) || source.GetPaidState(object, setKey), targetSet);
+            document.SetPaidState(
+                target, document.GetPaidState(target, targetSet) || source.GetPaidState(object, setKey), targetSet);
         } else if (onlyIntoEmpty) {
             if (takes)
-                SetPaidState(target, source.GetPaidState(object, CString()), targetSet);
+                document.SetPaidState(target, source.GetPaidState(object, CString()), targetSet);
             // The comment goes with the pre-orders, into the set they went to.
             const CString comment = source.GetPaymentComment(object, setKey);
-            if (!comment.IsEmpty() && GetPaymentComment(target, targetSet).IsEmpty())
-                SetPaymentComment(target, comment, targetSet);
+            if (!comment.IsEmpty() && document.GetPaymentComment(target, targetSet).IsEmpty())
+                document.SetPaymentComment(target, comment, targetSet);
         }
     }
     if (hadPreOrders && source.IsRetouchPending(object))
-        SetRetouchPending(target, true, 0);
+        document.SetRetouchPending(target, true, 0);
 }
 
-void CTheDocument::MergeQueues(CTheDocument &source, MergeData &data)
+void MergeQueues(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     const IdList sourceQueues = source.GetQueueKeys();
     if (sourceQueues.isEmpty())
         return;
-    IdList targetQueues = GetQueueKeys();
+    IdList targetQueues = document.GetQueueKeys();
     if (targetQueues.isEmpty())
-        targetQueues.append(AddQueue(source.GetQueueName(sourceQueues.first()), CString()));
+        targetQueues.append(document.AddQueue(source.GetQueueName(sourceQueues.first()), CString()));
     std::map<CString, CString> byName;
     for (const CString &queue : targetQueues)
-        byName.emplace(GetQueueName(queue), queue);
+        byName.emplace(document.GetQueueName(queue), queue);
     for (const CString &sourceQueue : sourceQueues) {
         const CString name = source.GetQueueName(sourceQueue);
         CString targetQueue;
@@ -213,21 +216,21 @@ void CTheDocument::MergeQueues(CTheDocument &source, MergeData &data)
         else if (const auto found = byName.find(name); found != byName.end())
             targetQueue = found->second;
         else
-            targetQueue = byName[name] = AddQueue(name, CString());
+            targetQueue = byName[name] = document.AddQueue(name, CString());
         for (const CString &page : source.FindQueuePages(sourceQueue)) {
             CQueueEntry entry = source.GetQueueEntry(page);
             entry.queueKey = targetQueue;
             if (takesEntry(entry, data) && translateEntry(entry, data))
-                AddQueueEntry(entry);
+                document.AddQueueEntry(entry);
         }
     }
 }
 
-void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
+void MergeOrders(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     if (!data.copiesOrders())
         return;
-    const IdList targetKeys = GetOrderKeys();
+    const IdList targetKeys = document.GetOrderKeys();
     const std::set<CString> existing(targetKeys.begin(), targetKeys.end());
     for (const CString &sourceKey : source.GetOrderKeys()) {
         COrder order = source.GetOrder(sourceKey);
@@ -245,7 +248,7 @@ void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
             for (const COrderComponent &component : item.components)
                 for (const COrderComponentImage &image : component.images)
                     if (!image.backgroundKey.IsEmpty())
-                        OrderBackgroundFrom(source, image.backgroundKey, data);
+                        OrderBackgroundFrom(document, source, image.backgroundKey, data);
         for (COrderItem &item : order.items) {
             if (!item.preOrder.IsEmpty()) {
                 const auto preOrder = data.orderMap.find(item.preOrder);
@@ -255,13 +258,13 @@ void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
                 item.key = MakeRandomKeyCode();
                 item.orderKey = order.key;
             }
-            translateTarget(item, *source.GetImplementation(), store(), data);
+            translateTarget(item, *source.GetImplementation(), document, data);
         }
-        ImportOrder(order);
+        document.ImportOrder(order);
     }
 }
 
-void CTheDocument::OrderBackgroundFrom(CTheDocument &source, const CString &backgroundKey, MergeData &data)
+void OrderBackgroundFrom(CTheDocument &document, CTheDocument &source, const CString &backgroundKey, MergeData &data)
 {
     const CString id = source.FindBackgroundByKey(backgroundKey);
     if (id.IsEmpty() || data.backgrounds.count(id))
@@ -269,5 +272,5 @@ void CTheDocument::OrderBackgroundFrom(CTheDocument &source, const CString &back
     OnErrorAbortRetryIgnore ask;
     const IBitmapPtr picture = source.GetBackgroundPicture(id, ask);
     data.backgrounds[id] =
-        picture ? AddBackground(picture.get(), source.GetBackgroundCode(id), backgroundKey) : CString();
+        picture ? document.AddBackground(picture.get(), source.GetBackgroundCode(id), backgroundKey) : CString();
 }

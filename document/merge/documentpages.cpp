@@ -1,5 +1,7 @@
-// CTheDocument, part: group pages, composite pages and item sheets: who receives a group page, the
+// Job merge, part: group pages, composite pages and item sheets: who receives a group page, the
 // comparison of name rows, and the copies of the three kinds of page from another job.
+#include "document/merge/jobmerge.h"
+
 #include "document/document.h"
 
 #include "document/merge/mergetranslation.h"
@@ -16,27 +18,27 @@ void addCopies(std::map<CString, int> &to, const std::map<CString, int> &counts)
 }
 
 // A composite page of the store as one record.
-CComposite compositeOf(CTheDocumentImpl &store, const CString &pageId)
+CComposite compositeOf(CTheDocument &job, const CString &pageId)
 {
     CComposite composite;
-    composite.Key = store.GetCompositePageKey(pageId);
-    std::tie(composite.Description, composite.SubType) = store.GetCompositePageDescription(pageId);
-    composite.Items = store.GetCompositeObjects(pageId);
-    composite.Versions = store.GetCompositePage(pageId);
+    composite.Key = job.GetCompositePageKey(pageId);
+    std::tie(composite.Description, composite.SubType) = job.GetCompositePageDescription(pageId);
+    composite.Items = job.GetCompositeObjects(pageId);
+    composite.Versions = job.GetCompositePage(pageId);
     return composite;
 }
 
 // An item sheet of the store as one record.
-CSheet sheetOf(CTheDocumentImpl &store, const CString &sheetKey)
+CSheet sheetOf(CTheDocument &job, const CString &sheetKey)
 {
     CSheet sheet;
-    const ItemSheetNames names = store.GetItemSheetNames(sheetKey);
+    const ItemSheetNames names = job.GetItemSheetNames(sheetKey);
     sheet.Description = names.description;
     sheet.ImagePose = names.imagePose;
     sheet.ImageView = names.imageView;
-    sheet.Items = store.GetItemSheetObjects(sheetKey);
-    sheet.Settings.Sort = store.GetItemSheetSort(sheetKey);
-    sheet.Designs = store.GetItemSheet(sheetKey);
+    sheet.Items = job.GetItemSheetObjects(sheetKey);
+    sheet.Settings.Sort = job.GetItemSheetSort(sheetKey);
+    sheet.Designs = job.GetItemSheet(sheetKey);
     return sheet;
 }
 
@@ -117,15 +119,15 @@ bool CTheDocument::GroupRowsEqual(const CGroupNames &a, const CGroupNames &b)
     return true;
 }
 
-void CTheDocument::CopyGroupPagesFrom(CTheDocument &source, MergeData &data)
+void CopyGroupPagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     for (const CString &page : source.GetGroupPages())
-        CopyGroupPage(source, page, data);
+        CopyGroupPage(document, source, page, data);
 }
 
-void CTheDocument::CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data)
+void CopyGroupPage(CTheDocument &document, CTheDocument &source, const CString &sourcePageId, MergeData &data)
 {
-    CTheDocumentImpl &to = store();
+    CTheDocument &to = document;
     CTheDocumentImpl &from = *source.GetImplementation();
     const CString folder = TranslatedId(data.folders, from.GetGroupPageFolder(sourcePageId));
     if (folder.IsEmpty())
@@ -156,9 +158,9 @@ void CTheDocument::CopyGroupPage(CTheDocument &source, const CString &sourcePage
     data.groupPages[sourcePageId] = page;
 }
 
-void CTheDocument::CopyCompositePagesFrom(CTheDocument &source, MergeData &data)
+void CopyCompositePagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
-    CTheDocumentImpl &to = store();
+    CTheDocument &to = document;
     CTheDocumentImpl &from = *source.GetImplementation();
     // Pages made by this copy stay out of the index: two equal source pages give two pages.
     std::map<CString, CString> byFingerprint;
@@ -169,7 +171,7 @@ void CTheDocument::CopyCompositePagesFrom(CTheDocument &source, MergeData &data)
         const CString key = from.GetCompositePageKey(page);
         CString target = key.IsEmpty() ? CString() : to.FindCompositePageByKey(key);
         if (target.IsEmpty()) {
-            CComposite composite = compositeOf(from, page);
+            CComposite composite = compositeOf(source, page);
             composite.Items = TranslatedItemsSet(composite.Items, data);
             const auto found = byFingerprint.find(composite.Fingerprint());
             target = found != byFingerprint.end() ? found->second
@@ -180,9 +182,9 @@ void CTheDocument::CopyCompositePagesFrom(CTheDocument &source, MergeData &data)
     }
 }
 
-void CTheDocument::CopySheetsFrom(CTheDocument &source, MergeData &data)
+void CopySheetsFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
-    CTheDocumentImpl &to = store();
+    CTheDocument &to = document;
     CTheDocumentImpl &from = *source.GetImplementation();
     // Sheets added by this copy stay out: two equal source sheets are both added.
     std::set<CString> known;
@@ -190,7 +192,7 @@ void CTheDocument::CopySheetsFrom(CTheDocument &source, MergeData &data)
         known.insert(sheetOf(to, sheet).GetFingerprint());
 
     for (const CString &key : from.GetItemSheets()) {
-        CSheet sheet = sheetOf(from, key);
+        CSheet sheet = sheetOf(source, key);
         sheet.Items = TranslatedItemsSet(sheet.Items, data);
         if (!known.count(sheet.GetFingerprint()))
             to.AddItemSheet({sheet.Description, sheet.ImagePose, sheet.ImageView}, sheet.Items, sheet.Designs,

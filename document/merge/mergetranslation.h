@@ -3,7 +3,11 @@
 // run did not translate is left out, never turned into an empty id: an empty id in a selection
 // stands for every folder or subject.
 #include "document/merge/mergedata.h"
+#include "model/details/detailsfields.h"
+#include "model/details/detailsvalues.h"
 #include "model/subjects/itemsset.h"
+
+class CTheDocument;
 
 // The map's value for the id; empty when the map has none.
 inline CString TranslatedId(const MergeData::IdMap &map, const CString &id)
@@ -28,3 +32,8 @@ template <class Ids> Ids TranslatedIds(const Ids &ids, const MergeData::IdMap &m
 // `folders`, its subject ids (included, excluded, the second further set) and labelled subjects
 // through `items`; the flag and number are kept.
 CItemsSet TranslatedItemsSet(const CItemsSet &items, const MergeData &data);
+
+// The source values of the mapped fields under the ids of this job's fields of those names
+CDetailsValues TranslateDetailValues(CTheDocument &document, CTheDocument &source, const MergeData::FieldMap &fields,
+                                     const CDetailsFields &sourceFields, const CDetailsFields &target,
+                                     const CDetailsValues &values);

@@ -121,7 +121,7 @@ void appendSetSummary(CTheDocument &document, const CObjectID &object, const Pre
 {
     const bool jobFile = !document.IsDatabaseJob();
     for (const auto &[set, customerKey] : selectedPairs(owners, setKey)) {
-        const CCustomer customer = customerKey.IsEmpty() ? CCustomer() : document->GetCustomer(customerKey);
+        const CCustomer customer = customerKey.IsEmpty() ? CCustomer() : document.GetCustomer(customerKey);
         const CString orderNumber = customerOrderNumber(customer);
         const CPreOrders preOrders = document.GetPreOrders(object, customerKey, set);
         for (const auto &preOrder : inKeyOrder(preOrders)) {

@@ -337,16 +337,16 @@ SortCell SortRowReader::cell(bool exists, size_t index)
 SortCell SortRowReader::imageCell(const CString &imageId, const CString &pseudoField)
 {
     SortCell result;
-    result.present = !imageId.IsEmpty() && m_document->ImageExists(imageId);
+    result.present = !imageId.IsEmpty() && m_document.ImageExists(imageId);
     if (pseudoField == u"{image:tag}") {
         result.kind = SortCell::Text;
         if (result.present)
-            result.text = CollationKey(m_document->GetImageFileNames(imageId, false).image);
+            result.text = CollationKey(m_document.GetImageFileNames(imageId, false).image);
     } else {
         result.kind = SortCell::Number;
         if (result.present)
-            result.number = pseudoField == u"{image:no}" ? m_document->GetImageNumber(imageId)
-                                                         : m_document->GetImageMarks(imageId).head.value_or(0);
+            result.number = pseudoField == u"{image:no}" ? m_document.GetImageNumber(imageId)
+                                                         : m_document.GetImageMarks(imageId).head.value_or(0);
     }
     return result;
 }

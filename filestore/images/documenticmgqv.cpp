@@ -179,6 +179,7 @@ bool CTheDocumentGQV::MoveOldColorProfile(ColorProfileEntry &entry)
     return true;
 }
 
+// Reads the entry on first use (moving a root "@ICM" of an older file to the individual kind).
 int CTheDocumentGQV::GetColorProfile(int imageType)
 {
     ColorProfileEntry &entry = ProfileEntry(imageType);
@@ -202,6 +203,8 @@ int CTheDocumentGQV::GetColorProfile(int imageType)
     return entry.code;
 }
 
+// 0 and -2 are refused (false); the same code again changes nothing; else the code is stored,
+// the job marked modified and icmChanged() emitted.
 bool CTheDocumentGQV::SetColorSpaceKind(int colourSpace, int imageType)
 {
     if (colourSpace == 0 || colourSpace == kEmbedded)
@@ -217,6 +220,8 @@ bool CTheDocumentGQV::SetColorSpaceKind(int colourSpace, int imageType)
     return true;
 }
 
+// The embedded profile's bytes in pieces of at most 256 KB; false when the code is not -2, there
+// are no bytes or the sink stopped.
 bool CTheDocumentGQV::GetColorProfileData(ColorProfileStreamOut &sink, int imageType)
 {
     if (GetColorProfile(imageType) != kEmbedded)
@@ -252,6 +257,8 @@ bool CTheDocumentGQV::GetColorProfileData(ColorProfileStreamOut &sink, int image
     throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", "documenticmgqv", __LINE__);
 }
 
+// The source's bytes as the kind's profile: marked modified, icmChanged(); true. A source without
+// bytes raises 0x800707DB and leaves the previous profile.
 bool CTheDocumentGQV::SetColorProfileData(ColorProfileStreamIn &source, int imageType)
 {
     auto [path, file] = makeTempProfileFile();
@@ -283,6 +290,7 @@ bool CTheDocumentGQV::SetColorProfileData(ColorProfileStreamIn &source, int imag
     return true;
 }
 
+// The file's bytes as the kind's profile; false when the file cannot be opened.
 bool CTheDocumentGQV::SetColorProfile(const CString &profilePath, int imageType)
 {
     const int file = ::open(QFile::encodeName(NativePath(profilePath)).constData(), O_RDONLY | O_CLOEXEC);

@@ -48,6 +48,12 @@ void CTheDocumentGQV::SetImageChanged(const CString &imageId)
 
 // ---- Getters ----
 
+// Corrections. The single-image setters store what they are given (the rotation excepted); the
+// several-images forms keep an image's old value when the new one is out of range, and stop at
+// an unknown id with the images before it changed. Every setter that changes a record raises its
+// event (number -1) and marks the list and the job; a cached picture takes the new setting.
+// The own crop (aspect from the job's image trim when that is on), or the view set's stored
+// change; the default crop for an unknown image or view set.
 CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const CString &viewSetId)
 {
     const CImageRecord *found = FindImage(imageId);
@@ -87,6 +93,7 @@ int CTheDocumentGQV::GetImageRotation(const CString &imageId)
     return int(ReadImage(imageId).rotation);
 }
 
+// The recorded adjustments, else the defaults.
 ImageAdjustments CTheDocumentGQV::GetImageAdjustments(const CString &imageId)
 {
     return ReadImage(imageId).GetAdjustments();
@@ -94,6 +101,8 @@ ImageAdjustments CTheDocumentGQV::GetImageAdjustments(const CString &imageId)
 
 // ---- Crop and scale ----
 
+// Without a view set: the own crop, ImageCropScaleChangeEvent. With one: the change from the own
+// crop (MakeCropScale of the differences and the scale ratio) stored through SetImageViewCrop.
 void CTheDocumentGQV::SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId)
 {
     if (!viewSetId.IsEmpty()) {
@@ -107,6 +116,8 @@ void CTheDocumentGQV::SetImageCropScale(const CString &imageId, const CImageCrop
     RaiseEvent(ImageCropScaleChangeEvent(imageId, false, CString()));
 }
 
+// With a view set: stores the crop as that view's change, ImageViewChangeEvent and
+// ImageCropScaleChangeEvent; without: SetImageCropScale.
 void CTheDocumentGQV::SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
 {
     if (viewSetId.IsEmpty()) {
@@ -138,12 +149,15 @@ void CTheDocumentGQV::AdjustOwnCrop(const CString &imageId, const CImageCropScal
     RaiseEvent(ImageCropScaleChangeEvent(imageId, false, CString()));
 }
 
+// Moves and scales each own crop by the change (offsets added, scale multiplied) when the result
+// lies within 0.15..5 and +-1.5; ImageCropScaleChangeEvent either way. The view set is not used.
 void CTheDocumentGQV::AdjustImagesCropScale(const IdList &imageIds, const CImageCropScale &change, const CString &)
 {
     for (const CString &id : imageIds)
         AdjustOwnCrop(id, change, false);
 }
 
+// Adjusts the own crops as AdjustImagesCropScale does (with a view set through SetImageCropScale).
 void CTheDocumentGQV::AdjustImagesViewCrop(const IdList &imageIds, const CString &viewSetId,
                                            const CImageCropScale &change)
 {
@@ -165,6 +179,7 @@ void CTheDocumentGQV::SetImageColourCorrection(const CString &imageId, const Col
     RaiseEvent(ImageColorCorrectChangeEvent(imageId, false));
 }
 
+// Adds the change to each image's steps when all six stay within their ranges.
 void CTheDocumentGQV::AdjustImagesColourCorrection(const IdList &imageIds, const ColourCorrection &change)
 {
     for (const CString &id : imageIds) {
@@ -178,6 +193,8 @@ void CTheDocumentGQV::AdjustImagesColourCorrection(const IdList &imageIds, const
     }
 }
 
+// A key that keys like the image's (method, on byte and areas equal, and the profile or the hue
+// settings) changes nothing and raises nothing.
 void CTheDocumentGQV::SetImageChromaKey(const CString &imageId, const ChromaKeyParameters &key)
 {
     CImageRecord &record = ImageOf(imageId);
@@ -195,6 +212,7 @@ void CTheDocumentGQV::SetImagesChromaKey(const IdList &imageIds, const ChromaKey
         SetImageChromaKey(id, key);
 }
 
+// Adds the change; a result of 900 (90 degrees) or more either way changes nothing, no event.
 void CTheDocumentGQV::SetImageRotation(const CString &imageId, int change)
 {
     CImageRecord &record = ImageOf(imageId);

@@ -16,6 +16,8 @@ constexpr int kPreferenceShift = 4;
 
 // ---- Identity, keys and look-ups ----
 
+// The id itself when it has 22 characters, else the URL-safe base64 of its MD5 digest; kept with
+// the record (no event, not modified).
 std::string CTheDocumentGQV::GetImageGID(const CString &imageId)
 {
     CImageRecord &record = ImageOf(imageId);
@@ -26,6 +28,7 @@ std::string CTheDocumentGQV::GetImageGID(const CString &imageId)
     return ImageOf(imageId).gid;
 }
 
+// Lists in ascending kind order; "" when none holds it.
 CString CTheDocumentGQV::FindImageByGID(const std::string &gid)
 {
     for (auto &[kind, list] : d->m_imageLists)
@@ -50,6 +53,7 @@ void CTheDocumentGQV::SetImageKeyTo(const CString &imageId, const CString &key)
     RaiseEvent(ImageChangedEvent(imageId, int(ImageOf(imageId).number)));
 }
 
+// The key, made and stored with ImageChangedEvent when the image has none.
 CString CTheDocumentGQV::EnsureImageKey(const CString &imageId)
 {
     if (ImageOf(imageId).key.IsEmpty())
@@ -57,6 +61,7 @@ CString CTheDocumentGQV::EnsureImageKey(const CString &imageId)
     return ImageOf(imageId).key;
 }
 
+// A new random key replaces the old one; ImageChangedEvent.
 CString CTheDocumentGQV::SetImageKey(const CString &imageId)
 {
     ImageOf(imageId);
@@ -72,6 +77,7 @@ CString CTheDocumentGQV::FindImageByKey(const CString &key)
     return CString();
 }
 
+// In list order.
 IdList CTheDocumentGQV::GetImages(int kind)
 {
     IdList ids;
@@ -81,17 +87,20 @@ IdList CTheDocumentGQV::GetImages(int kind)
     return ids;
 }
 
+// 0 for an unknown image.
 int CTheDocumentGQV::GetImageNumber(const CString &imageId)
 {
     return ImageExists(imageId) ? int(ImageOf(imageId).number) : 0;
 }
 
+// "" when none.
 CString CTheDocumentGQV::FindImageByNumber(int number, int kind)
 {
     const CImagesList &list = GetImagesList(kind);
     return list.ContainsNumber(number, kImageListGroup) ? list.GetByNumber(number, kImageListGroup).id : CString();
 }
 
+// By file name, else by title, without regard to case.
 IdList CTheDocumentGQV::FindImageByFilename(const CString &fileName, int kind)
 {
     IdList ids;
@@ -100,6 +109,8 @@ IdList CTheDocumentGQV::FindImageByFilename(const CString &fileName, int kind)
     return ids;
 }
 
+// Takes the image file, and the mask file when given; marks list and job, no event. False for an
+// unknown image.
 bool CTheDocumentGQV::SetImageFile(const CString &imageId, const CString &imageFile,
                                    const std::optional<CString> &maskFile)
 {
@@ -132,6 +143,7 @@ template <class E> void CTheDocumentGQV::SetImageFlags(const CString &imageId, D
     RaiseEvent(E(imageId, int(record.number)));
 }
 
+// Whether the image has no picture (flag 0x0001).
 bool CTheDocumentGQV::IsImageMissing(const CString &imageId)
 {
     return HasImageFlags(imageId, kNoPicture, kNoPicture);
@@ -145,6 +157,8 @@ bool CTheDocumentGQV::IsImageKeptAsFile(const CString &imageId)
     return HasImageFlags(imageId, CImageRecord::FlagFullPath, CImageRecord::FlagFullPath);
 }
 
+// Status flags: a setter that changes them raises ImageStatusEvent (mask and background on:
+// ImageChangedEvent) and marks list and job; one that changes nothing does nothing.
 #define TESSALIN_IMAGE_FLAG(Name, Flag, Changed)                                                                       \
     bool CTheDocumentGQV::IsImage##Name(const CString &imageId)                                                        \
     {                                                                                                                  \
@@ -195,6 +209,9 @@ void CTheDocumentGQV::RemoveImageKeyed(CObjectLinksOneMany &keys, GqvTopic topic
     RaiseEvent(ImageChangedEvent(imageId, int(number)));
 }
 
+// Mask and background keys, one per image (saved with the masks and backgrounds). The setters
+// and removers mark the job modified and raise ImageChangedEvent; the getters answer "" for an
+// image without one or unknown.
 void CTheDocumentGQV::SetImageMask(const CString &imageId, const CString &maskKey)
 {
     SetImageKeyed(d->m_pictures.maskLinks, GqvTopic::Masks, imageId, maskKey);
@@ -260,6 +277,8 @@ void CTheDocumentGQV::SetImageExtras(const CString &imageId, const CDetails &ext
 
 // ---- View sets ----
 
+// A new id under the name (replacing the id of a set of that name in any case);
+// ImageViewsChangeEvent; modified.
 CString CTheDocumentGQV::AddImageViewSet(const CString &name)
 {
     const CString id = MakeNewKey();
@@ -269,6 +288,7 @@ CString CTheDocumentGQV::AddImageViewSet(const CString &name)
     return id;
 }
 
+// The set of that id takes the new name; modified, no event.
 void CTheDocumentGQV::RenameImageViewSet(const CString &viewSetId, const CString &newName)
 {
     for (auto it = d->m_imageViews.begin(); it != d->m_imageViews.end(); ++it)
@@ -280,6 +300,7 @@ void CTheDocumentGQV::RenameImageViewSet(const CString &viewSetId, const CString
     SetModified();
 }
 
+// Drops the set of that id (the images' view crops stay); modified, no event.
 void CTheDocumentGQV::DeleteImageViewSet(const CString &viewSetId)
 {
     for (auto it = d->m_imageViews.begin(); it != d->m_imageViews.end(); ++it)

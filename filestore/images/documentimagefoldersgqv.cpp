@@ -3,6 +3,10 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+// Folder links (saved with "@Details"): an image is filed in at most one folder, and stands for
+// at most one folder. Ids are not checked. Each setter raises its events and marks the job.
+// A folder files the image (replacing its former one), "" takes it out; ImageFolderEvent, also
+// when nothing changed.
 void CTheDocumentGQV::SetImageFolder(const CString &imageId, const CString &folderId)
 {
     if (folderId.IsEmpty())
@@ -13,6 +17,7 @@ void CTheDocumentGQV::SetImageFolder(const CString &imageId, const CString &fold
     SetDetailsChanged();
 }
 
+// The images filed in the folder, then the image that stands for it.
 IdList CTheDocumentGQV::GetFolderImagesList(const CString &folderId)
 {
     IdList ids;
@@ -24,6 +29,9 @@ IdList CTheDocumentGQV::GetFolderImagesList(const CString &folderId)
     return ids;
 }
 
+// The image stands for the folder (taken from any other folder; "" for none): the folder's
+// former image loses its link with ImageForFolderEvent, then ImageForFolderEvent for the new
+// link. The folder's own image again changes nothing.
 void CTheDocumentGQV::SetFolderImage(const CString &folderId, const CString &imageId)
 {
     CObjectLinksOneOne &links = d->m_structure.folderImage;

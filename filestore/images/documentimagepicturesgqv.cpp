@@ -73,6 +73,7 @@ void CTheDocumentGQV::SetChromaKeyProvider(ChromaKeyProvider *provider)
     d->m_pictureCache.UnloadAll();
 }
 
+// GetCachedImagePicture, first entering the stored draft into the cache when it is not there.
 IBitmapPtr CTheDocumentGQV::GetImagePicture(const CString &imageId, int mode)
 {
     const CImageRecord &record = ImageOf(imageId);
@@ -85,6 +86,9 @@ IBitmapPtr CTheDocumentGQV::GetImagePicture(const CString &imageId, int mode)
     return GetCachedImagePicture(imageId, mode);
 }
 
+// What the cache holds: mode 0 the draft as entered, 1 and 3 the processed picture without the
+// chroma key, 2 and 4 the keyed one (else the processed one). Null when not cached; another mode
+// raises CMyException E_UNEXPECTED (documentimagesgqv).
 IBitmapPtr CTheDocumentGQV::GetCachedImagePicture(const CString &imageId, int mode)
 {
     if (ImageOf(imageId).flags & kNoPicture)
@@ -103,6 +107,9 @@ IBitmapPtr CTheDocumentGQV::GetCachedImagePicture(const CString &imageId, int mo
     }
 }
 
+// 1 without a picture; S_OK when the final picture (stored or outside file) can be read;
+// E_CANNOT_FIND_IMAGE_FILE when it or its file is missing, E_CANNOT_OPEN_IMAGE_FILE when the
+// file exists but cannot be read. Never raises for a missing or unreadable picture.
 HRESULT CTheDocumentGQV::CheckImagePicture(const CString &imageId)
 {
     const CImageRecord &record = ImageOf(imageId);
@@ -147,6 +154,8 @@ IBitmapPtr CTheDocumentGQV::LoadPictureFromFile(const CString &imageId, bool app
     return picture;
 }
 
+// The stored final picture as it is, or for an image kept as a file LoadPictureFromFile with its
+// adjustments. Raises what those raise; null when a mask file does not load.
 IBitmapPtr CTheDocumentGQV::GetImageFinalPicture(const CString &imageId)
 {
     if (ImageOf(imageId).flags & kKeptAsFile)
@@ -154,6 +163,11 @@ IBitmapPtr CTheDocumentGQV::GetImageFinalPicture(const CString &imageId)
     return LoadImagePicture(imageId, true);
 }
 
+// The final picture with the record's adjustments, turned by the free rotation (with the profile
+// key's colour in the corners when the picture offers IBitmapRotator), keyed by the hue key (own
+// when on, else the provider's), then colour-corrected. Null without a picture or when a turn or
+// keying call fails; a step whose interface the picture lacks is skipped (profile keying has none
+// yet).
 IBitmapPtr CTheDocumentGQV::GetImageFullPicture(const CString &imageId)
 {
     const CImageRecord record = ImageOf(imageId);
@@ -180,11 +194,14 @@ IBitmapPtr CTheDocumentGQV::GetImageFullPicture(const CString &imageId)
     return picture;
 }
 
+// Of the full picture, else of the cached mode-0 picture; 0 x 0 without one.
 PictureSize CTheDocumentGQV::GetImagePictureSize(const CString &imageId, bool fullPicture)
 {
     return sizeOf((fullPicture ? GetImageFullPicture(imageId) : GetImagePicture(imageId, 0)).get());
 }
 
+// Titles without extension, or for an image kept as a file with `withExtension` the file names;
+// two empty texts for an unknown image.
 ImageFileNames CTheDocumentGQV::GetImageFileNames(const CString &imageId, bool withExtension)
 {
     if (!ImageExists(imageId))
@@ -195,11 +212,13 @@ ImageFileNames CTheDocumentGQV::GetImageFileNames(const CString &imageId, bool w
     return {name(record.file), name(MaskFileOf(record))};
 }
 
+// The record's image file as stored; empty for an unknown image.
 CString CTheDocumentGQV::GetImageFile(const CString &imageId)
 {
     return ImageExists(imageId) ? ImageOf(imageId).file : CString();
 }
 
+// The image and mask files resolved as ResolveImageFile does; empty texts for an unknown image.
 ImageFileNames CTheDocumentGQV::GetImageFiles(const CString &imageId)
 {
     if (!ImageExists(imageId))
@@ -209,6 +228,9 @@ ImageFileNames CTheDocumentGQV::GetImageFiles(const CString &imageId)
     return {ResolveImageFile(record.file), mask.IsEmpty() ? CString() : ResolveImageFile(mask)};
 }
 
+// For an image kept as a file: loads its files again, rewrites the draft (with the adjustments),
+// re-enters a cached picture, marks the job modified and raises ImageChangedEvent. False, with
+// nothing changed, for another image or when a file is missing or does not load.
 bool CTheDocumentGQV::RefreshImage(const CString &imageId)
 {
     if (!(ImageOf(imageId).flags & kKeptAsFile))
@@ -239,6 +261,8 @@ bool CTheDocumentGQV::RefreshImage(const CString &imageId)
     return true;
 }
 
+// Points the image at the newest existing file among its file and the same title with PNG, JPG
+// and JPEG, then RefreshImage. False when none exists.
 bool CTheDocumentGQV::RefreshRenamedImage(const CString &imageId)
 {
     const CString stored = ImageOf(imageId).file;
@@ -265,6 +289,9 @@ bool CTheDocumentGQV::RefreshRenamedImage(const CString &imageId)
     return RefreshImage(imageId);
 }
 
+// Adds the quarter turns (1 to 3) to the record's adjustments and turns the stored draft alike
+// (the final picture takes them when loaded); re-enters a cached picture; ImageChangedEvent.
+// Answers 0, changing nothing, for an image without a draft, else 1.
 int CTheDocumentGQV::SetImageOrientation(const CString &imageId, int quarterTurns)
 {
     if (ImageOf(imageId).flags & kNoPicture)

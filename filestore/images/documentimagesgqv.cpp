@@ -87,6 +87,7 @@ const CImageRecord &CTheDocumentGQV::ReadImage(const CString &imageId) const
     return *record;
 }
 
+// The kind of the image; 0 when no list holds it.
 int CTheDocumentGQV::GetImageType(const CString &imageId)
 {
     return LocateImage(imageId);
@@ -145,6 +146,7 @@ CString CTheDocumentGQV::ResolveImageFile(const CString &name)
     return ::ResolveImageFile(name, d->m_path, ImageFilePaths[0]);
 }
 
+// Every image record's file becomes its file-name part (a job about to be sent to a lab).
 void CTheDocumentGQV::ReduceFilePathsToNames()
 {
     for (auto &[kind, list] : d->m_imageLists) {
@@ -158,6 +160,7 @@ void CTheDocumentGQV::ReduceFilePathsToNames()
     ReduceGraphicPathsToNames();
 }
 
+// Drop the processed pictures of the cache / every cached picture.
 void CTheDocumentGQV::EmptyBitmapCache()
 {
     d->m_pictureCache.ReleaseAll();
@@ -265,6 +268,9 @@ CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString 
     return image.id;
 }
 
+// Stores the pictures under the source's id and key (new ones when empty), then replaces the
+// image of that number (ImageReplacedEvent) or adds one with exactly that number without moving
+// others (ImageAddedEvent).
 CString CTheDocumentGQV::StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
                                       const ImageAdjustments &adjustments)
 {
@@ -275,6 +281,8 @@ CString CTheDocumentGQV::StoreImageAt(int kind, int number, const ImageSource &s
                               adjustments, false);
 }
 
+// Stores the pictures, then inserts a record at the 0-based position (-1: the end), moving the
+// images behind it up by one without events; ImageAddedEvent.
 CString CTheDocumentGQV::InsertImage(int kind, int position, const ImageSource &source, UINT32 flags,
                                      const ImageAdjustments &adjustments)
 {
@@ -285,6 +293,8 @@ CString CTheDocumentGQV::InsertImage(int kind, int position, const ImageSource &
     return InsertImageAt(kind, position, stored.id, stored.key, source, bool(source.picture), keepAsFile, adjustments);
 }
 
+// Stores the pictures, then replaces those of the image numbered index + 1 and its files;
+// ImageReplacedEvent.
 CString CTheDocumentGQV::UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
                                      const ImageAdjustments &adjustments)
 {
@@ -297,6 +307,9 @@ CString CTheDocumentGQV::UpdateImage(int kind, int index, const ImageSource &sou
                               adjustments, true);
 }
 
+// Rewrites the image's pictures from `picture` (with its kept-as-file flag and recorded
+// adjustments), re-enters a cached picture, raises ImageReplacedEvent. Without a picture nothing
+// is stored and the event is still raised. The record does not change.
 void CTheDocumentGQV::ReplaceImagePicture(const CString &imageId, IBitmap *picture)
 {
     const CImageRecord &record = ImageOf(imageId);
@@ -313,6 +326,9 @@ void CTheDocumentGQV::ReplaceImagePicture(const CString &imageId, IBitmap *pictu
 
 // ---- Copying ----
 
+// Copies an image with its per-image storage from another job file store to the position (-1:
+// the end), holding the store lock to the end; ImageAddedEvent. Another kind of store: "" and
+// nothing changes.
 CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore, const CString &imageId, bool newKey)
 {
     const int kind = sourceStore->GetImageType(imageId);
@@ -340,6 +356,9 @@ CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore
     return imageId;
 }
 
+// Adds a copy of another store's image record as it is (number, flags and files), with its
+// pictures: a job file store's per-image storage is copied; of any other store only a draft of
+// its full picture is written. ImageAddedEvent without follow; the modified flag is the caller's.
 CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const CImageRecord &record)
 {
     const int kind = sourceStore->GetImageType(record.id);
@@ -358,6 +377,11 @@ CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const
     return record.id;
 }
 
+// A copy of the image (flag 0x0008) after its source, or after the last image where
+// KeepsImageNumbers; its pictures are copied and it stays stored in the file when its source is.
+// The corrections, mask and background are copied through their setters (each raising its own
+// event), details and extras with copyDetails. ImageImportStartEvent ... ImageImportStopEvent(1).
+// An image without a picture: "" and no event.
 CString CTheDocumentGQV::DuplicateImage(const CString &imageId, bool copyDetails)
 {
     const CImageRecord source = ImageOf(imageId);
@@ -464,12 +488,17 @@ void CTheDocumentGQV::RenumberAfterRemoval(int kind, const std::vector<LONG> &re
     position -= before;
 }
 
+// ImageRemovingEvent, ImageRemovedEvent, then ImageChangedEvent for each renumbered image (no
+// renumbering where KeepsImageNumbers). Lowers the import's position by the images removed before
+// it.
 void CTheDocumentGQV::DeleteImage(const CString &imageId)
 {
     const auto [kind, number] = RemoveImage(imageId);
     RenumberAfterRemoval(kind, {number});
 }
 
+// Removes each image in the order given (stopping at the first unknown id, leaving the earlier
+// ones removed and nothing renumbered), then renumbers each kind met, in ascending order.
 void CTheDocumentGQV::DeleteImages(const IdList &imageIds)
 {
     std::map<int, std::vector<LONG>> removed;

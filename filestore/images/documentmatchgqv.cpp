@@ -36,6 +36,7 @@ template <class Target> Entry withTarget(Entry e, const Target &target)
 
 // ---- The table lock and the entries ----
 
+// Advisory: no operation refuses a change while it is set. A change raises MatchTableLockEvent.
 void CTheDocumentGQV::SetMatchTableLocked(bool locked)
 {
     if (locked == MatchTable().IsLocked())
@@ -45,6 +46,7 @@ void CTheDocumentGQV::SetMatchTableLocked(bool locked)
     SetMatchesChanged();
 }
 
+// In table order.
 IdList CTheDocumentGQV::GetMatches()
 {
     IdList ids;
@@ -53,6 +55,7 @@ IdList CTheDocumentGQV::GetMatches()
     return ids;
 }
 
+// False also for an unknown entry.
 bool CTheDocumentGQV::IsMatched(const CString &entry)
 {
     return MatchTable().Contains(entry) && MatchTable().GetEntry(entry).objectType != CMatchTable::ObjectNone;
@@ -78,17 +81,20 @@ bool CTheDocumentGQV::IsMatchedToMiscellaneous(const CString &entry)
     return MatchTable().GetEntry(entry).objectType == CMatchTable::ObjectText;
 }
 
+// -1 when the entry has no image.
 int CTheDocumentGQV::GetMatchImageNumber(const CString &entry)
 {
     const Entry &e = MatchTable().GetEntry(entry);
     return e.HasImage() ? int(e.imageNumber) : -1;
 }
 
+// The individual image of the entry's number; "" when there is none.
 CString CTheDocumentGQV::GetMatchImage(const CString &entry)
 {
     return IndividualImageOf(MatchTable().GetEntry(entry).imageNumber);
 }
 
+// The target id; an entry of another target type raises CMyException E_FAIL (documentmatchgqv).
 CString CTheDocumentGQV::GetMatchFolder(const CString &entry)
 {
     const Entry &e = MatchTable().GetEntry(entry);
@@ -113,6 +119,7 @@ CString CTheDocumentGQV::GetMatchFamily(const CString &entry)
     return e.objectId;
 }
 
+// Stores the text, keeping the target type; MatchChangedEvent.
 void CTheDocumentGQV::SetMatchMiscellaneous(const CString &entry, const CString &text)
 {
     Entry e = MatchTable().GetEntry(entry);
@@ -121,6 +128,7 @@ void CTheDocumentGQV::SetMatchMiscellaneous(const CString &entry, const CString 
     SetMatchesChanged();
 }
 
+// MatchChangedEvent when the flag changes.
 void CTheDocumentGQV::SetMatchLocked(const CString &entry, bool locked)
 {
     Entry e = MatchTable().GetEntry(entry);
@@ -131,6 +139,8 @@ void CTheDocumentGQV::SetMatchLocked(const CString &entry, bool locked)
     SetMatchesChanged();
 }
 
+// Making an entry of a folder, subject or family primary first clears the mark of the target's
+// other entries; MatchChangedEvent for each entry whose mark changes.
 void CTheDocumentGQV::SetMatchPrimary(const CString &entry, bool primary)
 {
     Entry e = MatchTable().GetEntry(entry);
@@ -151,6 +161,7 @@ void CTheDocumentGQV::SetMatchPrimary(const CString &entry, bool primary)
     SetMatchesChanged();
 }
 
+// The entry keeps its id and target and loses its image, flags and poses; MatchChangedEvent.
 void CTheDocumentGQV::RemoveMatchImage(const CString &entry)
 {
     Entry e = MatchTable().GetEntry(entry);
@@ -162,6 +173,8 @@ void CTheDocumentGQV::RemoveMatchImage(const CString &entry)
     SetMatchesChanged();
 }
 
+// UnmatchingWithEvent, then the entry loses its target, flags and poses (keeping its image),
+// MatchChangedEvent. ClearAllMatches does so for every entry in table order.
 void CTheDocumentGQV::ClearMatch(const CString &entry)
 {
     Entry e = withTarget(MatchTable().GetEntry(entry), MatchTarget());
@@ -179,6 +192,7 @@ void CTheDocumentGQV::ClearAllMatches()
     SetMatchesChanged();
 }
 
+// Removes every empty entry (MatchRemovedEvent each); answers false whatever it removed.
 bool CTheDocumentGQV::RemoveEmptyMatches()
 {
     for (const CString &entry : GetMatches())
@@ -186,6 +200,7 @@ bool CTheDocumentGQV::RemoveEmptyMatches()
     return false;
 }
 
+// Removes the entry when it is empty (MatchRemovedEvent) and answers whether it did.
 bool CTheDocumentGQV::RemoveMatchIfEmpty(const CString &entry)
 {
     if (!MatchTable().GetEntry(entry).IsEmpty())
@@ -238,6 +253,10 @@ Iterator CTheDocumentGQV::MatchBefore(const Iterator &place) const
 
 // ---- Matching by image number ----
 
+// The image number's entry gets the target (UnmatchImage: the empty one). The entry of that
+// number is changed and unlocked (MatchChangedEvent); else an empty entry just before its place
+// is reused (MatchChangedEvent); else one is inserted or appended in number order
+// (MatchAddedEvent).
 void CTheDocumentGQV::UnmatchImage(int imageNumber)
 {
     SetMatchTarget(imageNumber, {});
@@ -289,6 +308,9 @@ void CTheDocumentGQV::SetMatchTarget(LONG imageNumber, const MatchTarget &target
 
 // ---- Matching by entry ----
 
+// Entry "": appends an entry without image (MatchAddedEvent, MatchedWithEvent). Otherwise, with
+// the option InsertOnMatch and an entry that has a target, shifts the targets on from the entry
+// carrying the new one; else the entry takes the target (MatchChangedEvent, MatchedWithEvent).
 void CTheDocumentGQV::MatchToFolder(const CString &entry, const CString &folderId)
 {
     MatchEntryOrAppend(entry, {CMatchTable::ObjectFolder, folderId, CString()});
@@ -436,6 +458,14 @@ bool CTheDocumentGQV::CanShiftRunOn(const CString &entry)
 {
     return RunOnStart(entry).has_value();
 }
+// The shifts carry the empty target along the table ("" stands for the end), opening a gap. On:
+// from the entry (MatchesOn), or from the start of the matched run that holds it (RunOn), towards
+// the end. Back: from the entry before the entry (MatchesBack), or before the first entry after
+// the run that starts at it (RunBack), towards the start. Targets move until an entry without
+// target takes the carried one; at a locked entry, or past either end, a new entry beside it
+// takes it. MatchMovingEvent, MatchChangedEvent and MatchAddedEvent, MatchMovedEvent. Refused
+// (false, nothing raised): on from the end or a locked entry; back when no entry, or a locked
+// one, lies before the place. Each Can answers whether its shift would run.
 bool CTheDocumentGQV::CanShiftMatchesBack(const CString &entry)
 {
     return MatchesBackPlace(entry).has_value();

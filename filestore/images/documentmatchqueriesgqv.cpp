@@ -63,6 +63,7 @@ std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id
     return entries;
 }
 
+// The entries of a target in the order of the table's target index; never fail.
 IdList CTheDocumentGQV::GetItemMatches(const CString &subjectId)
 {
     return toIdList(TargetEntries(CMatchTable::ObjectSubject, subjectId));
@@ -169,6 +170,7 @@ void CTheDocumentGQV::ClearTargetPrimaryImages(LONG type, const CString &id)
         SetMatchPrimary(entry, false);
 }
 
+// Whether an entry has an image.
 bool CTheDocumentGQV::ItemHasImages(const CString &subjectId)
 {
     return TargetHasImage(CMatchTable::ObjectSubject, subjectId);
@@ -182,6 +184,8 @@ bool CTheDocumentGQV::HasFolderImages(const CString &folderId)
     return TargetHasImage(CMatchTable::ObjectFolder, folderId);
 }
 
+// Walking the entries from the last: each with an image counts, the first primary one ends the
+// walk (primaryFound); one without image sets missingImage.
 ImageSummary CTheDocumentGQV::GetItemImageInfo(const CString &subjectId)
 {
     return TargetImageInfo(CMatchTable::ObjectSubject, subjectId);
@@ -197,6 +201,8 @@ ImageSummary CTheDocumentGQV::GetFolderImageInfo(const CString &folderId)
     return TargetImageInfo(CMatchTable::ObjectFolder, folderId);
 }
 
+// The main image: with primary-image-first the first primary entry's image, else the first
+// entry's; without it the same from the last entry. "" when that entry has no image.
 CString CTheDocumentGQV::GetItemImage(const CString &subjectId)
 {
     return TargetImage(CMatchTable::ObjectSubject, subjectId);
@@ -210,6 +216,7 @@ CString CTheDocumentGQV::GetFolderImage(const CString &folderId)
     return TargetImage(CMatchTable::ObjectFolder, folderId);
 }
 
+// The images of the entries, each once, in number order (numbers without an image left out).
 IdList CTheDocumentGQV::GetItemImages(const CString &subjectId)
 {
     return TargetImages(CMatchTable::ObjectSubject, subjectId);
@@ -223,6 +230,7 @@ IdList CTheDocumentGQV::GetFolderImages(const CString &folderId)
     return TargetImages(CMatchTable::ObjectFolder, folderId);
 }
 
+// Clears the primary mark of each entry (MatchChangedEvent where one was set).
 void CTheDocumentGQV::ClearItemPrimaryImages(const CString &subjectId)
 {
     ClearTargetPrimaryImages(CMatchTable::ObjectSubject, subjectId);
@@ -253,6 +261,8 @@ PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
     return poses;
 }
 
+// A pose text holds each pose name followed by a TAB; reading it stops at the first empty name.
+// The pose names of every entry of subjects / families / folders.
 PoseSet CTheDocumentGQV::GetSubjectPoses()
 {
     return TargetPoses(CMatchTable::ObjectSubject);
@@ -266,6 +276,7 @@ PoseSet CTheDocumentGQV::GetFolderPoses()
     return TargetPoses(CMatchTable::ObjectFolder);
 }
 
+// The poses of the image's entry (none without one).
 PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
 {
     const CString entry = GetImageMatchKey(imageId);
@@ -275,6 +286,9 @@ PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
     return PoseSet(names.begin(), names.end());
 }
 
+// Gives the pose to the image's entry, taking it from the other entries of the same folder,
+// subject or family (MatchChangedEvent for each entry changed). Nothing happens for an image
+// without entry or target, or one that holds the pose already.
 void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
 {
     const CString own = GetImageMatchKey(imageId);
@@ -301,6 +315,7 @@ void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
     SetMatchesChanged();
 }
 
+// Empties the poses of the image's entry; MatchChangedEvent.
 void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
 {
     const CString entry = GetImageMatchKey(imageId);
@@ -312,6 +327,7 @@ void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
     SetMatchesChanged();
 }
 
+// Makes the image's entry the only primary one of its folder, subject or family.
 void CTheDocumentGQV::MakeImagePrimary(const CString &imageId)
 {
     const CString own = GetImageMatchKey(imageId);

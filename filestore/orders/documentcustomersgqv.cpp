@@ -1,4 +1,5 @@
-// CTheDocumentGQV, part: the customers of the job and their storage "@Customers2".
+// CTheDocumentGQV, part: the customers of the job and their storage "@Customers2". A customer's id is
+// its record's first text, its key the second.
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
@@ -22,11 +23,13 @@ bool CTheDocumentGQV::CustomerKeyExists(const CString &customerKey)
     return d->m_customers.ContainsKey(customerKey);
 }
 
+// The id of the customer with that key; "" when none has it.
 CString CTheDocumentGQV::FindCustomerByKey(const CString &customerKey)
 {
     return d->m_customers.ContainsKey(customerKey) ? d->m_customers.GetByKey(customerKey).CustomerID : CString();
 }
 
+// The customers whose user name equals the text (none for an empty text), in list order.
 IdList CTheDocumentGQV::FindCustomerByUsername(const CString &userName)
 {
     IdList ids;
@@ -38,6 +41,7 @@ IdList CTheDocumentGQV::FindCustomerByUsername(const CString &userName)
     return ids;
 }
 
+// The customers whose key, last name or first name contains the text without regard to case.
 IdList CTheDocumentGQV::FindCustomers(const CString &searchText)
 {
     IdList ids;
@@ -50,6 +54,7 @@ IdList CTheDocumentGQV::FindCustomers(const CString &searchText)
     return ids;
 }
 
+// Stores the record under a new 22-character id and answers it; modified. The flag is unused.
 CString CTheDocumentGQV::AddCustomer(const CCustomer &record, bool)
 {
     CCustomer customer = record;
@@ -59,11 +64,13 @@ CString CTheDocumentGQV::AddCustomer(const CCustomer &record, bool)
     return customer.CustomerID;
 }
 
+// Unknown ids raise CMyException E_INVALIDARG (customerslist).
 CCustomer CTheDocumentGQV::GetCustomer(const CString &customerId)
 {
     return d->m_customers.GetById(customerId);
 }
 
+// Every field of the record, under the given id; CustomerChangeEvent; modified. Unknown ids raise.
 void CTheDocumentGQV::UpdateCustomer(const CString &customerId, const CCustomer &record)
 {
     const CString id = customerId; // the caller's text may be the stored record's own
@@ -87,6 +94,7 @@ void CTheDocumentGQV::UpdateCustomer(const CString &customerId, const CCustomer 
     SetModified(GqvTopic::Customers);
 }
 
+// An unknown id changes nothing.
 void CTheDocumentGQV::DeleteCustomer(const CString &customerId)
 {
     if (!d->m_customers.ContainsId(customerId))
@@ -95,6 +103,7 @@ void CTheDocumentGQV::DeleteCustomer(const CString &customerId)
     SetModified(GqvTopic::Customers);
 }
 
+// In the order of adding.
 IdList CTheDocumentGQV::GetCustomers()
 {
     IdList ids;

@@ -1,5 +1,5 @@
-// CTheDocumentGQV, part: orders, the order-item index, descriptions, retouch flags, order-item
-// identification, and the "@Orders2" storage.
+// CTheDocumentGQV, part: orders, the order-item index, descriptions, retouch flags (one on each
+// subject), order-item identification, and the "@Orders2" storage.
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
@@ -71,6 +71,7 @@ void CTheDocumentGQV::RebuildItemIndex()
 
 // ---- Orders ----
 
+// Keys in the order list's sorted order.
 IdList CTheDocumentGQV::GetOrderKeys()
 {
     IdList keys;
@@ -79,6 +80,8 @@ IdList CTheDocumentGQV::GetOrderKeys()
     return keys;
 }
 
+// The keys of the orders that pass the host's orders filter (kind 1 paper, 2 paper of the filter's
+// set, 3 online, 4 Trunvel, anything else all), in list order.
 IdList CTheDocumentGQV::FindPreOrderOrders()
 {
     COrdersFilter filter;
@@ -111,16 +114,19 @@ IdList CTheDocumentGQV::FindPreOrderOrders()
     return keys;
 }
 
+// A copy; the empty order (kind -1) for an unknown key.
 COrder CTheDocumentGQV::GetOrder(const CString &orderKey)
 {
     return d->m_orders.orders.Find(orderKey);
 }
 
+// A copy of the item of that key from any order; an empty item when none holds it.
 COrderItem CTheDocumentGQV::GetOrderItemOrderKey(const CString &orderItemKey)
 {
     return d->m_orders.orders.FindItem(orderItemKey);
 }
 
+// Appends the order between ProcessOrdersBeginEvent and ProcessOrdersEndEvent.
 void CTheDocumentGQV::ImportOrder(const COrder &order)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
@@ -135,6 +141,7 @@ void CTheDocumentGQV::ImportOrder(const COrder &order)
     SetOrdersChanged();
 }
 
+// Removes the order (an unknown key changes nothing) between the same two events.
 void CTheDocumentGQV::DeleteOrder(const CString &orderKey)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
@@ -145,6 +152,8 @@ void CTheDocumentGQV::DeleteOrder(const CString &orderKey)
     SetOrdersChanged();
 }
 
+// The items whose target names the object, ordered by order key then position, with their order
+// keys; an empty source or destination list lets every order pass.
 QList<OrderItemWithKey> CTheDocumentGQV::GetObjectOrderItems(const CObjectID &object, const QList<INT32> &sources,
                                                              const QList<INT32> &destinations)
 {
@@ -185,6 +194,8 @@ CString CTheDocumentGQV::DescribeItems(const QList<OrderItemWithKey> &items)
     return CString(text);
 }
 
+// The object's paper and online items ("*": of every set, else of that set only) described as
+// "[P1] (A; B) / [P2] x 3": groups by package code and option values, copies added up.
 CString CTheDocumentGQV::GetObjectOrdersDescription(const CObjectID &object, const CString &setKey)
 {
     QList<OrderItemWithKey> items = GetObjectOrderItems(object, {0, 1}, {});
@@ -197,6 +208,7 @@ CString CTheDocumentGQV::GetObjectOrdersDescription(const CObjectID &object, con
     return DescribeItems(items);
 }
 
+// The order's items described as above; empty for an unknown key.
 CString CTheDocumentGQV::GetOrderDescription(const CString &orderKey)
 {
     QList<OrderItemWithKey> items;
@@ -207,6 +219,7 @@ CString CTheDocumentGQV::GetOrderDescription(const CString &orderKey)
 
 // ---- Identification ----
 
+// Stores or replaces the look-up under the signature (compared as plain text).
 void CTheDocumentGQV::AddIdentifiedLookup(const CString &signature, const CObjectID &object)
 {
     d->m_orders.lookups[signature] = object;
@@ -238,6 +251,10 @@ private:
     INT32 m_position = -1;
 };
 
+// The subjects whose last name, first name, id text and home folder name begin with the
+// identification's texts (the locale's collation, without case), sorted by their display text
+// "%1, %2 (%3) [%4]" and then id. Null for family and folder identifications and for one without
+// data; an iterator without candidates for any other kind.
 std::unique_ptr<COrderItemIdentifyIterator>
 CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identification)
 {
@@ -277,6 +294,8 @@ CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identif
     return std::make_unique<CMyOrderItemIdentifyIterator>(2, std::move(candidates));
 }
 
+// Points the item's target at the object (8: the job itself), stores the status and raises
+// OrderItemIdentifiedEvent, also for a key that names no item (then nothing changes).
 void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
 {
     COrderItem item = d->m_orders.orders.FindItem(orderItemKey);
@@ -311,6 +330,7 @@ void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 statu
 
 // ---- Retouch ----
 
+// One request per flagged subject in id order: the subject (type 2 and its id), the rest empty.
 RetouchList CTheDocumentGQV::GetRetouchList(int)
 {
     RetouchList list;
@@ -322,6 +342,8 @@ RetouchList CTheDocumentGQV::GetRetouchList(int)
     return list;
 }
 
+// Sets the subject's flag: ObjectRetouchChangeEvent, ChangeItemEvent, ItemEvent. An unknown
+// subject raises CMyException E_INVALIDARG (itemslist) and changes nothing. The status is unused.
 void CTheDocumentGQV::SetRetouchPending(const CObjectID &object, bool pending, int)
 {
     d->m_structure.items.SetRetouchPending(object.id, pending);
@@ -331,6 +353,7 @@ void CTheDocumentGQV::SetRetouchPending(const CObjectID &object, bool pending, i
     SetDetailsChanged();
 }
 
+// False for an id that names no subject.
 bool CTheDocumentGQV::IsRetouchPending(const CObjectID &object)
 {
     return ItemExists(object.id) && ItemOf(object.id).retouchPending;

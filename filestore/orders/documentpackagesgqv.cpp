@@ -15,6 +15,7 @@ const CString kPackages("@Packages");
 
 // ---- Offer and products ----
 
+// The first product of that code (case-sensitive); an empty record when none.
 COfferProduct CTheDocumentGQV::GetProduct(const CString &product)
 {
     for (const COfferProduct &record : d->m_products)
@@ -28,6 +29,7 @@ QList<COfferProduct> CTheDocumentGQV::GetProducts()
     return QList<COfferProduct>(d->m_products.begin(), d->m_products.end());
 }
 
+// Replaces the products; modified (no event).
 void CTheDocumentGQV::SaveProduct(const QList<COfferProduct> &products)
 {
     d->m_products.assign(products.begin(), products.end());
@@ -35,6 +37,7 @@ void CTheDocumentGQV::SaveProduct(const QList<COfferProduct> &products)
     SetModified();
 }
 
+// Replaces the offer and renews the package look-up; modified (no event). The keys are unused.
 bool CTheDocumentGQV::SaveOffer(const COffer &offer, const CString &, const CString &, const CString &)
 {
     if (&offer == &d->m_offer)
@@ -68,6 +71,7 @@ const CTheDocumentGQV::PackageLookup &CTheDocumentGQV::LookUpPackage(const CStri
                PackageLookup{CString(), CString(), CString(QStringLiteral("Package #%1").arg(packageKey.qstring())), 0};
 }
 
+// From the offer's packages; a key none has answers "", "", "Package #<key>" and 0.
 CString CTheDocumentGQV::GetPackageCode(const CString &packageKey)
 {
     return LookUpPackage(packageKey).code;
@@ -87,12 +91,14 @@ int CTheDocumentGQV::GetPackageSequence(const CString &packageKey)
 
 // ---- Packages ----
 
+// A copy; modified (no event).
 void CTheDocumentGQV::SetPackages(const CPackages &packages)
 {
     d->m_packages = packages;
     SetModified(GqvTopic::Packages);
 }
 
+// The packages dialog; OK raises PackagesChangeEvent and marks the job modified.
 bool CTheDocumentGQV::EditPackages(QWidget *parent)
 {
     if (!EditPackagesWith(parent, d->m_packages))

@@ -41,6 +41,7 @@ const CString &designKeyOf(const CQueueEntry &entry)
 
 // ---- Queues ----
 
+// A new 22-character key; QueuesAddedEvent, NewQueuesEvent; modified.
 CString CTheDocumentGQV::AddQueue(const CString &description, const CString &packSetKey)
 {
     const CString key = MakeNewKey();
@@ -51,6 +52,7 @@ CString CTheDocumentGQV::AddQueue(const CString &description, const CString &pac
     return key;
 }
 
+// In creation order.
 IdList CTheDocumentGQV::GetQueueKeys()
 {
     IdList keys;
@@ -69,18 +71,21 @@ CString CTheDocumentGQV::GetQueuePackSet(const CString &queueKey)
     return d->m_queues.queues.GetQueue(queueKey).packSetKey;
 }
 
+// QueuesSelectedEvent; not modified.
 void CTheDocumentGQV::SelectQueue(const CString &queueKey)
 {
     d->m_selectedQueue = queueKey;
     RaiseEvent(QueuesSelectedEvent(queueKey));
 }
 
+// PackSetSelectedEvent; not modified.
 void CTheDocumentGQV::SelectPackSet(const CString &packSetKey)
 {
     d->m_selectedPackSet = packSetKey;
     RaiseEvent(PackSetSelectedEvent(packSetKey));
 }
 
+// QueueSortChangeEvent; modified.
 void CTheDocumentGQV::SetQueueSort(const CQueueSort &sort)
 {
     d->m_queues.sort = sort;
@@ -116,6 +121,7 @@ std::pair<CString, const CQueueEntry *> CTheDocumentGQV::FindPage(const CString 
     return {queueKey, &d->m_queues.ListOf(queueKey).GetEntry(pageKey)};
 }
 
+// A copy of the entry under a new page key in the queue the entry names; QueueAddEvent; modified.
 CString CTheDocumentGQV::AddQueueEntry(const CQueueEntry &entry)
 {
     CQueueEntry page = entry;
@@ -137,6 +143,7 @@ void CTheDocumentGQV::ChangePage(const CString &pageKey, const std::function<voi
     SetModified();
 }
 
+// The next six change a copy of the entry and store it back: QueueChangeEvent; modified.
 void CTheDocumentGQV::UpdateQueuePage(const CString &pageKey, const CQueueEntry &entry)
 {
     ChangePage(pageKey, [&](CQueueEntry &page) { page = entry; });
@@ -147,11 +154,13 @@ void CTheDocumentGQV::SetQueuePageCopies(const CString &pageKey, INT32 copies)
     ChangePage(pageKey, [&](CQueueEntry &page) { page.copies = copies; });
 }
 
+// Sets the object the page is made for (the one the queue indexes it under).
 void CTheDocumentGQV::ChangeInQueueObject(const CString &pageKey, const CObjectID &owner)
 {
     ChangePage(pageKey, [&](CQueueEntry &page) { page.object = owner; });
 }
 
+// Appends the id to the page objects; their type becomes the object's when it is 0.
 void CTheDocumentGQV::AddQueueEntryObject(const CString &pageKey, const CObjectID &object)
 {
     ChangePage(pageKey, [&](CQueueEntry &page) {
@@ -169,11 +178,13 @@ void CTheDocumentGQV::SetQueuePageObjects(const CString &pageKey, const PageObje
     });
 }
 
+// Empties the ids; the type stays.
 void CTheDocumentGQV::ClearQueueEntryObjects(const CString &pageKey)
 {
     ChangePage(pageKey, [](CQueueEntry &page) { page.objects.clear(); });
 }
 
+// QueueRemoveEvent; modified.
 void CTheDocumentGQV::RemoveQueuePage(const CString &pageKey)
 {
     // A copy: the caller's text may be the entry's own key, which the removal destroys.
@@ -196,6 +207,7 @@ void CTheDocumentGQV::RemoveImagePages(const CString &imageId)
     }
 }
 
+// Every queue's pages, queue by queue in queue order.
 IdList CTheDocumentGQV::GetAllQueuePages()
 {
     IdList pages;
@@ -210,6 +222,8 @@ IdList CTheDocumentGQV::FindQueuePages(const CString &queueKey)
     return found == d->m_queues.pages.end() ? IdList() : toIdList(found->second.GetEntries());
 }
 
+// The object's pages in the queue; a filter with a type and a key keeps the pages made from that
+// design (kind code 4: the group page, 5: the composite page, else the layout).
 IdList CTheDocumentGQV::FindObjectQueuePages(const CString &queueKey, const CObjectID &object, const CObjectID &filter)
 {
     const auto found = d->m_queues.pages.find(queueKey);
@@ -236,6 +250,7 @@ IdList CTheDocumentGQV::FindObjectPagesInQueues(const CObjectID &object, const C
     return pages;
 }
 
+// The pages of every queue whose order key equals the key exactly.
 IdList CTheDocumentGQV::FindOrderQueuePages(const CString &orderKey)
 {
     IdList pages;
@@ -255,6 +270,7 @@ CQueueEntry CTheDocumentGQV::GetQueueEntry(const CString &pageKey)
     return *FindPage(pageKey).second;
 }
 
+// The pack's name (its description), "unknown layout" for a layout key that names no pack.
 CString CTheDocumentGQV::GetQueueEntryLayoutName(const CString &pageKey)
 {
     const CString layout = FindPage(pageKey).second->layout;
@@ -309,6 +325,8 @@ void CTheDocumentGQV::SetPageStatus(const CString &pageKey, DWORD bit, bool on)
     SetModified();
 }
 
+// Set or clear the held (bit 0) or done (bit 1) status; only a change raises QueueStatusEvent
+// and marks the job modified.
 void CTheDocumentGQV::SetQueuePageHeld(const CString &pageKey, bool held)
 {
     SetPageStatus(pageKey, CQueueEntry::StatusHeld, held);
@@ -321,6 +339,8 @@ void CTheDocumentGQV::SetQueueEntryDone(const CString &pageKey, bool done)
 
 // ---- Packs ----
 
+// The pack definitions; the first call reads the pack sets of the profile value "General"/"Packs"
+// (a failed read keeps what was read and is not retried).
 CPacks &CTheDocumentGQV::GetPacks()
 {
     // The catalogue is the one of the job's designs, which register its layouts and plates; only a

@@ -12,6 +12,7 @@ const CString kPayments("@Payments");
 
 } // namespace
 
+// PaymentAssumedChangeEvent; modified.
 void CTheDocumentGQV::SetJobPrePaid(bool prePaid)
 {
     d->m_payments.SetAssumedPaid(prePaid);
@@ -24,6 +25,7 @@ bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &)
     return d->m_payments.GetPaid(object.id);
 }
 
+// ObjectPaymentChangeEvent; modified.
 void CTheDocumentGQV::SetPaidState(const CObjectID &object, bool paid, const CString &)
 {
     d->m_payments.SetPaid(object.id, paid);
@@ -36,6 +38,7 @@ CString CTheDocumentGQV::GetPaymentComment(const CObjectID &object, const CStrin
     return d->m_payments.GetComment(object.id);
 }
 
+// ObjectPaymentChangeEvent; modified.
 void CTheDocumentGQV::SetPaymentComment(const CObjectID &object, const CString &comment, const CString &)
 {
     d->m_payments.SetComment(object.id, comment);

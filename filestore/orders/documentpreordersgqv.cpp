@@ -1,5 +1,5 @@
 // CTheDocumentGQV, part: pre-orders, pre-order sets, their prices, templates and components, and
-// the "@Orders" storage.
+// the "@Orders" storage. A pre-order's object is not checked: reading drops those of deleted objects.
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
@@ -86,6 +86,7 @@ COleCurrency times(const COleCurrency &price, LONG copies)
 
 // ---- Pre-order sets ----
 
+// The named sets' keys in IdLess order (never the default set).
 IdList CTheDocumentGQV::GetPreOrderSets()
 {
     IdList keys;
@@ -95,6 +96,8 @@ IdList CTheDocumentGQV::GetPreOrderSets()
     return keys;
 }
 
+// A key never given before in this job (keys only grow, and reading sets them above every set
+// key in the file); AddOrderSetEvent.
 CString CTheDocumentGQV::AddPreOrderSet(const CString &name)
 {
     const CString key = d->m_orders.counters.NextPreOrderSetId();
@@ -104,6 +107,8 @@ CString CTheDocumentGQV::AddPreOrderSet(const CString &name)
     return key;
 }
 
+// Copies every pre-order of the source to the target for the same customers, replacing what the
+// target held for those objects, and unlists the source; MoveOrderSetEvent.
 void CTheDocumentGQV::MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
 {
     auto &sets = d->m_orders.preOrders;
@@ -130,6 +135,7 @@ void CTheDocumentGQV::MovePreOrdersToSet(const CString &targetSetKey, const CStr
     SetOrdersChanged();
 }
 
+// Unlists the set; its pre-orders stay under its key. RemoveOrderSetEvent.
 void CTheDocumentGQV::DeletePreOrderSet(const CString &setKey)
 {
     d->m_orders.sets.erase(setKey);
@@ -137,6 +143,7 @@ void CTheDocumentGQV::DeletePreOrderSet(const CString &setKey)
     SetOrdersChanged();
 }
 
+// Names the set, listing it when new; RenameOrderSetEvent.
 void CTheDocumentGQV::RenamePreOrderSet(const CString &setKey, const CString &name)
 {
     // A key named here for the first time is never given to a later set.
@@ -146,6 +153,7 @@ void CTheDocumentGQV::RenamePreOrderSet(const CString &setKey, const CString &na
     SetOrdersChanged();
 }
 
+// Empty for a key that names no set.
 CString CTheDocumentGQV::GetPreOrderSetName(const CString &setKey)
 {
     const auto found = d->m_orders.sets.find(setKey);
@@ -154,6 +162,8 @@ CString CTheDocumentGQV::GetPreOrderSetName(const CString &setKey)
 
 // ---- Pre-orders ----
 
+// Adds a pre-order under a new key and answers the key; ObjectOrderChangeEvent. A failure to
+// store it raises and leaves the pre-orders as they were.
 CString CTheDocumentGQV::AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries,
                                      const CString &customerKey, const CString &setKey)
 {
@@ -168,6 +178,7 @@ CString CTheDocumentGQV::AddPreOrder(const CObjectID &object, const QList<PreOrd
     return key;
 }
 
+// As AddPreOrder after dropping the object's pre-orders under that set and customer.
 CString CTheDocumentGQV::SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries,
                                      const CString &customerKey, const CString &setKey)
 {
@@ -175,12 +186,14 @@ CString CTheDocumentGQV::SetPreOrder(const CObjectID &object, const QList<PreOrd
     return AddPreOrder(object, entries, customerKey, setKey);
 }
 
+// A copy; empty when there are none.
 CPreOrders CTheDocumentGQV::GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
 {
     const PreOrderTablesByType *tables = d->m_orders.Find({setKey, customerKey});
     return tables ? toInterface(tables->Find(object)) : CPreOrders();
 }
 
+// The object's pre-orders under every (set, customer) pair that holds some.
 PreOrderOwners CTheDocumentGQV::GetPreOrderOwners(const CObjectID &object)
 {
     PreOrderOwners owners;
@@ -190,6 +203,7 @@ PreOrderOwners CTheDocumentGQV::GetPreOrderOwners(const CObjectID &object)
     return owners;
 }
 
+// Every object with pre-orders of any customer in the set, once each, in CObjectIDLess order.
 QList<CObjectID> CTheDocumentGQV::GetPreOrderObjects(const CString &setKey)
 {
     std::set<CObjectID, CObjectIDLess> objects;
@@ -201,6 +215,8 @@ QList<CObjectID> CTheDocumentGQV::GetPreOrderObjects(const CString &setKey)
     return QList<CObjectID>(objects.begin(), objects.end());
 }
 
+// Drops the object's pre-orders of every customer in the set and the orders made from them (same
+// set and identification), then ObjectOrderChangeEvent.
 void CTheDocumentGQV::DeletePreOrders(const CObjectID &object, const CString &setKey)
 {
     const auto set = d->m_orders.preOrders.find(setKey);
@@ -236,6 +252,7 @@ void CTheDocumentGQV::DeletePreOrders(const CObjectID &object, const CString &se
     SetOrdersChanged();
 }
 
+// Whether the object has pre-orders in the set ("*": in any set).
 bool CTheDocumentGQV::HasPreOrders(const CObjectID &object, const CString &setKey)
 {
     const std::vector<gqv::PreOrderOwner> &owners = d->m_orders.LocationsOf(object);
@@ -243,6 +260,8 @@ bool CTheDocumentGQV::HasPreOrders(const CObjectID &object, const CString &setKe
                        [&](const gqv::PreOrderOwner &owner) { return setKey == kAnySet || owner.first == setKey; });
 }
 
+// Replaces the entries of the pre-order of that key in the default set and customer; a key held
+// elsewhere or nowhere changes nothing.
 void CTheDocumentGQV::UpdatePreOrder(const CString &preOrderKey, const QList<PreOrderItem> &entries)
 {
     const PreOrderTablesByType *tables = d->m_orders.Find(kDefaultOwner);
@@ -273,6 +292,7 @@ std::vector<PreOrderItemList> CTheDocumentGQV::EntriesOf(const CObjectID &object
     return lists;
 }
 
+// Template keys (plain text) with their copies over all the object's pre-orders; empty on failure.
 std::map<CString, int> CTheDocumentGQV::GetOrderItemTemplates(const CObjectID &object, INT32 productType)
 {
     std::map<CString, int> templates;
@@ -288,6 +308,7 @@ std::map<CString, int> CTheDocumentGQV::GetOrderItemTemplates(const CObjectID &o
     return templates;
 }
 
+// Option values (without case) with their copies under the empty version; empty on failure.
 std::map<CString, std::map<CString, int>> CTheDocumentGQV::GetOrderItemComponents(const CObjectID &object,
                                                                                   INT32 productType)
 {
@@ -309,6 +330,8 @@ std::map<CString, std::map<CString, int>> CTheDocumentGQV::GetOrderItemComponent
     return components;
 }
 
+// The price of the object's pre-orders in the set ("*": every set) from the job's packages;
+// prices that are not valid count as zero. A failure answers the total reached so far.
 COleCurrency CTheDocumentGQV::GetPreOrderPrice(const CObjectID &object, const CString &setKey)
 {
     COleCurrency total;

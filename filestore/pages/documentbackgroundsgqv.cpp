@@ -1,5 +1,5 @@
 // CTheDocumentGQV, part: backgrounds, each a key with a code and a paired picture stream in
-// "@Backgrounds".
+// "@Backgrounds". A background's id is its key.
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
@@ -28,6 +28,8 @@ ComPtr<IStorage> CTheDocumentGQV::OpenTopicStorage(const char *name, bool create
     return OpenStorage(d->m_root.get(), CString(name), create);
 }
 
+// The picture file's bytes loaded and added as AddBackground; the source is not kept. Empty when
+// the bytes do not load (nothing is added).
 CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CString &code, const CString &,
                                                  const QByteArray &fileBytes)
 {
@@ -43,6 +45,9 @@ CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CStri
     return AddBackground(picture.get(), code, key);
 }
 
+// Stores the picture (draft and full) under the key, or under the digest of the picture
+// (ComputePictureKey) when no key is given, unless that key is present already (then nothing
+// changes). A null picture raises _com_error E_POINTER.
 CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, const CString &key)
 {
     const CString backgroundKey = key.IsEmpty() ? gqv::ComputePictureKey(picture) : key;
@@ -69,6 +74,9 @@ IBitmapPtr CTheDocumentGQV::LoadBackgroundPicture(const CString &key, bool full)
     return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kBackgroundsSource);
 }
 
+// The draft picture through the draft cache: kind 0 the picture as loaded, 2 and 4 the cache's
+// working picture; null for an unknown key or a picture that does not load; another kind raises
+// CMyException E_UNEXPECTED.
 IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int kind)
 {
     if (!d->m_pictures.backgrounds.Contains(backgroundId))
@@ -94,6 +102,8 @@ IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int 
     }
 }
 
+// The full picture through the full cache; null for an unknown key. A missing stream raises
+// CMyException E_CANNOT_FIND_IMAGE_FILE, an unreadable one its failure.
 IBitmapPtr CTheDocumentGQV::GetBackgroundFullImage(const CString &backgroundId)
 {
     if (!d->m_pictures.backgrounds.Contains(backgroundId))
@@ -106,6 +116,9 @@ IBitmapPtr CTheDocumentGQV::GetBackgroundFullImage(const CString &backgroundId)
     return fulls.GetBitmap(backgroundId, false);
 }
 
+// Removes the record, its stream and its cached pictures; links of images to it stay. An unknown
+// key changes nothing; a failure to destroy the stream raises after the record is gone. Marks the
+// job modified only when something was removed.
 void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
 {
     if (!d->m_pictures.backgrounds.Contains(backgroundId))

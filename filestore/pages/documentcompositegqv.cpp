@@ -29,11 +29,13 @@ void CTheDocumentGQV::StoreComposite(const CString &pageId, const CComposite &co
     d->m_pages.composites.Set(pageId, composite);
 }
 
+// Unknown page ids raise CMyException E_INVALIDARG (compositeslist.cpp).
 IdList CTheDocumentGQV::GetCompositePages()
 {
     return toIdList(d->m_pages.composites.GetIds());
 }
 
+// AddCompositeEvent, then the events of setting the description, objects and versions.
 CString CTheDocumentGQV::CreateCompositePage(const DescriptionPair &description, const CItemsSet &objects,
                                              const CCompositeVersions &versions)
 {
@@ -50,6 +52,7 @@ CString CTheDocumentGQV::CreateCompositePage(const DescriptionPair &description,
     return pageId;
 }
 
+// RemoveCompositeEvent; the page's tweaks stay.
 void CTheDocumentGQV::DeleteCompositePage(const CString &pageId)
 {
     CompositeOf(pageId);
@@ -57,6 +60,7 @@ void CTheDocumentGQV::DeleteCompositePage(const CString &pageId)
     RaisePageChange(GqvTopic::CompositePages, RemoveCompositeEvent(pageId));
 }
 
+// The key code, made quietly (no event) when there is none.
 CString CTheDocumentGQV::EnsureCompositePageKey(const CString &pageId)
 {
     CComposite composite = CompositeOf(pageId);
@@ -68,11 +72,13 @@ CString CTheDocumentGQV::EnsureCompositePageKey(const CString &pageId)
     return composite.Key;
 }
 
+// A new key code; CompositeChangedEvent.
 CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId)
 {
     return RenewPageKey<CComposite>(pageId);
 }
 
+// The key code, made with CompositeChangedEvent when there is none.
 CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
 {
     if (CompositeOf(pageId).Key.IsEmpty())
@@ -90,6 +96,7 @@ DescriptionPair CTheDocumentGQV::GetCompositePageDescription(const CString &page
     return PageDescription<CComposite>(pageId);
 }
 
+// CompositeChangedEvent, CompositeNameChangedEvent.
 void CTheDocumentGQV::SetCompositePageDescription(const CString &pageId, const DescriptionPair &description)
 {
     SetPageDescription<CComposite>(pageId, description);
@@ -100,6 +107,7 @@ CItemsSet CTheDocumentGQV::GetCompositeObjects(const CString &pageId)
     return CompositeOf(pageId).Items;
 }
 
+// CompositeChangedEvent, CompositeItemsChangedEvent.
 void CTheDocumentGQV::SetCompositePageItems(const CString &pageId, const CItemsSet &objects)
 {
     SetPageField(pageId, &CComposite::Items, objects, CompositeChangedEvent(pageId),
@@ -111,12 +119,14 @@ CCompositeVersions CTheDocumentGQV::GetCompositePage(const CString &pageId)
     return CompositeOf(pageId).Versions;
 }
 
+// CompositeChangedEvent, CompositeVersionsChangedEvent.
 void CTheDocumentGQV::SetCompositePageVersions(const CString &pageId, const CCompositeVersions &versions)
 {
     SetPageField(pageId, &CComposite::Versions, versions, CompositeChangedEvent(pageId),
                  CompositeVersionsChangedEvent(pageId, std::make_shared<const CCompositeVersions>(versions)));
 }
 
+// The subjects the page covers, those of them without an image, and those with copies overrides.
 CompositeMembers CTheDocumentGQV::GetCompositeSubjects(const CString &pageId)
 {
     const CItemsSet objects = CompositeOf(pageId).Items;
@@ -153,6 +163,8 @@ CompositeMembers CTheDocumentGQV::GetCompositeSubjects(const CString &pageId)
     return members;
 }
 
+// The frames of the edited designs given become the key's static and rotated maps;
+// CompositeChangedEvent. The designs as made take no part.
 void CTheDocumentGQV::SetCompositePageTweaks(const CompositeTweakKey &key, IImageItems *, IImageItems *staticEdited,
                                              IImageItems *, IImageItems *rotatedEdited)
 {
@@ -163,6 +175,7 @@ void CTheDocumentGQV::SetCompositePageTweaks(const CompositeTweakKey &key, IImag
     RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(key.pageId));
 }
 
+// Puts the key's frames onto the designs given; no event.
 void CTheDocumentGQV::ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign,
                                            IImageItems *rotatedDesign)
 {
@@ -178,6 +191,7 @@ bool CTheDocumentGQV::HasCompositePageTweaks(const CompositeTweakKey &key)
     return d->m_pages.tweaks.count(tweakKey(key)) != 0;
 }
 
+// CompositeChangedEvent only when the key had tweaks.
 void CTheDocumentGQV::DeleteCompositePageTweaks(const CompositeTweakKey &key)
 {
     if (d->m_pages.tweaks.erase(tweakKey(key)))

@@ -47,6 +47,8 @@ void collectGraphicValues(const CDetailsFields &fields, const CDetailsValues &va
 
 } // namespace
 
+// Stores the value under the digest of its graphic stream unless present; with a file name only
+// its draft picture is kept, the full one being read from the file when asked for.
 CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &sourceFile)
 {
     const CString key = gqv::ComputeStreamKey(value, d->m_draftSize);
@@ -141,6 +143,8 @@ CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString 
     return file;
 }
 
+// Removes the record, its stream and its draft cache entry; an unknown key changes nothing.
+// Storage failures raise.
 void CTheDocumentGQV::RemoveGraphic(const CString &key)
 {
     if (!d->m_pictures.graphics.Contains(key))
@@ -179,6 +183,10 @@ CString CTheDocumentGQV::ResolveGraphicPath(const CString &fileName)
     return found.IsEmpty() ? FindImageFile(fileName) : found;
 }
 
+// An existing file for the name: an absolute name itself; else its file part (then the whole
+// name) in each configured graphics folder ("@+" the job's title, "@\" the job's folder; relative
+// folders below the job's folder; neither for an untitled job), then in the job's folder, its
+// "<title>#graphics" and its "<title>#images" folders. Empty when none exists.
 CString CTheDocumentGQV::FindGraphicFile(const CString &fileName)
 {
     if (fileName.IsEmpty())

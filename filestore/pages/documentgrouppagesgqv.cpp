@@ -27,11 +27,15 @@ void CTheDocumentGQV::StoreGroupPage(const CString &pageId, const CGroup &group)
     d->m_pages.groupPages.AddOrUpdate(pageId, group);
 }
 
+// Unknown page ids raise CMyException E_INVALIDARG (groupslist.cpp). A folder has at most one
+// group page; the links from pages to folders are kept with the folders.
 IdList CTheDocumentGQV::GetGroupPages()
 {
     return toIdList(d->m_pages.groupPages.Ids());
 }
 
+// A new page linked to the folder (taking the link from any page the folder had): AddGroupEvent,
+// then the events of setting the description, version, copies and images in that order.
 CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const DescriptionPair &description,
                                          const CGroupVersions &versions, const CGroupCopies &copies,
                                          const CGroupImages &images)
@@ -52,6 +56,7 @@ CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const Descript
     return pageId;
 }
 
+// RemoveGroupEvent.
 void CTheDocumentGQV::DeleteGroupPage(const CString &pageId)
 {
     GroupPageOf(pageId);
@@ -61,18 +66,21 @@ void CTheDocumentGQV::DeleteGroupPage(const CString &pageId)
     RaisePageChange(GqvTopic::GroupPages, RemoveGroupEvent(pageId));
 }
 
+// The linked folder when it exists, else empty.
 CString CTheDocumentGQV::GetGroupPageFolder(const CString &pageId)
 {
     const CString folderId = d->m_structure.folderGroups.Get(pageId);
     return FolderExists(folderId) ? folderId : CString();
 }
 
+// The folder's page when exactly one is linked to it, else empty.
 CString CTheDocumentGQV::GetFolderGroupPage(const CString &folderId)
 {
     const std::vector<CString> pages = d->m_structure.folderGroups.GetMany(folderId);
     return pages.size() == 1 ? pages.front() : CString();
 }
 
+// The key code, made (8 characters) with GroupChangedEvent when there is none.
 CString CTheDocumentGQV::EnsureGroupPageKey(const CString &pageId)
 {
     if (GroupPageOf(pageId).Key.IsEmpty())
@@ -80,6 +88,7 @@ CString CTheDocumentGQV::EnsureGroupPageKey(const CString &pageId)
     return GroupPageOf(pageId).Key;
 }
 
+// A new key code; GroupChangedEvent.
 CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId)
 {
     return RenewPageKey<CGroup>(pageId);
@@ -90,6 +99,7 @@ CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId)
     return GroupPageOf(pageId).Key;
 }
 
+// Case-sensitive; empty when none.
 CString CTheDocumentGQV::FindGroupPageByKey(const CString &key)
 {
     return d->m_pages.groupPages.FindByKey(key);
@@ -100,6 +110,7 @@ DescriptionPair CTheDocumentGQV::GetGroupPageDescription(const CString &pageId)
     return PageDescription<CGroup>(pageId);
 }
 
+// GroupChangedEvent, GroupNameChangedEvent.
 void CTheDocumentGQV::SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
 {
     SetPageDescription<CGroup>(pageId, description);
@@ -110,6 +121,7 @@ CGroupImages CTheDocumentGQV::GetGroupPageImages(const CString &pageId)
     return GroupPageOf(pageId).Images;
 }
 
+// GroupChangedEvent, GroupImagesChangedEvent.
 void CTheDocumentGQV::SetGroupPageImage(const CString &pageId, const CGroupImages &images)
 {
     // The event's list type has no definition anywhere: listeners ask the page for its images.
@@ -121,6 +133,7 @@ CGroupNames CTheDocumentGQV::GetGroupPageNames(const CString &pageId)
     return GroupPageOf(pageId).Names;
 }
 
+// GroupNamesChangedEvent, GroupChangedEvent.
 void CTheDocumentGQV::SetGroupPageRow(const CString &pageId, const CGroupNames &rows)
 {
     SetPageField(pageId, &CGroup::Names, rows, GroupNamesChangedEvent(pageId), GroupChangedEvent(pageId));
@@ -131,6 +144,7 @@ CGroupCopies CTheDocumentGQV::GetGroupPageCopies(const CString &pageId)
     return GroupPageOf(pageId).Copies;
 }
 
+// GroupChangedEvent.
 void CTheDocumentGQV::SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
 {
     SetPageField(pageId, &CGroup::Copies, copies, GroupChangedEvent(pageId));
@@ -141,6 +155,7 @@ CGroupVersions CTheDocumentGQV::GetGroupPageVersion(const CString &pageId)
     return GroupPageOf(pageId).Versions;
 }
 
+// GroupChangedEvent, GroupVersionsChangedEvent.
 void CTheDocumentGQV::SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
 {
     SetPageField(pageId, &CGroup::Versions, versions, GroupChangedEvent(pageId),
@@ -158,6 +173,7 @@ IdList CTheDocumentGQV::GetGroupPageImageKeys(const CString &pageId)
     return toIdList(d->m_pages.groupPages.GetPageImages(pageId));
 }
 
+// The description, else the folder's name, else empty.
 CString CTheDocumentGQV::GetGroupPageName(const CString &pageId)
 {
     const CString description = GroupPageOf(pageId).Description;
@@ -167,6 +183,7 @@ CString CTheDocumentGQV::GetGroupPageName(const CString &pageId)
     return folderId.IsEmpty() ? CString() : GetFolderName(folderId);
 }
 
+// Stores each page that holds the image without it (SetGroupPageImage, with its events).
 void CTheDocumentGQV::RemoveImageFromGroupPages(const CString &imageId)
 {
     for (const CString &pageId : GetImageGroupPages(imageId)) {

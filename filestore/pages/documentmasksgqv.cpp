@@ -33,6 +33,8 @@ std::vector<CString> unlinkedStreams(IStorage *storage, const CObjectLinksOneMan
 
 } // namespace
 
+// Stores the picture once under the digest of its graphic stream; a present key changes nothing.
+// A null picture raises _com_error E_POINTER; a failure to store raises and adds no record.
 CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
 {
     if (!picture)
@@ -65,6 +67,8 @@ IBitmapPtr CTheDocumentGQV::LoadMaskPicture(const CString &key, bool full)
     }
 }
 
+// The mask turned by 1 to 3 quarter turns (other rotations: as stored), through the caches. Null
+// for an unknown key or a picture that cannot be read; a missing picture is cached as such.
 IBitmapPtr CTheDocumentGQV::GetMaskImage(const CString &maskKey, int rotation, bool full)
 {
     if (!d->m_pictures.masks.Contains(maskKey))
@@ -88,6 +92,8 @@ IBitmapPtr CTheDocumentGQV::GetMaskImage(const CString &maskKey, int rotation, b
     }
 }
 
+// Removes the record, its stream and its cached pictures; an unknown key changes nothing.
+// Failures raise; the job is marked modified only when something was removed.
 void CTheDocumentGQV::DeleteMask(const CString &maskKey)
 {
     if (!d->m_pictures.masks.Contains(maskKey))
@@ -109,6 +115,7 @@ IdList CTheDocumentGQV::GetMasks()
     return gqv::CodedIds(d->m_pictures.masks);
 }
 
+// None when the image's mask is off; else its mask turned like the image, full when mode is not 0.
 IBitmapPtr CTheDocumentGQV::GetImageMaskPicture(const CString &imageId, int mode)
 {
     if (!IsImageMaskOn(imageId))

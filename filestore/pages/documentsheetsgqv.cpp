@@ -20,6 +20,8 @@ IdList CTheDocumentGQV::GetItemSheets()
     return toIdList(d->m_sheets.GetKeys());
 }
 
+// A new 22-character key: AddSheetEvent, then the objects, layout and sort set as their setters
+// do (with their events); modified.
 CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsSet &objects,
                                       const CSheetDesigns &layout, const CItemsSort &sort)
 {
@@ -37,6 +39,7 @@ CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsS
     return key;
 }
 
+// RemoveSheetEvent; modified.
 void CTheDocumentGQV::RemoveItemSheet(const CString &sheetKey)
 {
     const CString key = sheetKey; // the caller's text may be the list's own
@@ -59,6 +62,7 @@ ItemSheetNames CTheDocumentGQV::GetItemSheetNames(const CString &sheetKey)
     return ItemSheetNames{sheet.Description, sheet.ImagePose, sheet.ImageView};
 }
 
+// SheetChangedEvent, SheetNameChangedEvent; modified.
 void CTheDocumentGQV::SetItemSheetNames(const CString &sheetKey, const ItemSheetNames &names)
 {
     ChangeSheet(sheetKey, [&](CSheet &sheet) {
@@ -75,6 +79,7 @@ CItemsSet CTheDocumentGQV::GetItemSheetObjects(const CString &sheetKey)
     return d->m_sheets.GetSheet(sheetKey).Items;
 }
 
+// SheetChangedEvent, SheetItemsChangedEvent; modified.
 void CTheDocumentGQV::SetItemSheetObjects(const CString &sheetKey, const CItemsSet &objects)
 {
     ChangeSheet(sheetKey, [&](CSheet &sheet) { sheet.Items = objects; });
@@ -87,6 +92,7 @@ CItemsSort CTheDocumentGQV::GetItemSheetSort(const CString &sheetKey)
     return d->m_sheets.GetSheet(sheetKey).Settings.Sort;
 }
 
+// SheetChangedEvent; modified.
 void CTheDocumentGQV::SetItemSheetSort(const CString &sheetKey, const CItemsSort &sort)
 {
     ChangeSheet(sheetKey, [&](CSheet &sheet) { sheet.Settings.Sort = sort; });
@@ -98,12 +104,14 @@ CSheetDesigns CTheDocumentGQV::GetItemSheet(const CString &sheetKey)
     return d->m_sheets.GetSheet(sheetKey).Designs;
 }
 
+// SheetChangedEvent; modified.
 void CTheDocumentGQV::SetItemSheetLayout(const CString &sheetKey, const CSheetDesigns &layout)
 {
     ChangeSheet(sheetKey, [&](CSheet &sheet) { sheet.Designs = layout; });
     RaiseEvent(SheetChangedEvent(sheetKey));
 }
 
+// The subjects the sheet's folder and subject lists select (SelectItems); empty for an unknown key.
 ItemSelection CTheDocumentGQV::GetItemSheetSubjects(const CString &sheetKey)
 {
     if (!d->m_sheets.Contains(sheetKey))

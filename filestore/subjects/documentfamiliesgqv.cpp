@@ -40,11 +40,13 @@ CFamilySet CTheDocumentGQV::FamilySetOf(const CString &setId) const
     return d->m_structure.familySets.GetSet(setId);
 }
 
+// The set ids in id order.
 IdList CTheDocumentGQV::GetFamilySets()
 {
     return toIdList(d->m_structure.familySets.Ids());
 }
 
+// A new set with a fresh id and key; AddFamilySetEvent.
 CString CTheDocumentGQV::AddFamilySet(const CString &name)
 {
     CFamilySet set;
@@ -54,6 +56,7 @@ CString CTheDocumentGQV::AddFamilySet(const CString &name)
     return InsertFamilySet(set);
 }
 
+// Adds the record under its own id (an id the table holds raises E_INVALIDARG). AddFamilySetEvent.
 CString CTheDocumentGQV::InsertFamilySet(const CFamilySet &record)
 {
     // Storing over a held id would silently replace that set's name and key.
@@ -64,6 +67,7 @@ CString CTheDocumentGQV::InsertFamilySet(const CFamilySet &record)
     return record.id;
 }
 
+// Removes the set record; its families keep their link to it. RemoveFamilySetEvent.
 void CTheDocumentGQV::DeleteFamilySet(const CString &setId)
 {
     FamilySetOf(setId);
@@ -71,6 +75,7 @@ void CTheDocumentGQV::DeleteFamilySet(const CString &setId)
     RaiseStructureChange(RemoveFamilySetEvent(setId));
 }
 
+// RenameFamilySetEvent.
 void CTheDocumentGQV::RenameFamilySet(const CString &setId, const CString &name)
 {
     CFamilySet set = FamilySetOf(setId);
@@ -89,6 +94,7 @@ CFamilySet CTheDocumentGQV::GetFamilySetRecord(const CString &setId)
     return FamilySetOf(setId);
 }
 
+// A new random key replaces the old one (also for FindFamilySetByKey); no event.
 CString CTheDocumentGQV::SetFamilySetKey(const CString &setId)
 {
     CFamilySet set = FamilySetOf(setId);
@@ -103,6 +109,7 @@ CString CTheDocumentGQV::GetFamilySetKey(const CString &setId)
     return FamilySetOf(setId).key;
 }
 
+// Case-sensitive; "" when none.
 CString CTheDocumentGQV::FindFamilySetByKey(const CString &key)
 {
     return d->m_structure.familySets.FindSetByKey(key);
@@ -110,6 +117,8 @@ CString CTheDocumentGQV::FindFamilySetByKey(const CString &key)
 
 // ---- Families ----
 
+// A new family with a fresh id and key in the set and with the home folder given, either ""
+// for none: AddFamilyEvent, FamilyEvent.
 CString CTheDocumentGQV::AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
                                    const CDetailsValues &details)
 {
@@ -121,6 +130,8 @@ CString CTheDocumentGQV::AddFamily(const CString &setId, const CString &homeFold
     return InsertFamily(family, setId, homeFolderId);
 }
 
+// Adds the record under its own id (an id the list holds raises E_INVALIDARG), linked to the set
+// and home folder even when they are "" (an entry under the empty id). AddFamilyEvent, FamilyEvent.
 CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString &setId, const CString &homeFolderId)
 {
     gqv::StructureHoldings &s = d->m_structure;
@@ -142,6 +153,8 @@ CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString 
     return record.id;
 }
 
+// Removes the family with every link naming it (set, folders, home, members) and its member
+// attributes; its subjects stay. RemoveFamilyEvent, FamilyEvent.
 void CTheDocumentGQV::DeleteFamily(const CString &familyId)
 {
     gqv::StructureHoldings &s = d->m_structure;
@@ -158,6 +171,8 @@ void CTheDocumentGQV::DeleteFamily(const CString &familyId)
     RaiseStructureChange(RemoveFamilyEvent(familyId), FamilyEvent());
 }
 
+// To the current set (exact text) nothing happens; otherwise MoveFamilyEvent (family, old set,
+// new set), FamilyEvent.
 void CTheDocumentGQV::SetFamilySet(const CString &familyId, const CString &setId)
 {
     FamilyOf(familyId);
@@ -168,6 +183,7 @@ void CTheDocumentGQV::SetFamilySet(const CString &familyId, const CString &setId
     RaiseStructureChange(MoveFamilyEvent(familyId, oldSet, setId), FamilyEvent());
 }
 
+// Folder "": nothing. FamilyAddFolderEvent, FamilyFolderEvent, FamilyEvent, FolderEvent.
 void CTheDocumentGQV::AddFamilyToFolder(const CString &familyId, const CString &folderId)
 {
     if (folderId.IsEmpty())
@@ -178,11 +194,14 @@ void CTheDocumentGQV::AddFamilyToFolder(const CString &familyId, const CString &
                          FolderEvent());
 }
 
+// Whether the family is a member of the folder.
 bool CTheDocumentGQV::IsFamilyInFolder(const CString &familyId, const CString &folderId)
 {
     return d->m_structure.familyFolders.HasLink(folderId, familyId);
 }
 
+// Folder "": nothing. Leaving the home folder clears the home too. FamilyRemoveFolderEvent,
+// FamilyFolderEvent, FamilyEvent, FolderEvent.
 void CTheDocumentGQV::RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
 {
     if (folderId.IsEmpty())
@@ -201,6 +220,7 @@ IdList CTheDocumentGQV::GetFamilyFolders(const CString &familyId)
     return toIdList(d->m_structure.familyFolders.GetA(familyId));
 }
 
+// In list order.
 IdList CTheDocumentGQV::GetFamilies()
 {
     IdList ids;
@@ -209,16 +229,19 @@ IdList CTheDocumentGQV::GetFamilies()
     return ids;
 }
 
+// The families linked to the set ("" gives those in no set), also after the set was deleted.
 IdList CTheDocumentGQV::GetFamiliesInSet(const CString &setId)
 {
     return toIdList(d->m_structure.familySetLinks.GetMany(setId));
 }
 
+// The families whose home folder is the folder.
 IdList CTheDocumentGQV::GetFolderFamilies(const CString &folderId)
 {
     return toIdList(d->m_structure.familyHomes.GetMany(folderId));
 }
 
+// In list order, the families without a home folder.
 IdList CTheDocumentGQV::GetFamiliesWithoutFolder()
 {
     IdList ids;
@@ -228,6 +251,7 @@ IdList CTheDocumentGQV::GetFamiliesWithoutFolder()
     return ids;
 }
 
+// As GetFolderGID, kept with the family so that FindFamilyByGID finds it.
 std::string CTheDocumentGQV::GetFamilyGID(const CString &familyId)
 {
     const Family &family = FamilyOf(familyId);
@@ -236,6 +260,7 @@ std::string CTheDocumentGQV::GetFamilyGID(const CString &familyId)
     return FamilyOf(familyId).gid;
 }
 
+// The key, made and stored with ChangeFamilyEvent when the family has none.
 CString CTheDocumentGQV::EnsureFamilyKey(const CString &familyId)
 {
     if (FamilyOf(familyId).key.IsEmpty()) {
@@ -245,6 +270,7 @@ CString CTheDocumentGQV::EnsureFamilyKey(const CString &familyId)
     return FamilyOf(familyId).key;
 }
 
+// A new random key replaces the old one; ChangeFamilyEvent.
 CString CTheDocumentGQV::SetFamilyKey(const CString &familyId)
 {
     FamilyOf(familyId);
@@ -254,22 +280,26 @@ CString CTheDocumentGQV::SetFamilyKey(const CString &familyId)
     return key;
 }
 
+// Without regard to case.
 IdList CTheDocumentGQV::FindFamilyByLabel(const CString &label)
 {
     return toIdList(d->m_structure.families.FindByLabel(label));
 }
 
+// Empty when the family has no value of the field.
 Variant CTheDocumentGQV::GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
 {
     return Variant(FamilyOf(familyId).details.Get(fieldId));
 }
 
+// RenameFamilyEvent, FamilyEvent.
 void CTheDocumentGQV::SetFamilyName(const CString &familyId, const CString &name)
 {
     d->m_structure.families.Set<&Family::name>(familyId, name);
     RaiseStructureChange(RenameFamilyEvent(familyId), FamilyEvent());
 }
 
+// The next two: ChangeFamilyEvent, FamilyEvent.
 void CTheDocumentGQV::AssignFamilyKey(const CString &familyId, const CString &key)
 {
     d->m_structure.families.SetKey(familyId, key);
@@ -282,6 +312,8 @@ void CTheDocumentGQV::SetFamilyLabel(const CString &familyId, const CString &lab
     RaiseStructureChange(ChangeFamilyEvent(familyId), FamilyEvent());
 }
 
+// The next two: ChangeFamilyEvent; the id-text lookup follows at once (an equal value changes
+// nothing).
 void CTheDocumentGQV::SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
 {
     d->m_structure.families.Set<&Family::details>(familyId, details);
@@ -304,12 +336,14 @@ TagSet CTheDocumentGQV::GetFamilyTags(const CString &familyId)
     return gqv::SplitTags(FamilyOf(familyId).tags);
 }
 
+// FamilyTagsEvent, FamilyEvent.
 void CTheDocumentGQV::SetFamilyTags(const CString &familyId, const TagSet &tags)
 {
     d->m_structure.families.Set<&Family::tags>(familyId, gqv::JoinTags(tags));
     RaiseStructureChange(FamilyTagsEvent(familyId), FamilyEvent());
 }
 
+// Ids of the families whose id field reads the text, without regard to case, in list order.
 IdList CTheDocumentGQV::FindFamiliesByIdText(const CString &idText)
 {
     const gqv::StructureHoldings &s = d->m_structure;
@@ -323,6 +357,7 @@ IdList CTheDocumentGQV::FindFamiliesByIdText(const CString &idText)
         }));
 }
 
+// Folder "": no home. FamilyFolderEvent. Memberships stay as they are.
 void CTheDocumentGQV::SetFamilyHomeFolder(const CString &familyId, const CString &folderId)
 {
     FamilyOf(familyId);
@@ -335,11 +370,13 @@ void CTheDocumentGQV::SetFamilyHomeFolder(const CString &familyId, const CString
 
 // ---- Members ----
 
+// In the order of adding.
 IdList CTheDocumentGQV::GetFamilyMembers(const CString &familyId)
 {
     return toIdList(d->m_structure.familyMembers.GetB(familyId));
 }
 
+// The next two: FamilyItemsEvent, FamilyEvent.
 void CTheDocumentGQV::AddFamilyMember(const CString &familyId, const CString &subjectId)
 {
     FamilyOf(familyId);
@@ -354,12 +391,15 @@ void CTheDocumentGQV::RemoveFamilyMember(const CString &familyId, const CString 
     RaiseStructureChange(FamilyItemsEvent(familyId), FamilyEvent());
 }
 
+// The member's sort-order text and responsible mark (empty for a pair never stored).
 CFamilyMemberAttribute CTheDocumentGQV::GetFamilyMember(const CString &familyId, const CString &subjectId)
 {
     FamilyOf(familyId);
     return d->m_structure.memberAttributes.GetAttributes(familyId, subjectId);
 }
 
+// Stores the attributes; the responsible mark set on one member clears it on every other member.
+// FamilyItemsEvent, FamilyEvent.
 void CTheDocumentGQV::SetFamilyMemberOrder(const CString &familyId, const CString &subjectId,
                                            const CFamilyMemberAttribute &info)
 {
@@ -379,11 +419,13 @@ void CTheDocumentGQV::SetFamilyMemberOrder(const CString &familyId, const CStrin
     RaiseStructureChange(FamilyItemsEvent(familyId), FamilyEvent());
 }
 
+// The families of which the subject is a member.
 IdList CTheDocumentGQV::GetItemFamilies(const CString &subjectId)
 {
     return toIdList(d->m_structure.familyMembers.GetA(subjectId));
 }
 
+// Those of them in the set (exact text), ordered by name followed by id, ordinally.
 IdList CTheDocumentGQV::GetItemFamiliesInSet(const CString &subjectId, const CString &setId)
 {
     std::vector<std::pair<CString, CString>> sorted; // (name + id, id)

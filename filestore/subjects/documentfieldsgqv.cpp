@@ -1,5 +1,5 @@
 // CTheDocumentGQV, part: the detail-field definitions and tags of every level, their edit sheet, and
-// the job's own detail values and tags.
+// the job's own detail values and tags (which raise no events).
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
@@ -25,6 +25,9 @@ void CTheDocumentGQV::StoreDetailFields(CDetailsFields DetailLevels::*level, con
     SetDetailsChanged();
 }
 
+// Replace one level's definitions; a definition without id gets a new one. Two definitions of
+// one name or special raise CMyException E_INVALIDARG and leave the level as it was. They raise
+// no event (EditDetailFields does) but mark the job modified, so that a merged set is saved.
 void CTheDocumentGQV::SetFileDetailFields(const CDetailsFields &fields)
 {
     StoreDetailFields(&DetailLevels::fileFields, fields);
@@ -50,6 +53,7 @@ void CTheDocumentGQV::SetImageDetailFields(const CDetailsFields &fields)
     StoreDetailFields(&DetailLevels::imageFields, fields);
 }
 
+// Replace one level's tags (the subject tags also reset the subject indexes); no event, modified.
 void CTheDocumentGQV::SetFolderDetailTags(const CDetailsTags &tags)
 {
     d->m_structure.fields.folderTags = tags;
@@ -75,6 +79,10 @@ void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
     SetDetailsChanged();
 }
 
+// The detail-fields sheet (through the host) over copies of the definitions. On OK stores each
+// changed level with its event (job, folders, subjects, families, images), then each changed tag
+// set with its event, then DetailFieldsChangedEvent and DetailTagsChangedEvent when any of theirs
+// changed; modified only when something changed. Without a host nothing happens.
 void CTheDocumentGQV::EditDetailFields(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
@@ -144,6 +152,7 @@ void CTheDocumentGQV::SetJobDetails(const CDetailsValues &values)
     SetDetailsChanged();
 }
 
+// An equal value changes nothing, not even the modified flag; an empty value removes the field's.
 void CTheDocumentGQV::SetJobDetailValue(const CString &fieldId, const VARIANT &value)
 {
     if (Variant(d->m_structure.jobValues.Get(fieldId)) == value)
@@ -152,11 +161,13 @@ void CTheDocumentGQV::SetJobDetailValue(const CString &fieldId, const VARIANT &v
     SetDetailsChanged();
 }
 
+// The tags text split at TAB (an empty text: no tags).
 TagSet CTheDocumentGQV::GetJobTags()
 {
     return gqv::SplitTags(d->m_structure.jobTags);
 }
 
+// Joins the tags in set order with single TABs.
 void CTheDocumentGQV::SetJobTags(const TagSet &tags)
 {
     d->m_structure.jobTags = gqv::JoinTags(tags);

@@ -19,6 +19,7 @@ using Folder = CFoldersList::FOLDER;
 
 } // namespace
 
+// A new root or child folder with a fresh 22-character id; AddFolderEvent, FolderEvent.
 CString CTheDocumentGQV::AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
 {
     Folder folder;
@@ -28,6 +29,8 @@ CString CTheDocumentGQV::AddFolder(const CString &parentId, const CString &name,
     return InsertFolder(folder, parentId);
 }
 
+// Adds the record under its own id below the parent; an id the list holds raises CMyException
+// E_INVALIDARG. AddFolderEvent, FolderEvent.
 CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString &parentId)
 {
     // A second record under one id would be unreachable by id and saved twice.
@@ -41,6 +44,8 @@ CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString 
     return record.id;
 }
 
+// Removes the folder and every link that names it; its children become root folders when the
+// job is next opened, its subjects and families stay. RemoveFolderEvent, FolderEvent.
 void CTheDocumentGQV::DeleteFolder(const CString &folderId)
 {
     FolderOf(folderId);
@@ -53,6 +58,8 @@ void CTheDocumentGQV::DeleteFolder(const CString &folderId)
     SetDetailsChanged();
 }
 
+// Moves the folder; to its own parent nothing happens. A move that would make it its own
+// ancestor raises CMyException E_INVALIDARG and changes nothing. MoveFolderEvent, FolderEvent.
 void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &newParentId)
 {
     FolderOf(folderId);
@@ -70,6 +77,7 @@ void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &ne
     SetDetailsChanged();
 }
 
+// False for the folder itself, a folder below it, or its current parent.
 bool CTheDocumentGQV::CanSetFolderParent(const CString &folderId, const CString &newParentId)
 {
     const gqv::StructureHoldings &s = d->m_structure;
@@ -79,6 +87,7 @@ bool CTheDocumentGQV::CanSetFolderParent(const CString &folderId, const CString 
            s.folderTree.Get(folderId) != newParentId;
 }
 
+// Whether `ancestorId` is a folder above `folderId`.
 bool CTheDocumentGQV::IsFolderInside(const CString &folderId, const CString &ancestorId)
 {
     return d->m_structure.IsFolderInside(folderId, ancestorId);
@@ -92,6 +101,7 @@ IdList CTheDocumentGQV::GetFolders()
     return ids;
 }
 
+// Children in link order ("" gives the root folders); never fails.
 IdList CTheDocumentGQV::GetChildFolders(const CString &parentId)
 {
     return toIdList(d->m_structure.folderTree.GetMany(parentId));
@@ -102,6 +112,8 @@ FolderRecord CTheDocumentGQV::GetFolderRecord(const CString &folderId)
     return FolderOf(folderId);
 }
 
+// The id itself when it has 22 characters, else a digest of it; kept with the folder (not
+// marking the job modified) so that FindFolderByGID finds it.
 std::string CTheDocumentGQV::GetFolderGID(const CString &folderId)
 {
     const Folder &folder = FolderOf(folderId);
@@ -110,6 +122,7 @@ std::string CTheDocumentGQV::GetFolderGID(const CString &folderId)
     return FolderOf(folderId).gid;
 }
 
+// The key, made (8 characters) and stored with FolderChangedEvent when the folder has none.
 CString CTheDocumentGQV::EnsureFolderKey(const CString &folderId)
 {
     if (FolderOf(folderId).key.IsEmpty()) {
@@ -120,6 +133,7 @@ CString CTheDocumentGQV::EnsureFolderKey(const CString &folderId)
     return FolderOf(folderId).key;
 }
 
+// A new random key replaces the old one; FolderChangedEvent.
 CString CTheDocumentGQV::SetFolderKey(const CString &folderId)
 {
     FolderOf(folderId);
@@ -150,6 +164,7 @@ Variant CTheDocumentGQV::GetFolderDetailValue(const CString &folderId, const CSt
     return Variant(FolderOf(folderId).details.Get(fieldId));
 }
 
+// RenameFolderEvent, FolderEvent.
 void CTheDocumentGQV::SetFolderName(const CString &folderId, const CString &name)
 {
     d->m_structure.folders.Set<&Folder::name>(folderId, name);
@@ -158,6 +173,7 @@ void CTheDocumentGQV::SetFolderName(const CString &folderId, const CString &name
     SetDetailsChanged();
 }
 
+// Stores the given key; ChangeFolderEvent, FolderEvent.
 void CTheDocumentGQV::AssignFolderKey(const CString &folderId, const CString &key)
 {
     d->m_structure.folders.Set<&Folder::key>(folderId, key);
@@ -166,6 +182,7 @@ void CTheDocumentGQV::AssignFolderKey(const CString &folderId, const CString &ke
     SetDetailsChanged();
 }
 
+// FolderChangedEvent.
 void CTheDocumentGQV::SetFolderDetails(const CString &folderId, const CDetailsValues &details)
 {
     d->m_structure.folders.Set<&Folder::details>(folderId, details);
@@ -173,6 +190,7 @@ void CTheDocumentGQV::SetFolderDetails(const CString &folderId, const CDetailsVa
     SetDetailsChanged();
 }
 
+// An equal value changes nothing; otherwise FolderChangedEvent.
 void CTheDocumentGQV::SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
 {
     const CDetailsValues &details = FolderOf(folderId).details;
@@ -188,6 +206,7 @@ TagSet CTheDocumentGQV::GetFolderTags(const CString &folderId)
     return gqv::SplitTags(FolderOf(folderId).tags);
 }
 
+// FolderTagsEvent, FolderEvent.
 void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
 {
     d->m_structure.folders.Set<&Folder::tags>(folderId, gqv::JoinTags(tags));
@@ -196,6 +215,7 @@ void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
     SetDetailsChanged();
 }
 
+// FolderChangedEvent, FolderEvent.
 void CTheDocumentGQV::SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
 {
     d->m_structure.folders.Set<&Folder::excludeOnline>(folderId, LONG(flags));

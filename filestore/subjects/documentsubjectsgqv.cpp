@@ -28,6 +28,9 @@ bool isTextCaseChange(const CDetailsFields &fields, const CString &fieldId, cons
 
 } // namespace
 
+// Unknown subject ids raise CMyException E_INVALIDARG (source itemslist) and change nothing.
+// Membership and home folder are kept apart: only InsertItem sets both.
+// A new subject with a fresh id and key: AddItemEvent, ItemEvent, and FolderEvent with a home.
 CString CTheDocumentGQV::AddItemFlagged(const CString &homeFolderId, bool flag)
 {
     Item item;
@@ -47,6 +50,8 @@ CString CTheDocumentGQV::AddItem(const CString &homeFolderId, const CString &lab
     return InsertItem(item, homeFolderId);
 }
 
+// Adds the record under its own id (an id the list holds raises E_INVALIDARG), a member of its
+// home folder when one is given. AddItemEvent, ItemEvent, and FolderEvent with a home.
 CString CTheDocumentGQV::InsertItem(const ItemRecord &record, const CString &homeFolderId)
 {
     gqv::StructureHoldings &s = d->m_structure;
@@ -91,6 +96,7 @@ void CTheDocumentGQV::RaiseItemFolderChange(Event &&specific, Event &&folderEven
     SetDetailsChanged();
 }
 
+// Folder "": nothing. ItemAddFolderEvent, ItemFolderEvent, ItemEvent, FolderEvent.
 void CTheDocumentGQV::AddItemToFolder(const CString &subjectId, const CString &folderId)
 {
     if (folderId.IsEmpty())
@@ -100,11 +106,14 @@ void CTheDocumentGQV::AddItemToFolder(const CString &subjectId, const CString &f
     RaiseItemFolderChange(ItemAddFolderEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
 }
 
+// Whether the subject is a member of the folder.
 bool CTheDocumentGQV::GetItemFolders(const CString &subjectId, const CString &folderId)
 {
     return d->m_structure.itemFolders.HasLink(folderId, subjectId);
 }
 
+// Folder "": nothing. Leaving the home folder clears the home too. ItemRemoveFolderEvent,
+// ItemFolderEvent, ItemEvent, FolderEvent.
 void CTheDocumentGQV::RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
 {
     if (folderId.IsEmpty())
@@ -122,6 +131,8 @@ IdList CTheDocumentGQV::GetItemMemberFolders(const CString &subjectId)
     return toIdList(d->m_structure.itemFolders.GetA(subjectId));
 }
 
+// Relates the pair, keeping an existing text. ItemAddRelationshipEvent, ItemRelationshipEvent,
+// ItemEvent, FolderEvent.
 void CTheDocumentGQV::SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
 {
     ItemOf(subjectId);
@@ -129,6 +140,7 @@ void CTheDocumentGQV::SetItemRelatedFolder(const CString &subjectId, const CStri
     RaiseItemFolderChange(ItemAddRelationshipEvent(subjectId, folderId), ItemRelationshipEvent(subjectId, folderId));
 }
 
+// ItemSetRelationshipEvent, ItemRelationshipEvent, ItemEvent, FolderEvent.
 void CTheDocumentGQV::SetItemFolderRelationship(const CString &subjectId, const CString &folderId,
                                                 const CString &relationship)
 {
@@ -142,12 +154,14 @@ bool CTheDocumentGQV::HasItemFolderRelationship(const CString &subjectId, const 
     return d->m_structure.relationships.Contains(subjectId, folderId);
 }
 
+// "" when the pair is not related.
 CString CTheDocumentGQV::GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
 {
     const CItemRelationships &relationships = d->m_structure.relationships;
     return relationships.Contains(subjectId, folderId) ? relationships.Get(subjectId, folderId) : CString();
 }
 
+// ItemRemoveRelationshipEvent, ItemFolderEvent, ItemEvent, FolderEvent.
 void CTheDocumentGQV::RemoveItemRelationship(const CString &subjectId, const CString &folderId)
 {
     ItemOf(subjectId);
@@ -155,6 +169,7 @@ void CTheDocumentGQV::RemoveItemRelationship(const CString &subjectId, const CSt
     RaiseItemFolderChange(ItemRemoveRelationshipEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
 }
 
+// As RemoveItemRelationship for every folder, the events once with an empty folder id.
 void CTheDocumentGQV::ClearItemRelationships(const CString &subjectId)
 {
     ItemOf(subjectId);
@@ -167,6 +182,8 @@ IdList CTheDocumentGQV::GetItemRelationships(const CString &subjectId)
     return toIdList(d->m_structure.relationships.GetFolders(subjectId));
 }
 
+// Removes the subject and every link naming it (match entries stay). RemoveItemEvent, ItemEvent,
+// FolderEvent.
 void CTheDocumentGQV::DeleteItem(const CString &subjectId)
 {
     gqv::StructureHoldings &s = d->m_structure;
@@ -207,6 +224,7 @@ IdList CTheDocumentGQV::GetFolderRelationships(const CString &folderId)
     return toIdList(d->m_structure.relationships.GetItems(folderId));
 }
 
+// In list order, the subjects without a home folder.
 IdList CTheDocumentGQV::GetItemsWithoutFolder()
 {
     IdList ids;
@@ -216,17 +234,20 @@ IdList CTheDocumentGQV::GetItemsWithoutFolder()
     return ids;
 }
 
+// ChangeItemEvent, ItemEvent.
 void CTheDocumentGQV::SetItemFlag(const CString &subjectId, bool flag)
 {
     d->m_structure.items.SetFlag(subjectId, flag);
     RaiseItemChange(subjectId, true);
 }
 
+// False for an unknown id.
 bool CTheDocumentGQV::GetItemFlag(const CString &subjectId)
 {
     return d->m_structure.items.Contains(subjectId) && ItemOf(subjectId).flag;
 }
 
+// A new random key; ChangeItemEvent.
 CString CTheDocumentGQV::SetItemKey(const CString &subjectId)
 {
     ItemOf(subjectId);
@@ -246,6 +267,8 @@ Variant CTheDocumentGQV::GetItemDetailValue(const CString &subjectId, const CStr
     return Variant(ItemOf(subjectId).values.Get(fieldId));
 }
 
+// The next three: ChangeItemEvent, ItemEvent; the detail setters drop the subject's lookups (an
+// equal value changes nothing).
 void CTheDocumentGQV::AssignItemKey(const CString &subjectId, const CString &key)
 {
     d->m_structure.items.SetKey(subjectId, key);
@@ -281,6 +304,7 @@ void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString
     RaiseItemChange(subjectId, true);
 }
 
+// Last, first and middle name joined by TABs, without spaces, dots and dashes; cached.
 CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
 {
     const CDetailsValues &values = ItemOf(subjectId).values;
@@ -303,6 +327,7 @@ IdList CTheDocumentGQV::GetItemRelatedFolders(const CString &subjectId)
     return GetItemRelationships(subjectId);
 }
 
+// Folder "": no home. ItemFolderEvent. Memberships stay as they are.
 void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString &folderId)
 {
     ItemOf(subjectId);
@@ -314,6 +339,7 @@ void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString 
     SetDetailsChanged();
 }
 
+// The subjects whose id field reads the text, without regard to case, in list order.
 IdList CTheDocumentGQV::GetItemJob(const CString &idText)
 {
     const gqv::StructureHoldings &s = d->m_structure;
@@ -328,6 +354,7 @@ IdList CTheDocumentGQV::GetItemJob(const CString &idText)
         }));
 }
 
+// The included subjects in id order, and those of them without an image.
 ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const IdList &excludedFolders,
                                            const IdList &includedSubjects, const IdList &excludedSubjects)
 {
@@ -351,6 +378,7 @@ ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const 
     return selection;
 }
 
+// HeightSettingsChangeEvent.
 void CTheDocumentGQV::SetHeightIndicators(const HeightIndicators &indicators)
 {
     d->m_heights = indicators;

@@ -315,7 +315,7 @@ CString CImagesView::addPicture(const CString &path, bool mask)
     if (!picture)
         return CString();
     const CString name = GetFileName(path);
-    return mask ? (*m_document)->AddMask(picture.get(), name) : m_document->AddBackground(picture.get(), name);
+    return mask ? m_document->AddMask(picture.get(), name) : m_document->AddBackground(picture.get(), name);
 }
 
 void CImagesView::setPicture(const CString &imageId, const CString &key, bool mask)

@@ -679,7 +679,7 @@ TEST_F(MainFrame, ThePropertiesCommandShowsTheSheetAndOkChangesTheJobsSizes)
     });
     ui::ExecuteCommand(frame, doccmd::kProperties);
     EXPECT_EQ(parent, &frame);
-    EXPECT_EQ(document->GetImageDraftSize(-2), 77u * 1024); // the one draft size of every kind
+    EXPECT_EQ(document.GetImageDraftSize(-2), 77u * 1024); // the one draft size of every kind
     EXPECT_TRUE(document.IsModified());
 }
 

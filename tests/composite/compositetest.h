@@ -108,7 +108,7 @@ protected:
     // A composite of the objects with the versions; answers its key.
     CString composite(const char *name, const CItemsSet &objects, const CCompositeVersions &versions)
     {
-        return (*document)->CreateCompositePage({CString(name), CString()}, objects, versions);
+        return document->CreateCompositePage({CString(name), CString()}, objects, versions);
     }
     // A composite of the folder's subjects with one base version.
     CString composite(const char *name, const CString &folderId, const CCompositeVersion &version = {})

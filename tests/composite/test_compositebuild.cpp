@@ -139,7 +139,7 @@ protected:
             const CString s = subject(QString::number(i).toUtf8().constData(), "Pupil", room);
             ImageSource source;
             source.picture = gqvtest::MakeSolidPicture(8, 12, colourOf(i));
-            (*document)->StoreImageAt(-2, i + 1, source, 0, {});
+            document->StoreImageAt(-2, i + 1, source, 0, {});
             document->MatchImageToItem(i + 1, s);
             made.push_back(s);
         }
@@ -582,8 +582,8 @@ TEST_F(CompositeBuild, EachVersionGetsItsOwnStoredAdjustments)
     const auto baseTweaked = Make<IImageItems>(CLSID_ImageDocument);
     ASSERT_EQ(baseTweaked->Add(Variant(u"block/0"), u"block/0", &base, nullptr, Make<IImage>(CLSID_HoleItem).get()),
               S_OK);
-    (*document)->SetCompositePageTweaks({key, CString("Second")}, nullptr, tweaked.get(), nullptr, nullptr);
-    (*document)->SetCompositePageTweaks({key, CString()}, nullptr, baseTweaked.get(), nullptr, nullptr);
+    document->SetCompositePageTweaks({key, CString("Second")}, nullptr, tweaked.get(), nullptr, nullptr);
+    document->SetCompositePageTweaks({key, CString()}, nullptr, baseTweaked.get(), nullptr, nullptr);
     const auto cellOf = [&](const char *versionKey) {
         const auto page = shown(nullptr, CString(versionKey));
         THvzFrame frame;
@@ -717,7 +717,7 @@ TEST_F(CompositeCells, AWholePageOfFiveHundredSubjects)
         const CString s = subject(QString::number(i).toUtf8().constData(), "Pupil", home);
         ImageSource source;
         source.picture = gqvtest::MakeSolidPicture(4, 6, colourOf(i));
-        (*document)->StoreImageAt(-2, i + 1, source, 0, {});
+        document->StoreImageAt(-2, i + 1, source, 0, {});
         document->MatchImageToItem(i + 1, s);
         subjects.push_back(s);
     }

@@ -98,7 +98,7 @@ protected:
     {
         ImageSource source;
         source.picture = gqvtest::MakeNoisePicture(width, height);
-        const CString id = (*document)->StoreImageAt(-2, number, source, 0, {});
+        const CString id = document->StoreImageAt(-2, number, source, 0, {});
         document->MatchImageToItem(number, subjectId);
         if (pose)
             document->SetImagePose(id, CString(pose));

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Compares the operations declared in document/documentimpl.h with the operations table of the
 storage-interface map (a markdown file): the same names, under the same topics, in the same order.
+The header's operations are read from the lists it includes (document/storageoperations.def) as from
+the header itself.
 
 usage: check_storage_map.py <map.md> <documentimpl.h>
 Exits 0 when they agree; otherwise prints every missing, extra or misplaced name and exits 1.
 """
+import os
 import re
 import sys
 
@@ -40,15 +43,24 @@ def header_topics(text):
     if re.search(r'virtual\s+~CTheDocumentImpl\s*\(', text):
         qobject.insert(min(3, len(qobject)), '~CTheDocumentImpl')
     topics = [('QObject', qobject)]
-    # A declaration may run over several lines (a long return type on a line of its own).
-    pattern = re.compile(r'^\s*// ---- (?P<topic>.*) ----\s*$|^\s*virtual\s+[^(;{}]*?\b(?P<name>\w+)\s*\(',
-                         re.MULTILINE)
+    # A declaration may run over several lines (a long return type on a line of its own); a list
+    # line names the operation after its result.
+    pattern = re.compile(r'^\s*// ---- (?P<topic>.*) ----\s*$|^\s*virtual\s+[^(;{}]*?\b(?P<name>\w+)\s*\('
+                         r'|^STORAGE_OP\w*\([^,]*,\s*(?P<listed>\w+)\s*,', re.MULTILINE)
     for m in pattern.finditer(text):
         if m.group('topic') is not None:
             topics.append((m.group('topic'), []))
         elif len(topics) > 1:
-            topics[-1][1].append(m.group('name'))
+            topics[-1][1].append(m.group('name') or m.group('listed'))
     return topics
+
+
+def with_lists(text, root):
+    """The header's text with each included operation list (a ".def" named from the repository root)
+    in place of its #include line."""
+    def read(m):
+        return open(os.path.join(root, m.group(1)), encoding='utf-8').read()
+    return re.sub(r'^#include "([^"]+\.def)"\s*$', read, text, flags=re.MULTILINE)
 
 
 def compare(expected, declared):
@@ -81,7 +93,9 @@ def main(argv):
         print(__doc__)
         return 2
     expected = map_topics(open(argv[1], encoding='utf-8').read())
-    declared = header_topics(open(argv[2], encoding='utf-8').read())
+    # The repository root is the folder above the header's folder.
+    root = os.path.dirname(os.path.dirname(os.path.abspath(argv[2])))
+    declared = header_topics(with_lists(open(argv[2], encoding='utf-8').read(), root))
     problems = compare(expected, declared)
     for p in problems:
         print(p)

@@ -1,55 +1,50 @@
 #!/usr/bin/env python3
 """Writes a header with a store for tests: a class deriving from CTheDocumentImpl that overrides
-every pure operation of document/documentimpl.h with a body that records the operation's name in
+every operation each store implements (the pure ones of document/storageoperations.def) with a body that records the operation's name in
 `calls` and raises CMyException E_NOTIMPL. Tests derive from it and override what they use.
 
-usage: make_test_store.py <documentimpl.h> <output.h>
+usage: make_test_store.py <storageoperations.def> <output.h>
 """
 import re
 import sys
 
 
-def pure_operations(text):
-    """The pure declarations, joined to one line each, without 'virtual' and '= 0'."""
-    ops = []
-    for m in re.finditer(r'virtual\s+([^;{}]*?)\)\s*(const\s*)?=\s*0\s*;', text):
-        decl = ' '.join(m.group(1).split()) + ')' + (' const' if m.group(2) else '')
-        ops.append(decl)
-    return ops
-
-
-def strip_defaults(decl):
-    """Default arguments are the base's; overrides leave them out."""
-    out, depth, skipping = [], 0, False
-    i = 0
-    start = decl.index('(')
-    out.append(decl[:start + 1])
-    i = start + 1
-    while i < len(decl):
-        c = decl[i]
+def split_top(text):
+    """The comma-separated parts of `text` that no bracket encloses."""
+    parts, depth, cur = [], 0, ''
+    for c in text:
         if c in '(<{':
             depth += 1
         elif c in ')>}':
-            if depth == 0:  # closing parenthesis of the parameter list
-                out.append(decl[i:])
-                break
             depth -= 1
-        if depth == 0 and c == ',':
-            skipping = False
-        elif depth == 0 and c == '=':
-            skipping = True
+        if c == ',' and depth == 0:
+            parts.append(cur.strip())
+            cur = ''
+        else:
+            cur += c
+    parts.append(cur.strip())
+    return parts
+
+
+def pure_operations(text):
+    """The operations each store implements (STORAGE_OP and STORAGE_OP_OWN lines), one declaration
+    each without default arguments (they are the base's)."""
+    ops = []
+    for m in re.finditer(r'^STORAGE_OP(?:_OWN)?\(', text, re.MULTILINE):
+        depth, i = 1, m.end()
+        while depth:
+            depth += {'(': 1, ')': -1}.get(text[i], 0)
             i += 1
-            continue
-        if not skipping:
-            out.append(c)
-        i += 1
-    return ''.join(out).replace(' )', ')').replace(' ,', ',')
+        result, name, params, _ = split_top(' '.join(text[m.end():i - 1].split()))
+        params = re.sub(r'\s*STORAGE_DEFAULT\((?:[^()]|\([^()]*\))*\)', '', params)
+        ops.append('%s %s%s' % (result, name, params))
+    return ops
 
 
 def main(argv):
     text = open(argv[1], encoding='utf-8').read()
     lines = ['#pragma once',
-             '// Made by make_test_store.py from document/documentimpl.h: every pure operation records its',
+             '// Made by make_test_store.py from document/storageoperations.def: every pure operation records its',
              '// name in `calls` and raises CMyException E_NOTIMPL. Tests derive from TestStoreBase and',
              '// override what they use.',
              '#include "document/documentimpl.h"',
@@ -70,7 +65,7 @@ def main(argv):
     for decl in pure_operations(text):
         name = re.search(r'(\w+)\s*\(', decl).group(1)
         lines.append('    %s override { calls.push_back("%s"); throw CMyException(E_NOTIMPL, "E_NOTIMPL", "%s", 0); }'
-                     % (strip_defaults(decl), name, name))
+                     % (decl, name, name))
     lines.append('};')
     lines.append('#pragma GCC diagnostic pop')
     out = '\n'.join(lines) + '\n'

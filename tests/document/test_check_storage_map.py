@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The map check on small fixtures: agreement passes; a missing, an extra, a moved and a twice
-declared operation each fail and are named."""
+declared operation each fail and are named, also when the operations come from an included list."""
 import os
 import subprocess
 import sys
@@ -64,6 +64,31 @@ CASES = [
                                     'virtual std::unique_ptr<Iterator>\n    ReduceFilePathsToNames() = 0;'), 0, None),
 ]
 
+# The same class with its operations in a list the header includes.
+LISTED_HEADER = '''class CTheDocumentImpl : public QObject {
+    Q_OBJECT
+    virtual ~CTheDocumentImpl();
+#include "document/ops.def"
+};
+'''
+LIST = '''// ---- Info fields ----
+STORAGE_OP_SHARED(bool, GetDateTimeInfo, (const CString &f, VARIANT *r, int k), (f, r, k))
+STORAGE_OP_SHARED(bool, GetFileInfo, (const CString &f, VARIANT *r, int k), (f, r, k))
+// ---- Jobs ----
+STORAGE_OP_OWN(bool, OpenJob, (const CString &path), (path))
+// Made short.
+STORAGE_OP(void, ReduceFilePathsToNames, (), ())
+STORAGE_OP_SHARED_OWN(bool, CloseJob, (), ())
+'''
+LIST_CASES = [
+    ('list agrees', LIST, 0, None),
+    ('list missing', LIST.replace('STORAGE_OP_SHARED_OWN(bool, CloseJob, (), ())\n', ''), 1, 'missing CloseJob'),
+    ('list extra', LIST + 'STORAGE_OP(int, Extra, (), ())\n', 1, 'not in the map: Extra'),
+    ('list moved', LIST.replace('// ---- Jobs ----\n', '// ---- Jobs ----\nSTORAGE_OP(void, ReduceFilePathsToNames, (), ())\n')
+                       .replace('// Made short.\nSTORAGE_OP(void, ReduceFilePathsToNames, (), ())\n', ''), 1,
+     'order differs'),
+]
+
 
 def main():
     failed = 0
@@ -73,6 +98,16 @@ def main():
         for name, header, code, text in CASES:
             header_path = os.path.join(tmp, 'h.h')
             open(header_path, 'w').write(header)
+            run = subprocess.run([sys.executable, os.path.join(HERE, 'check_storage_map.py'), map_path, header_path],
+                                 capture_output=True, text=True)
+            if run.returncode != code or (text and text not in run.stdout):
+                print('%s: exit %d, output:\n%s' % (name, run.returncode, run.stdout))
+                failed += 1
+        os.mkdir(os.path.join(tmp, 'document'))
+        header_path = os.path.join(tmp, 'document', 'documentimpl.h')
+        open(header_path, 'w').write(LISTED_HEADER)
+        for name, listed, code, text in LIST_CASES:
+            open(os.path.join(tmp, 'document', 'ops.def'), 'w').write(listed)
             run = subprocess.run([sys.executable, os.path.join(HERE, 'check_storage_map.py'), map_path, header_path],
                                  capture_output=True, text=True)
             if run.returncode != code or (text and text not in run.stdout):

@@ -160,7 +160,7 @@ TEST(DocumentForwarders, WithoutAStoreEachRaisesAPointerError)
             EXPECT_EQ(e.GetResult(), E_POINTER);
         }
     }
-    EXPECT_THROW(document->IsOpen(), CMyException);
+    EXPECT_THROW(document.GetJobGID(), CMyException); // one of the forwarders the list makes
     EXPECT_THROW(document.FindObjectByKey(u"k"), CMyException);
     EXPECT_EQ(document.GetObjectKey(CObjectID(3, u"x")), CString()); // an unknown type needs no store
 }

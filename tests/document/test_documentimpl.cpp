@@ -37,9 +37,9 @@ TEST(DocumentImpl, FreezeCounterRaisesFirstFreezeAndLastUnfreeze)
         std::vector<bool> answers;
         for (char call : c.calls) {
             if (call == 'F')
-                document->Freeze(0);
+                document.Freeze(0);
             else
-                answers.push_back(document->Unfreeze(0));
+                answers.push_back(document.Unfreeze(0));
         }
         EXPECT_EQ(answers, c.unfreezeAnswers);
         EXPECT_EQ(recorder.names, c.events);

@@ -315,12 +315,12 @@ TEST_F(Lifetime, ASecondWriterInThisProcessIsToldTheFileIsInUse)
     createSaved(file);
     CTheDocument other(2);
     try {
-        other->OpenJob(file, 0);
+        other.OpenJob(file, 0);
         ADD_FAILURE() << "opened twice";
     } catch (const CMyException &e) {
         EXPECT_STREQ(e.what(), "Cannot open file as it is in use.");
     }
-    EXPECT_FALSE(other->IsOpen());
+    EXPECT_FALSE(other.IsOpen());
 }
 
 TEST_F(Lifetime, MissingWorkspaceIsReportedOnOpenAndKept)

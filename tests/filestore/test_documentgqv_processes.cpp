@@ -127,11 +127,11 @@ protected:
     QString notesOf(const CString &file)
     {
         CTheDocument reader(2);
-        if (!reader->OpenJob(file, 2)) {
+        if (!reader.OpenJob(file, 2)) {
             ADD_FAILURE() << "not opened";
             return QString();
         }
-        const QString ours = reader->GetJobNotes().qstring();
+        const QString ours = reader.GetJobNotes().qstring();
         EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), ours);
         return ours;
     }

@@ -80,7 +80,7 @@ protected:
         document->MatchImageToItem(document->GetImageNumber(portrait), ann);
         document->SetImagePose(portrait, CString("Smile"));
         document->SetImagePose(portrait, CString("Side"));
-        portraitKey = (*document)->EnsureImageKey(portrait);
+        portraitKey = document->EnsureImageKey(portrait);
         RegisterImagingClasses();
         document->AddBackground(gqvtest::MakeNoisePicture(8, 6).get(), CString("Blue"), CString("BG1"));
         spring = document->AddPreOrderSet(CString("Spring"));

@@ -232,7 +232,7 @@ TEST_F(RetouchCells, ACellWithoutAPictureKeepsItsFrameAndLabels)
 TEST_F(RetouchCells, TheFastPassDrawsOnlyCachedPictures)
 {
     const CString job = document->GetJobPath();
-    ASSERT_TRUE((*document)->SaveJob());
+    ASSERT_TRUE(document->SaveJob());
     ASSERT_TRUE(document->CloseJob());
     ASSERT_TRUE(document->OpenJob(job, 0));
     select({rowOf("P2", "1")});
@@ -321,7 +321,7 @@ TEST_F(RetouchCells, TheMatchFlagShowsWhichMatchOfTheObjectIsFlagged)
     EXPECT_TRUE(isDark(draw().pixel(flag)));
     // A picture matched to a text rather than an object has no list of matches: no flag either.
     document->UnmatchImage(document->GetImageNumber(dark));
-    (*document)->MatchImageToMiscellaneous(document->GetImageNumber(dark), CString("Staff"));
+    document->MatchImageToMiscellaneous(document->GetImageNumber(dark), CString("Staff"));
     ASSERT_TRUE(document->IsImageMatched(dark));
     EXPECT_TRUE(isDark(draw().pixel(flag)));
 }
@@ -412,8 +412,8 @@ TEST_F(RetouchCells, ThePoseBoxHasAShadowAndTheCodesFollowIt)
     EXPECT_EQ(coloursIn(cell, codes), std::set<QRgb>{0x909090}) << "no codes";
     COrderItem ordered = item("C1-1", kSubjectTarget, annKey, "D", 1);
     ordered.components.append(COrderComponent(CString("p"), CString(), CString(),
-                                              {COrderComponentImage{0, (*document)->EnsureImageKey(dark), CString()}},
-                                              1, 0));
+                                              {COrderComponentImage{0, document->EnsureImageKey(dark), CString()}}, 1,
+                                              0));
     add(order(1, 1, kLate, "C1", "WEB7"), {ordered});
     request("3", "C1", CObjectID(6, dark));
     page->Refresh();

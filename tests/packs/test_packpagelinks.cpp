@@ -78,7 +78,7 @@ protected:
         objects.includedFolders.push_back(room);
         CCompositeVersions versions;
         versions.First.Designs.PageLayout = CString(design);
-        const CString key = (*document)->CreateCompositePage({CString(u"Class"), CString()}, objects, versions);
+        const CString key = document->CreateCompositePage({CString(u"Class"), CString()}, objects, versions);
         LinkingStore::composites[{ann, CString(subType)}].push_back(key);
         return key;
     }

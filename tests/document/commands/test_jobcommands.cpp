@@ -28,20 +28,20 @@ void buildContents(CTheDocument &doc, int subjects = 3)
     doc.SetFileDetailFields(CDetailsFields().With(field("school", "School")));
     doc.SetJobDetails(CDetailsValues().With(CString("school"), Variant(CString("Northfield"))));
     doc.SetJobTags({CString("spring"), CString("portraits")});
-    const CString top = doc->AddFolder(CString(), CString("School"), CDetailsValues());
+    const CString top = doc.AddFolder(CString(), CString("School"), CDetailsValues());
     const CString room =
-        doc->AddFolder(top, CString("Room 4"), CDetailsValues().With(CString("room"), Variant(CString("4"))));
+        doc.AddFolder(top, CString("Room 4"), CDetailsValues().With(CString("room"), Variant(CString("4"))));
     doc.SetFamilyDetailFields(CDetailsFields().With(field("phone", "Phone")));
-    const CString set = doc->AddFamilySet(CString("Siblings"));
-    const CString family = doc->AddFamily(set, room, CString("Brown"),
-                                          CDetailsValues().With(CString("phone"), Variant(CString("555-0101"))));
-    const CString single = doc->AddFamily(CString(), top, CString("Green"), CDetailsValues());
+    const CString set = doc.AddFamilySet(CString("Siblings"));
+    const CString family = doc.AddFamily(set, room, CString("Brown"),
+                                         CDetailsValues().With(CString("phone"), Variant(CString("555-0101"))));
+    const CString single = doc.AddFamily(CString(), top, CString("Green"), CDetailsValues());
     for (int i = 0; i < subjects; ++i) {
         const CString subject =
-            doc->AddItem(i % 2 ? top : room, CString(QStringLiteral("S%1").arg(i)),
-                         CDetailsValues().With(CString("last"), Variant(CString(QStringLiteral("Name %1").arg(i)))));
+            doc.AddItem(i % 2 ? top : room, CString(QStringLiteral("S%1").arg(i)),
+                        CDetailsValues().With(CString("last"), Variant(CString(QStringLiteral("Name %1").arg(i)))));
         if (i < 2)
-            doc->AddFamilyMember(i ? single : family, subject);
+            doc.AddFamilyMember(i ? single : family, subject);
     }
 }
 
@@ -69,8 +69,8 @@ TEST_F(JobCommands, AJobMadeThroughTheDocumentIsSavedClosedAndReopenedTheSame)
     ASSERT_TRUE(QFile::copy(file.qstring(), copy.qstring()));
     CTheDocument reference(2);
     ASSERT_TRUE(reference.OpenJob(copy, 2));
-    ASSERT_EQ(reference->GetFolders().size(), 2);
-    ASSERT_EQ(reference->GetFamilies().size(), 2);
+    ASSERT_EQ(reference.GetFolders().size(), 2);
+    ASSERT_EQ(reference.GetFamilies().size(), 2);
     gqvtest::ExpectSameJob(store(), *reference.GetImplementation());
 
     document->OnFileClose();

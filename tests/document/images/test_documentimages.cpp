@@ -19,7 +19,7 @@ protected:
         return document->AddImageFromPicture(number, gqvtest::MakePicture(20, 10).get(), CString("hot.jpg"), mask,
                                              CString(), 0, ImageAdjustments());
     }
-    int widthOf(const CString &id) { return (*document)->GetImagePictureSize(id, true).width; }
+    int widthOf(const CString &id) { return document->GetImagePictureSize(id, true).width; }
 
 private:
     ImportPlacement m_saved;

@@ -15,13 +15,13 @@ protected:
     {
         for (int i = 1; i <= 5; ++i)
             images[i] = document->InsertImage(kIndividual, -1, ImageSource());
-        folder = (*document)->AddFolder(CString(), CString("D"), CDetailsValues());
-        subject = (*document)->AddItem(folder, CString("Ann"), CDetailsValues());
-        family = (*document)->AddFamily(CString(), folder, CString("Brown"), CDetailsValues());
+        folder = document->AddFolder(CString(), CString("D"), CDetailsValues());
+        subject = document->AddItem(folder, CString("Ann"), CDetailsValues());
+        family = document->AddFamily(CString(), folder, CString("Brown"), CDetailsValues());
         document->MatchImageToFolder(1, folder);
         document->MatchImageToItem(2, subject);
         document->MatchImageToFamily(3, family);
-        (*document)->MatchImageToMiscellaneous(4, CString("stage"));
+        document->MatchImageToMiscellaneous(4, CString("stage"));
         document->SetImagePose(images[1], CString("side"));
     }
     CObjectID object(DWORD type) const

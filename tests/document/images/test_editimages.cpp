@@ -101,7 +101,7 @@ TEST_F(EditImages, AMissingFileStopsEverythingWithMessage912)
     document->EditImages({a, b});
 
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, CString(u"Cannot find bitmap image file ") + (*document)->GetImageFile(b));
+    EXPECT_EQ(prompter.boxes[0].text, CString(u"Cannot find bitmap image file ") + document->GetImageFile(b));
     EXPECT_TRUE(prompter.boxes[0].text.qstring().endsWith("b.png"));
     EXPECT_EQ(prompter.boxes[0].flags & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_FALSE(QFile::exists(editor() + ".args")) << "the editor did not run";

@@ -23,9 +23,9 @@ protected:
         document->SetFileDetailFields(CDetailsFields().With(field("school", "School")));
         document->SetJobDetails(CDetailsValues().With(CString("school"), Variant(CString("Northfield"))));
         image = addGroupImage("A");
-        (*document)->SetImageDetails(image, CDetailsValues()
-                                                .With(CString("first"), Variant(CString("Ann")))
-                                                .With(CString("last"), Variant(CString("Lee"))));
+        document->SetImageDetails(image, CDetailsValues()
+                                             .With(CString("first"), Variant(CString("Ann")))
+                                             .With(CString("last"), Variant(CString("Lee"))));
     }
     void identifyingText(const char *text)
     {

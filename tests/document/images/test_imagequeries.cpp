@@ -110,7 +110,7 @@ TEST_F(ImageQueries, FileNameIsTheFirstOfTheFileNames)
     for (bool withExtension : {true, false}) {
         SCOPED_TRACE(withExtension);
         EXPECT_EQ(document->GetImageFileName(image, withExtension),
-                  (*document)->GetImageFileNames(image, withExtension).image);
+                  document->GetImageFileNames(image, withExtension).image);
     }
     EXPECT_EQ(document->GetImageFileName(image, false), CString("IMG_7"));
 }
@@ -138,11 +138,11 @@ protected:
         height.id = CString("h");
         height.name = CString("Height");
         document->SetItemDetailFields(CDetailsFields().With(height));
-        const CString home = (*document)->AddFolder(CString(), CString("Home"), CDetailsValues());
-        s1 = (*document)->AddItem(home, CString("S1"), CDetailsValues());
-        s2 = (*document)->AddItem(home, CString("S2"), CDetailsValues());
-        (*document)->SetItemHeight(s1, CString("150"));
-        (*document)->SetItemHeight(s2, CString("180"));
+        const CString home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
+        s1 = document->AddItem(home, CString("S1"), CDetailsValues());
+        s2 = document->AddItem(home, CString("S2"), CDetailsValues());
+        document->SetItemHeight(s1, CString("150"));
+        document->SetItemHeight(s2, CString("180"));
         image = addNamed("A", "a.jpg");
         other = addNamed("B", "b.jpg");
         CImageCropScale own;
@@ -186,7 +186,7 @@ TEST_F(HeightScaledCrop, ScalesBySubjectHeightOrKeepsTheOwnCrop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         marks(c.head, c.feet);
-        (*document)->SetItemHeight(s2, CString(c.s2Height));
+        document->SetItemHeight(s2, CString(c.s2Height));
         const CImageCropScale crop = document->GetHeightScaledCrop(c.top, c.bottom, pairs(c.imageNamed), image);
         EXPECT_NEAR(crop.x, c.x, 1e-9);
         EXPECT_NEAR(crop.y, c.y, 1e-9);
@@ -197,8 +197,8 @@ TEST_F(HeightScaledCrop, ScalesBySubjectHeightOrKeepsTheOwnCrop)
 TEST_F(HeightScaledCrop, NoHeightsKeepTheOwnCrop)
 {
     marks(0.9, 0.1);
-    (*document)->SetItemHeight(s1, CString());
-    (*document)->SetItemHeight(s2, CString());
+    document->SetItemHeight(s1, CString());
+    document->SetItemHeight(s2, CString());
     const CImageCropScale crop = document->GetHeightScaledCrop(0.8, 0.2, {{s1, image}, {s2, other}}, image);
     EXPECT_DOUBLE_EQ(crop.x, 0.4);
     EXPECT_DOUBLE_EQ(crop.scale, 1.0);

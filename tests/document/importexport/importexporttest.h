@@ -28,8 +28,8 @@ protected:
         ASSERT_TRUE(document->CreateJob(path("target.gqv"), 0, {}, false));
         source = std::make_unique<CTheDocument>(2);
         ASSERT_TRUE(source->CreateJob(path("source.gqv"), 0, {}, false));
-        targetHome = (*document)->AddFolder(CString(), CString("Home"), CDetailsValues());
-        sourceHome = (*source)->AddFolder(CString(), CString("Home"), CDetailsValues());
+        targetHome = document->AddFolder(CString(), CString("Home"), CDetailsValues());
+        sourceHome = source->AddFolder(CString(), CString("Home"), CDetailsValues());
     }
     void TearDown() override
     {
@@ -39,7 +39,7 @@ protected:
 
     static CObjectID subject(CTheDocument &doc, const CString &home, const char *label)
     {
-        return CObjectID(2, doc->AddItem(home, CString(label), CDetailsValues()));
+        return CObjectID(2, doc.AddItem(home, CString(label), CDetailsValues()));
     }
     // Adds a pre-order of one package line and answers its key.
     static CString preOrder(CTheDocument &doc, const CObjectID &object, const char *package,

@@ -1,6 +1,7 @@
 // The subject details import from text files written by Python's csv module and by hand, into a job
 // file store in a temporary folder, checked through the document and again after save and reopen.
 #include "document/dialogs/orderssetdlg.h"
+#include "document/importexport/detailsimport.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "foundation/errors/myexception.h"
@@ -124,7 +125,7 @@ protected:
     void importRows(const Rows &rows, const char *encoding = "cp1252")
     {
         writeCsv(path("in.csv"), rows, encoding);
-        document->ImportDetailsFile(path("in.csv"), CString());
+        ImportDetailsFile(*document, path("in.csv"), CString());
     }
 
     // The subjects whose ID is `id`, in GetItems order.
@@ -286,7 +287,7 @@ TEST_F(DetailsImportTest, TheCommandImportsTheChosenFileIntoTheChosenOrderSet)
             static_cast<QAbstractButton *>(sets->GetDlgItem(IDOK))->click();
         });
         const IdList setsBefore = document->GetPreOrderSets();
-        document->OnDetailsItemsImport();
+        OnDetailsItemsImport(*document);
         QCoreApplication::processEvents(); // a timer that found no dialog
         EXPECT_EQ(shown, c.choice != -2);
         ASSERT_EQ(withId(*document, "1").size(), c.imported ? 1 : 0);
@@ -309,7 +310,7 @@ TEST_F(DetailsImportTest, TheCommandImportsTheChosenFileIntoTheChosenOrderSet)
     for (const CString &subject : document->GetItems())
         document->DeleteItem(subject);
     prompter.onDialog = nullptr;
-    document->OnDetailsItemsImport(); // cancelled in the file dialog
+    OnDetailsItemsImport(*document); // cancelled in the file dialog
     EXPECT_TRUE(document->GetItems().isEmpty());
 }
 
@@ -334,7 +335,7 @@ TEST_F(DetailsImportTest, ReadsEveryEncodingAndQuoting)
     }
     // By hand: a comma, a quoted field holding one, and a trailing field; LF line ends.
     writeBytes(path("hand.csv"), "a,\"b,c\",3\n\"x\"\"y\",q,4\n");
-    document->ImportDetailsFile(path("hand.csv"), CString());
+    ImportDetailsFile(*document, path("hand.csv"), CString());
     EXPECT_EQ(value(*document, withId(*document, "3").first(), "f-last"), "b,c");
     EXPECT_EQ(value(*document, withId(*document, "4").first(), "f-first"), "x\"y");
 }
@@ -517,7 +518,7 @@ TEST_F(DetailsImportTest, EndsTheBracketWhenTheStoreFails)
     QWidget frame;
     ui::AfxGetApp()->SetMainWnd(&frame);
     writeCsv(path("in.csv"), {{"Ann", "Lee", "2", "A"}, {"Bob", "Ray", "1", "", "", "", "new"}}, "cp1252");
-    EXPECT_THROW(job.ImportDetailsFile(path("in.csv"), CString()), CMyException);
+    EXPECT_THROW(ImportDetailsFile(job, path("in.csv"), CString()), CMyException);
     ui::AfxGetApp()->SetMainWnd(nullptr);
     job.Detach(&events);
     EXPECT_TRUE(frame.isEnabled());

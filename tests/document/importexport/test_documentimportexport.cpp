@@ -6,7 +6,8 @@
 #include "controls/options/options.h"
 #include "document/commands/documentcommands.h"
 #include "document/importexport/importgqvdlgs.h"
-#include "foundation/errors/myexception.h"
+#include "document/importexport/jobfiledialogs.h"
+#include "foundation/myexception.h"
 #include "model/orders/order.h"
 #include "platform/com/comerror.h"
 
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         TwoJobs::SetUp();
-        m_dialogs = CTheDocument::RegisterJobFileDialogs({});
+        m_dialogs = RegisterJobFileDialogs({});
         m_savedKind = CTheDocument::RegisterStoreKind(2, {});
         CTheDocument::StoreKind bent = m_savedKind;
         bent.make = [](CTheDocument *owner) { return std::make_unique<BentStore>(owner); };
@@ -61,7 +62,7 @@ protected:
         BentStore::failSave = BentStore::dropOrders = false;
         BentStore::failInsert = nullptr;
         CTheDocument::RegisterStoreKind(2, m_savedKind);
-        CTheDocument::RegisterJobFileDialogs(m_dialogs);
+        RegisterJobFileDialogs(m_dialogs);
         GetOptions().DefaultDraftSize = m_draftSize;
         TwoJobs::TearDown();
     }
@@ -71,7 +72,7 @@ protected:
     static void fill(CTheDocument &doc, const CString &home, bool offer = true)
     {
         for (int i = 0; i < 2; ++i)
-            doc->InsertImage(-2, -1, ImageSource(gqvtest::MakePicture(40, 30).get()));
+            doc.InsertImage(-2, -1, ImageSource(gqvtest::MakePicture(40, 30).get()));
         const CObjectID s = subject(doc, home, "Ann");
         preOrder(doc, s, "A");
         preOrder(doc, CObjectID(1, home), "F");
@@ -104,8 +105,8 @@ protected:
     // The folder named `name` of a job.
     static CString folderNamed(CTheDocument &doc, const char *name)
     {
-        for (const CString &id : doc->GetFolders())
-            if (doc->GetFolderName(id) == CString(name))
+        for (const CString &id : doc.GetFolders())
+            if (doc.GetFolderName(id) == CString(name))
                 return id;
         return CString();
     }
@@ -113,7 +114,7 @@ protected:
     CTheDocument::StoreKind m_savedKind;
 
 private:
-    CTheDocument::JobFileDialogs m_dialogs;
+    JobFileDialogs m_dialogs;
     int m_draftSize = 0;
 };
 
@@ -128,15 +129,15 @@ TEST_F(ImportExport, ExportUnderEveryIncludeCombination)
 
         const auto exported = reopened(file);
         EXPECT_EQ(u8(exported->GetJobKey()), u8(document->GetJobKey()));
-        EXPECT_EQ((*exported)->GetItems().size(), 1);
-        EXPECT_EQ((*exported)->GetImageCount(-2), images ? 2 : 0);
+        EXPECT_EQ(exported->GetItems().size(), 1);
+        EXPECT_EQ(exported->GetImageCount(-2), images ? 2 : 0);
         EXPECT_EQ(exported->GetOrderKeys().size(), orders ? 1 : 0);
         EXPECT_EQ(exported->GetOffer().Present, offer);
         const CString folder = folderNamed(*exported, "Home");
         ASSERT_FALSE(folder.IsEmpty());
         // Pre-orders come with the orders, the folder's too.
         EXPECT_EQ(packages(*exported, CObjectID(1, folder)), orders ? "F" : "");
-        EXPECT_EQ(packages(*exported, CObjectID(2, (*exported)->GetItems().first())), orders ? "A" : "");
+        EXPECT_EQ(packages(*exported, CObjectID(2, exported->GetItems().first())), orders ? "A" : "");
     }
 }
 
@@ -162,8 +163,8 @@ TEST_F(ImportExport, AFolderWithPreOrdersSurvivesAMerge)
 
     // Both folders are named "Home": the source's became the target's.
     EXPECT_EQ(packages(*document, CObjectID(1, targetHome)), "F");
-    ASSERT_EQ((*document)->GetItems().size(), 1);
-    EXPECT_EQ(packages(*document, CObjectID(2, (*document)->GetItems().first())), "A");
+    ASSERT_EQ(document->GetItems().size(), 1);
+    EXPECT_EQ(packages(*document, CObjectID(2, document->GetItems().first())), "A");
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
@@ -172,18 +173,18 @@ TEST_F(ImportExport, MergingSeveralFilesSkipsTheOpenJobsFile)
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
     ASSERT_TRUE(document->SaveJob());
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &title, QList<CString> &paths) {
         EXPECT_EQ(u8(title), "Merge file");
         paths = {path("target.gqv"), path("source.gqv")};
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
 
     document->OnCmdMsg(doccmd::kMerge);
 
     EXPECT_TRUE(prompter.boxes.empty());
-    EXPECT_EQ((*document)->GetItems().size(), 1);
+    EXPECT_EQ(document->GetItems().size(), 1);
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
@@ -205,12 +206,12 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &, QList<CString> &paths) {
         paths = {path("missing.gqv"), path("text.gqv"), path("cut.gqv"), path("source.gqv")};
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
 
     document->OnFileMergeJobFile();
 
@@ -234,12 +235,12 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
     ASSERT_TRUE(document->SaveJob());
     // The program's document as "JobTypes" 1 makes it: its new jobs are job files.
     document = std::make_unique<CTheDocument>(2, 1);
-    CTheDocument::JobFileDialogs dialogs;
+    JobFileDialogs dialogs;
     dialogs.chooseNewFromFile = [this](QWidget *, const CString &, CString &chosen) {
         chosen = path("source.gqv");
         return true;
     };
-    CTheDocument::RegisterJobFileDialogs(dialogs);
+    RegisterJobFileDialogs(dialogs);
     const bool saved = GetOptions().JobIndependentFromFrom;
     for (const bool independent : {false, true}) {
         SCOPED_TRACE(independent ? "as an independent job" : "keeping the keys");
@@ -248,7 +249,7 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
         EXPECT_TRUE(prompter.boxes.empty());
         ASSERT_TRUE(document->IsOpen());
         EXPECT_TRUE(document->IsUntitled());
-        EXPECT_EQ((*document)->GetItems().size(), 1);
+        EXPECT_EQ(document->GetItems().size(), 1);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !independent);
         ASSERT_TRUE(document->CloseJob());
     }
@@ -258,10 +259,10 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
 TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
-    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
-    const CString familyKey = (*source)->GetFamilyKey(family);
+    const CString family = source->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyKey = source->GetFamilyKey(family);
     const CString sourceKey = source->GetJobKey();
-    const CString subjectKey = (*source)->GetItemKey((*source)->GetItems().first());
+    const CString subjectKey = source->GetItemKey(source->GetItems().first());
     ASSERT_TRUE(source->SaveJob());
     ASSERT_TRUE(source->CloseJob());
     GetOptions().DefaultDraftSize = 12345;
@@ -271,12 +272,12 @@ TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
         EXPECT_TRUE(document->IsOpen());
         EXPECT_TRUE(document->IsUntitled());
         EXPECT_EQ(GetOptions().DefaultDraftSize, 12345);
-        ASSERT_EQ((*document)->GetItems().size(), 1);
-        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()) == subjectKey, !newKeys);
+        ASSERT_EQ(document->GetItems().size(), 1);
+        EXPECT_EQ(document->GetItemKey(document->GetItems().first()) == subjectKey, !newKeys);
         // An independent job's copies have keys of their own, not none.
-        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()).GetLength(), 8);
-        ASSERT_EQ((*document)->GetFamilies().size(), 1);
-        const CString familyCopy = (*document)->GetFamilyKey((*document)->GetFamilies().first());
+        EXPECT_EQ(document->GetItemKey(document->GetItems().first()).GetLength(), 8);
+        ASSERT_EQ(document->GetFamilies().size(), 1);
+        const CString familyCopy = document->GetFamilyKey(document->GetFamilies().first());
         EXPECT_EQ(familyCopy == familyKey, !newKeys);
         EXPECT_EQ(familyCopy.GetLength(), 8);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !newKeys);
@@ -332,12 +333,11 @@ TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
 {
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
-    const CTheDocument::ImportLookup saved = CTheDocument::RegisterImportLookup({});
+    const ImportLookup saved = RegisterImportLookup({});
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv"))); // no database to look in
 
     bool connected = true;
-    CTheDocument::RegisterImportLookup(
-        {[&connected](QWidget *) { return connected; }, [](CTheDocument &) { return CString(); }});
+    RegisterImportLookup({[&connected](QWidget *) { return connected; }, [](CTheDocument &) { return CString(); }});
     connected = false;
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv")));
     connected = true;
@@ -352,7 +352,7 @@ TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
         EXPECT_EQ(document->ImportJobFile(path("source.gqv")), answer != IDCANCEL);
         EXPECT_EQ(document->GetOrderKeys().size(), answer != IDCANCEL ? 1 : 0);
     }
-    CTheDocument::RegisterImportLookup(saved);
+    RegisterImportLookup(saved);
 }
 
 // ---- Delete job ----
@@ -363,14 +363,14 @@ protected:
     {
         ImportExport::SetUp();
         fill(*document, targetHome);
-        CTheDocument::JobFileDialogs dialogs;
+        JobFileDialogs dialogs;
         dialogs.chooseFile = [this](QWidget *, const CString &title, bool save, CString &chosen) {
             EXPECT_EQ(u8(title), "GQV backup file");
             EXPECT_TRUE(save);
             chosen = backup;
             return !backup.IsEmpty();
         };
-        CTheDocument::RegisterJobFileDialogs(dialogs);
+        RegisterJobFileDialogs(dialogs);
     }
     CString backup;
 };
@@ -383,8 +383,8 @@ TEST_F(DeleteJob, BacksUpChecksTheBackupThenDeletes)
     EXPECT_FALSE(document->IsOpen());
     EXPECT_FALSE(QFileInfo::exists(path("target.gqv").qstring()));
     const auto saved = reopened(backup);
-    EXPECT_EQ((*saved)->GetItems().size(), 1);
-    EXPECT_EQ((*saved)->GetImageCount(-2), 2);
+    EXPECT_EQ(saved->GetItems().size(), 1);
+    EXPECT_EQ(saved->GetImageCount(-2), 2);
     EXPECT_EQ(saved->GetOrderKeys().size(), 1);
     EXPECT_FALSE(saved->GetOffer().Present);
 }

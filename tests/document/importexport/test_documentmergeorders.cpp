@@ -1,6 +1,7 @@
 // The merge copies of pre-orders, print queues and orders between two job files: the pre-order
 // modes with paid state, comment and retouch, several customers of one object, the queue placement
 // by name and the entry filter, and the order copy with its key rules.
+#include "document/merge/jobmerge.h"
 #include "tests/document/importexport/importexporttest.h"
 
 #include "model/orders/order.h"
@@ -52,7 +53,7 @@ TEST_F(MergeOrders, PreOrderModesWithPaidStateCommentAndRetouch)
             MergeOptions::Current().preOrderSetMode = row.mode;
             data.items[from.id] = to.id;
 
-            document->MergeObjectPreOrders(*source, from, data);
+            MergeObjectPreOrders(*document, *source, from, data);
 
             EXPECT_EQ(packages(*document, to), row.packages);
             EXPECT_EQ(document->GetPaidState(to), row.paid);
@@ -74,7 +75,7 @@ TEST_F(MergeOrders, IntoEmptyModesPutTheCommentInTheSetThePreOrdersGoTo)
         data.items[from.id] = to.id;
         data.preOrderSets[CString()] = spring;
 
-        document->MergeObjectPreOrders(*source, from, data);
+        MergeObjectPreOrders(*document, *source, from, data);
 
         EXPECT_EQ(packages(*document, to, CString(), spring), "A");
         // The job file store keeps one comment per object whatever the set, so only the set's is asked.
@@ -94,7 +95,7 @@ TEST_F(MergeOrders, ReplacingKeepsEveryCustomerOfTheSourceAndNotesTheNewKeys)
     data.type7[CString("C2")] = CString("D2");
     MergeOptions::Current().preOrderSetMode = 1;
 
-    document->MergeObjectPreOrders(*source, from, data);
+    MergeObjectPreOrders(*document, *source, from, data);
 
     EXPECT_EQ(packages(*document, to, CString("C1")), "");
     EXPECT_EQ(packages(*document, to, CString("D1")), "A");
@@ -114,7 +115,7 @@ TEST_F(MergeOrders, IntoEmptyModesTakeEveryCustomerOfAnObjectThatHadNone)
     data.type7[CString("C2")] = CString("C2");
     MergeOptions::Current().preOrderSetMode = 0;
 
-    document->MergeObjectPreOrders(*source, from, data);
+    MergeObjectPreOrders(*document, *source, from, data);
 
     EXPECT_EQ(packages(*document, to, CString("C1")), "A");
     EXPECT_EQ(packages(*document, to, CString("C2")), "B");
@@ -132,8 +133,8 @@ TEST_F(MergeOrders, NamedSetsGoToTheirMappedSetsWithReplace)
     MergeOptions::Current().preOrderSetMode = 2;
     data.items[from.id] = to.id;
 
-    document->MergePreOrderSets(*source, data);
-    document->MergeObjectPreOrders(*source, from, data);
+    MergePreOrderSets(*document, *source, data);
+    MergeObjectPreOrders(*document, *source, from, data);
 
     EXPECT_EQ(u8(data.preOrderSets[sourceSet]), u8(targetSet));
     EXPECT_EQ(packages(*document, to, CString(), targetSet), "A");
@@ -147,8 +148,8 @@ TEST_F(MergeOrders, NothingWithoutOrdersInScopeOrForAnObjectNotCopied)
     preOrder(*source, from, "A");
     MergeData structureOnly(1, 0, 0, MergeData::kImages);
     structureOnly.items[from.id] = to.id;
-    document->MergeObjectPreOrders(*source, from, structureOnly);
-    document->MergeObjectPreOrders(*source, from, data); // not in `items`
+    MergeObjectPreOrders(*document, *source, from, structureOnly);
+    MergeObjectPreOrders(*document, *source, from, data); // not in `items`
     EXPECT_EQ(packages(*document, to), "");
 }
 
@@ -184,7 +185,7 @@ TEST_F(MergeOrders, PreOrderSetStepOfAMergeAndOfACopy)
         MergeOptions::Current().preOrderSetName = CString(row.name);
         MergeData run(row.matchExisting, 0, 0, MergeData::kEverything);
 
-        document->MergePreOrderSets(*source, run);
+        MergePreOrderSets(*document, *source, run);
 
         EXPECT_EQ(document->GetPreOrderSets().size(), row.setsAfter);
         const auto defaultSet = run.preOrderSets.find(CString());
@@ -232,7 +233,7 @@ TEST_F(MergeQueues, QueuesGoByNameAndTheFirstIntoTheFirst)
     for (const char *name : {"Main", "Extra", "Late", "Extra", "Main", "main"})
         entry(*source, source->AddQueue(CString(name), CString()), from);
 
-    document->MergeQueues(*source, data);
+    ::MergeQueues(*document, *source, data);
 
     EXPECT_EQ(queues(), "[default]:1 Other:0 Extra:2 Main:2 Late:1 main:1");
     for (const CString &queue : document->GetQueueKeys())
@@ -265,12 +266,12 @@ TEST_F(MergeQueues, ATargetWithoutQueuesGetsTheFirstSourceQueueFirst)
     CTheDocument::RegisterStoreKind(2, fileStore);
     ASSERT_TRUE(target.CreateJob(std::nullopt, 0, {}, false));
     const CObjectID from = subject(*source, sourceHome, "S");
-    data.items[from.id] = subject(target, target->AddFolder(CString(), CString("Home"), CDetailsValues()), "T").id;
+    data.items[from.id] = subject(target, target.AddFolder(CString(), CString("Home"), CDetailsValues()), "T").id;
     entry(*source, source->AddQueue(CString("Main"), CString()), from);
     entry(*source, source->AddQueue(CString("Main"), CString()), from);
     ASSERT_TRUE(target.GetQueueKeys().isEmpty());
 
-    target.MergeQueues(*source, data);
+    ::MergeQueues(target, *source, data);
 
     const IdList queues = target.GetQueueKeys();
     ASSERT_EQ(queues.size(), 2);
@@ -306,7 +307,7 @@ TEST_F(MergeQueues, EntryFilter)
         SCOPED_TRACE(row.what);
         const CObjectID to = subject(*document, targetHome, "T");
         for (const CString &page : source->FindQueuePages(sourceQueue))
-            (*source)->RemoveQueuePage(page);
+            source->RemoveQueuePage(page);
         CQueueEntry e;
         e.queueKey = sourceQueue;
         e.object = from;
@@ -320,7 +321,7 @@ TEST_F(MergeQueues, EntryFilter)
         run.items[from.id] = to.id;
         const int before = document->FindQueuePages(targetQueue).size();
 
-        document->MergeQueues(*source, run);
+        ::MergeQueues(*document, *source, run);
 
         EXPECT_EQ(document->FindQueuePages(targetQueue).size(), before + (row.taken ? 1 : 0));
     }
@@ -395,9 +396,9 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
         const CObjectID from = subject(*source, sourceHome, "S");
         const CObjectID to = subject(*document, targetHome, "T");
         for (const CString &page : source->FindQueuePages(sourceQueue))
-            (*source)->RemoveQueuePage(page);
+            source->RemoveQueuePage(page);
         for (const CString &page : document->FindQueuePages(targetQueue))
-            (*document)->RemoveQueuePage(page);
+            document->RemoveQueuePage(page);
         CQueueEntry e;
         e.queueKey = sourceQueue;
         row.make(e, from);
@@ -407,7 +408,7 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
         run.groupPages[CString("G1")] = CString("G2");
         run.queueType5[CString("C1")] = CString("C2");
 
-        document->MergeQueues(*source, run);
+        ::MergeQueues(*document, *source, run);
 
         const IdList pages = document->FindQueuePages(targetQueue);
         ASSERT_EQ(pages.size(), row.taken ? 1 : 0);
@@ -447,7 +448,7 @@ TEST_F(MergeOrderRecords, ExistingKeysAreSkippedAlsoWithNewKeys)
         document->ImportOrder(order("K1"));
         MergeData run(1, newKeys, 0, MergeData::kEverything);
 
-        document->MergeOrders(*source, run);
+        ::MergeOrders(*document, *source, run);
 
         IdList keys = document->GetOrderKeys();
         ASSERT_EQ(keys.size(), 2);
@@ -468,7 +469,7 @@ TEST_F(MergeOrderRecords, PreOrderKeysAndSetsAreTranslated)
     data.preOrderSets[CString("S1")] = mappedSet;
     data.orderMap[CString("7")] = CString("70");
 
-    document->MergeOrders(*source, data);
+    ::MergeOrders(*document, *source, data);
 
     const COrder first = document->GetOrder(CString("K1"));
     EXPECT_EQ(u8(first.preOrderSet), u8(mappedSet));
@@ -482,21 +483,21 @@ TEST_F(MergeOrderRecords, ItemTargetsNameTheCopiesByTheirKeys)
 {
     const CObjectID ann = subject(*source, sourceHome, "Ann");
     const CObjectID annCopy = subject(*document, targetHome, "Ann");
-    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
-    const CString familyCopy = (*document)->AddFamily(CString(), targetHome, CString("Brown"), CDetailsValues());
+    const CString family = source->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyCopy = document->AddFamily(CString(), targetHome, CString("Brown"), CDetailsValues());
     data.items[ann.id] = annCopy.id;
     data.folders[sourceHome] = targetHome;
     data.families[family] = familyCopy;
-    const CString notCopied = (*source)->AddItem(sourceHome, CString("Ben"), CDetailsValues());
+    const CString notCopied = source->AddItem(sourceHome, CString("Ben"), CDetailsValues());
     const struct {
         const char *what;
         LONG type;
         CString key, expected;
     } rows[] = {
-        {"subject", 0, (*source)->GetItemKey(ann.id), (*document)->GetItemKey(annCopy.id)},
-        {"folder", 1, (*source)->EnsureFolderKey(sourceHome), CString()},
-        {"family", 4, (*source)->EnsureFamilyKey(family), CString()},
-        {"a subject not copied keeps its key", 0, (*source)->GetItemKey(notCopied), (*source)->GetItemKey(notCopied)},
+        {"subject", 0, source->GetItemKey(ann.id), document->GetItemKey(annCopy.id)},
+        {"folder", 1, source->EnsureFolderKey(sourceHome), CString()},
+        {"family", 4, source->EnsureFamilyKey(family), CString()},
+        {"a subject not copied keeps its key", 0, source->GetItemKey(notCopied), source->GetItemKey(notCopied)},
         {"an unknown key stays", 0, CString("nosuchkey"), CString("nosuchkey")},
         {"the job as target keeps its key", 3, CString("job"), CString("job")},
     };
@@ -509,16 +510,16 @@ TEST_F(MergeOrderRecords, ItemTargetsNameTheCopiesByTheirKeys)
         o.items[0].targetKey = row.key;
         source->ImportOrder(o);
 
-        document->MergeOrders(*source, data);
+        ::MergeOrders(*document, *source, data);
 
         const CString copied = document->GetOrder(CString(key.c_str())).items[0].targetKey;
-        const CString expected = row.type == 1   ? (*document)->GetFolderKey(targetHome)
-                                 : row.type == 4 ? (*document)->GetFamilyKey(familyCopy)
+        const CString expected = row.type == 1   ? document->GetFolderKey(targetHome)
+                                 : row.type == 4 ? document->GetFamilyKey(familyCopy)
                                                  : row.expected;
         EXPECT_FALSE(copied.IsEmpty());
         EXPECT_EQ(u8(copied), u8(expected));
     }
-    ASSERT_NE(u8((*document)->GetItemKey(annCopy.id)), u8((*source)->GetItemKey(ann.id)));
+    ASSERT_NE(u8(document->GetItemKey(annCopy.id)), u8(source->GetItemKey(ann.id)));
 }
 
 TEST_F(MergeOrderRecords, BackgroundsOfTheItemsImagesComeOnce)
@@ -533,7 +534,7 @@ TEST_F(MergeOrderRecords, BackgroundsOfTheItemsImagesComeOnce)
         source->ImportOrder(o);
     }
 
-    document->MergeOrders(*source, data);
+    ::MergeOrders(*document, *source, data);
 
     const CString copied = document->FindBackgroundByKey(CString("BGKEY"));
     ASSERT_FALSE(copied.IsEmpty());
@@ -546,7 +547,7 @@ TEST_F(MergeOrderRecords, NothingWithoutOrdersInScope)
 {
     source->ImportOrder(order("K1"));
     MergeData imagesOnly(1, 0, 0, MergeData::kImages);
-    document->MergeOrders(*source, imagesOnly);
+    ::MergeOrders(*document, *source, imagesOnly);
     EXPECT_TRUE(document->GetOrderKeys().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Placing subjects into the name rows of group pages from the lines of a group names file, in a job
 // file store in a temporary folder; the lines cut by the import settings; the import command.
 #include "document/importexport/groupnamesline.h"
+#include "document/importexport/groupnamesimport.h"
 #include "document/importexport/groupnamesplacer.h"
 #include "tests/filestore/gqvtest.h"
 #include "foundation/errors/myexception.h"
@@ -161,7 +162,7 @@ TEST_F(GroupNamesPlacerTest, ImportsAFileLineByLine)
     document->Attach(&events);
     GroupNamesPlacer::Options options;
     options.UniqueField = CString("ID");
-    document->ImportGroupNamesFile(path("names.txt"), true, options, readLine);
+    ImportGroupNamesFile(*document, path("names.txt"), true, options, readLine);
     document->Detach(&events);
     EXPECT_EQ(rows(home), "Row 1: b e");
     EXPECT_EQ(events.begins, 1);
@@ -198,7 +199,7 @@ TEST_F(GroupNamesPlacerTest, EndsTheBracketWhenTheStoreFails)
     job.Attach(&events);
     QWidget frame;
     ui::AfxGetApp()->SetMainWnd(&frame);
-    EXPECT_THROW(job.ImportGroupNamesFile(path("names.txt"), false, {}, readLine), CMyException);
+    EXPECT_THROW(ImportGroupNamesFile(job, path("names.txt"), false, {}, readLine), CMyException);
     ui::AfxGetApp()->SetMainWnd(nullptr);
     job.Detach(&events);
     EXPECT_TRUE(frame.isEnabled());
@@ -293,7 +294,7 @@ TEST_F(GroupNamesPlacerTest, TheCommandImportsTheChosenFile)
         d.accept();
         return d.result();
     };
-    document->OnGroupNamesImport();
+    OnGroupNamesImport(*document);
     prompter.onDialog = nullptr;
 
     CString choir;
@@ -306,7 +307,7 @@ TEST_F(GroupNamesPlacerTest, TheCommandImportsTheChosenFile)
     EXPECT_EQ(rows(home), "Row 1: c");
     EXPECT_EQ(settings.Path.qstring(), QString(QFileInfo(path("names.csv").qstring()).path() + '/'));
 
-    document->OnGroupNamesImport(); // cancelled
+    OnGroupNamesImport(*document); // cancelled
     EXPECT_EQ(rows(home), "Row 1: c");
     settings = saved;
     PageDefaultsCopies() = savedCopies;

@@ -131,18 +131,18 @@ CString MergeTest::addField(CTheDocument &doc, const Level &level, const char *n
 
 CString MergeTest::addFolder(CTheDocument &doc, const CString &parent, const char *name, const CDetailsValues &values)
 {
-    return doc->AddFolder(parent, CString(name), values);
+    return doc.AddFolder(parent, CString(name), values);
 }
 
 CString MergeTest::addItem(CTheDocument &doc, const CString &home, const char *label, const CDetailsValues &values)
 {
-    return doc->AddItem(home, CString(label), values);
+    return doc.AddItem(home, CString(label), values);
 }
 
 CString MergeTest::addFamily(CTheDocument &doc, const CString &set, const CString &home, const char *name,
                              const CDetailsValues &values)
 {
-    return doc->AddFamily(set, home, CString(name), values);
+    return doc.AddFamily(set, home, CString(name), values);
 }
 
 CString MergeTest::text(const VARIANT &value)

@@ -3,6 +3,7 @@
 // job files in the temporary folder, builders for folders, subjects, families and detail fields, the
 // merge options put back after each test, and the independent reader of saved job files.
 #include "document/document.h"
+#include "document/merge/jobmerge.h"
 #include "document/documentuser.h"
 #include "tests/filestore/gqvtest.h"
 #include "teststore.h"
@@ -131,11 +132,11 @@ protected:
     static CString text(const VARIANT &value);
 
     // The whole merge of the source into the target, matching on.
-    void merge(bool newKeys = false) { document->MergeJobFrom(*source, newKeys, false, true, false); }
+    void merge(bool newKeys = false) { MergeJobFrom(*document, *source, newKeys, false, true, false); }
     // The copy of the source into the (new) target.
     void copy(bool newKeys, UINT32 scope = MergeData::kEverything)
     {
-        document->CopyJobFrom(*source, newKeys, false, false, scope);
+        CopyJobFrom(*document, *source, newKeys, false, false, scope);
     }
     CTheDocumentImpl &target() { return *document->GetImplementation(); }
     CTheDocumentImpl &from() { return *source->GetImplementation(); }

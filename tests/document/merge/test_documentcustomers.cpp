@@ -1,4 +1,5 @@
 // The customer copy of a merge.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 namespace mergetest {
@@ -28,7 +29,7 @@ TEST_F(CustomerCopy, ACustomerOfTheSameKeyTakesTheSourcesFilledFields)
     const CString sourceId = source->AddCustomer(Customer("C1", "ann@example.org", "", "s3cret"));
     const CString own = document->AddCustomer(Customer("C1", "", "0123 456"));
     MergeData data(1, 0, 0, MergeData::kEverything);
-    EXPECT_EQ(document->CopyCustomer(*source, sourceId, data), own);
+    EXPECT_EQ(CopyCustomer(*document, *source, sourceId, data), own);
     const CCustomer merged = document->GetCustomer(own);
     EXPECT_EQ(merged.Email, CString("ann@example.org"));
     EXPECT_EQ(merged.Phone, CString("0123 456"));
@@ -44,7 +45,7 @@ TEST_F(CustomerCopy, CopyingTheSameJobTwiceAddsNoSecondCustomer)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         MergeData data(1, 0, 0, MergeData::kEverything);
-        document->CopyCustomersFrom(*source, data);
+        CopyCustomersFrom(*document, *source, data);
         EXPECT_EQ(target().GetCustomers().size(), 2);
         EXPECT_EQ(data.type7.size(), 2u);
     }

@@ -1,5 +1,6 @@
 // The copy of a whole job into a new job and its merge into the open job: the topics, the detail
 // definitions, the job details and tags, the offer, the events and the modified flag.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 #include "tests/filestore/imagestest.h"
@@ -37,20 +38,20 @@ protected:
         const CString season = addField(s, kJobLevel, "Season");
         school = addFolder(s, CString(), "School", values(gradeField, CString("all")));
         sub = addFolder(s, school, "Sub", values(gradeField, CString("5")));
-        s->AssignFolderKey(school, CString("FOLDKEY1"));
+        s.AssignFolderKey(school, CString("FOLDKEY1"));
         ann = addItem(s, sub, "Ann", values(roomField, CString("12")));
         bob = addItem(s, school, "Bob");
-        s->AssignItemKey(ann, CString("ITEMKEY1"));
-        s->AddItemToFolder(bob, sub);
+        s.AssignItemKey(ann, CString("ITEMKEY1"));
+        s.AddItemToFolder(bob, sub);
         family = addFamily(s, CString(), sub, "Smith", values(town, CString("Leeds")));
-        s->AssignFamilyKey(family, CString("FAMKEY01"));
-        s->AddFamilyMember(family, ann);
-        s->AddFamilyMember(family, bob);
-        s->SetJobDetails(values(season, CString("Spring")));
+        s.AssignFamilyKey(family, CString("FAMKEY01"));
+        s.AddFamilyMember(family, ann);
+        s.AddFamilyMember(family, bob);
+        s.SetJobDetails(values(season, CString("Spring")));
         CCustomer customer;
         customer.CustomerKey = CString("CUST1");
         customer.Lastname = CString("Miller");
-        s->AddCustomer(customer);
+        s.AddCustomer(customer);
     }
     // A value of the target's field of that name.
     CString valueOf(const Variant &value) { return text(value); }
@@ -118,7 +119,7 @@ TEST_F(WholeJob, MergeIntoACopyOfItselfCreatesNothing)
     buildSource();
     targetFromSourceCopy();
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->MergeDocument(*source, data);
+    MergeDocument(*document, *source, data);
 
     EXPECT_EQ(target().GetFolders().size(), 2);
     EXPECT_EQ(target().GetItems().size(), 2);
@@ -199,7 +200,7 @@ TEST_F(WholeJob, TheOfferComesOnlyWhenAskedFor)
     offer.Present = true;
     offer.Code = CString("SPRING");
     source->SaveOffer(offer);
-    document->MergeJobFrom(*source, false, false, false, false);
+    MergeJobFrom(*document, *source, false, false, false, false);
     EXPECT_FALSE(document->GetOffer().Present);
     copy(false, MergeData::kEverything & ~MergeData::kOffer);
     EXPECT_FALSE(document->GetOffer().Present);

@@ -1,5 +1,6 @@
 // The family-set and family copies of a merge: sets by key or name, families by GID or key, new
 // families with members and folders, matched families by the details mode.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 namespace mergetest {
@@ -15,8 +16,8 @@ protected:
     // The subjects and folders copied first, as the merge does.
     void copyStructure(MergeData &data)
     {
-        document->CopyFoldersFrom(*source, data);
-        document->CopyItemsFrom(*source, data);
+        CopyFoldersFrom(*document, *source, data);
+        CopyItemsFrom(*document, *source, data);
     }
 };
 
@@ -35,7 +36,7 @@ TEST_F(FamilyCopy, SetsMatchByKeyElseByNameElseAreMade)
     ASSERT_EQ(target().InsertFamilySet(withKey), CString("OWNKEYED"));
 
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->CopyFamilySetsFrom(*source, data);
+    CopyFamilySetsFrom(*document, *source, data);
     EXPECT_EQ(data.familySets.at(byKey), CString("OWNKEYED"));
     EXPECT_EQ(data.familySets.at(byName), ownSpring);
     EXPECT_EQ(target().GetFamilySetName(data.familySets.at(fresh)), CString("Summer"));
@@ -44,7 +45,7 @@ TEST_F(FamilyCopy, SetsMatchByKeyElseByNameElseAreMade)
 
     // With new keys the sets match by name only, and a new set carries no source key.
     MergeData renewing(1, 1, 0, MergeData::kEverything);
-    document->CopyFamilySetsFrom(*source, renewing);
+    CopyFamilySetsFrom(*document, *source, renewing);
     EXPECT_EQ(renewing.familySets.at(byName), ownSpring);
     EXPECT_EQ(renewing.familySets.at(fresh), data.familySets.at(fresh));
     EXPECT_NE(renewing.familySets.at(byKey), CString("OWNKEYED"));
@@ -71,8 +72,8 @@ TEST_F(FamilyCopy, ANewFamilyComesWithSetFoldersTagsMembersAndTheirOrder)
     source->SetFamilyMemberOrder(family, bob, first);
     MergeData data(0, 0, 0, MergeData::kEverything);
     copyStructure(data);
-    document->CopyFamilySetsFrom(*source, data);
-    document->CopyFamiliesFrom(*source, data);
+    CopyFamilySetsFrom(*document, *source, data);
+    CopyFamiliesFrom(*document, *source, data);
 
     const CString copied = data.families.at(family);
     EXPECT_TRUE(data.newFamilies.count(copied));
@@ -93,7 +94,7 @@ TEST_F(FamilyCopy, AFamilyIsFoundByKeyAcrossStoreKinds)
     target().AssignFamilyKey(own, CString("FAMKEY01"));
     const CString brown = addFamily(*document, CString(), CString(), "Brown");
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->CopyFamiliesFrom(*foreign.document, data);
+    CopyFamiliesFrom(*document, *foreign.document, data);
     EXPECT_EQ(data.families.at(CString("17")), own);
     // Without GID or key a family of the same name is another household.
     EXPECT_NE(data.families.at(CString("18")), brown);
@@ -106,7 +107,7 @@ TEST_F(FamilyCopy, AFamilyIsFoundByGidAcrossStoreKinds)
     ForeignDocument foreign;
     foreign.store().families = {{CString("17"), {CString(), CString("Other name"), target().GetFamilyGID(own)}}};
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->CopyFamiliesFrom(*foreign.document, data);
+    CopyFamiliesFrom(*document, *foreign.document, data);
     EXPECT_EQ(data.families.at(CString("17")), own);
 }
 
@@ -134,7 +135,7 @@ TEST_F(FamilyCopy, AMatchedFamilysMembersFollowTheDetailsMode)
         MergeOptions::Current().detailsMode = c.mode;
         MergeData data(1, 0, 0, MergeData::kEverything);
         copyStructure(data);
-        ASSERT_EQ(document->CopyFamily(*source, family, data), own);
+        ASSERT_EQ(CopyFamily(*document, *source, family, data), own);
         EXPECT_EQ(target().GetFamilyMembers(own).size(), c.members);
         for (const CString &id : target().GetFamilies())
             target().DeleteFamily(id);
@@ -159,7 +160,7 @@ TEST_F(FamilyCopy, AMatchedFamilyTakesDetailsLabelAndUnitesTags)
     MergeOptions::Current().detailsMode = 2;
     MergeData data(1, 0, 0, MergeData::kEverything);
     data.familyFields[town] = CString("Town");
-    document->CopyFamiliesFrom(*source, data);
+    CopyFamiliesFrom(*document, *source, data);
     EXPECT_EQ(data.families.at(family), own);
     EXPECT_EQ(text(target().GetFamilyDetailValue(own, ownTown)), CString("Leeds"));
     EXPECT_EQ(target().GetFamilyLabel(own), CString("The Smiths"));

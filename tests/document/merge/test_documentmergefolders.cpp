@@ -1,4 +1,5 @@
 // The folder copy of a merge: matching, parents first, cycles of older sources, details and tags.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 namespace mergetest {
@@ -19,7 +20,7 @@ TEST_F(FolderCopy, TwoSourceFoldersOfOneNameBothMapToTheTargetsFolderOfThatName)
     const CString second = addFolder(*source, CString(), "choir");
     const CString choir = addFolder(*document, CString(), "Choir");
     MergeData data(1, 0, 0, MergeData::kEverything);
-    document->CopyFoldersFrom(*source, data);
+    CopyFoldersFrom(*document, *source, data);
     EXPECT_EQ(data.folders.at(first), choir);
     EXPECT_EQ(data.folders.at(second), choir);
     EXPECT_TRUE(data.newFolders.empty());
@@ -35,7 +36,7 @@ TEST_F(FolderCopy, AnIdFieldTextIsTheMatchTextBeforeTheName)
     const CString byCode = addFolder(*document, CString(), "Year five", values(own, CString("c5")));
     MergeData data(1, 0, 0, MergeData::kEverything);
     data.folderFields[code] = CString("Code");
-    document->CopyFoldersFrom(*source, data);
+    CopyFoldersFrom(*document, *source, data);
     EXPECT_EQ(data.folders.at(sourceFolder), byCode);
 }
 
@@ -46,7 +47,7 @@ TEST_F(FolderCopy, AThreeLevelChainLandsEachFolderUnderTheCopyOfItsParent)
     const CString c = addFolder(*source, b, "C");
     MergeData data(0, 1, 0, MergeData::kEverything);
     // The deepest first: its parents are copied on the way.
-    const CString copied = document->CopyFolder(*source, c, data);
+    const CString copied = CopyFolder(*document, *source, c, data);
     ASSERT_EQ(data.newFolders.size(), 3u);
     const CString bCopy = target().GetFolderParent(copied);
     EXPECT_EQ(target().GetFolderName(bCopy), CString("B"));
@@ -54,7 +55,7 @@ TEST_F(FolderCopy, AThreeLevelChainLandsEachFolderUnderTheCopyOfItsParent)
     EXPECT_EQ(target().GetFolderName(aCopy), CString("A"));
     EXPECT_TRUE(target().GetFolderParent(aCopy).IsEmpty());
     EXPECT_EQ(data.folders.at(a), aCopy);
-    EXPECT_EQ(document->CopyFolder(*source, b, data), bCopy);
+    EXPECT_EQ(CopyFolder(*document, *source, b, data), bCopy);
     EXPECT_EQ(target().GetFolders().size(), 3);
 }
 
@@ -64,7 +65,7 @@ TEST_F(FolderCopy, AParentCycleOfAnOlderSourceEndsAtTheRoot)
     foreign.store().folders = {{CString("1"), {CString("2"), CString(), CString("Left")}},
                                {CString("2"), {CString("1"), CString(), CString("Right")}}};
     MergeData data(0, 0, 0, MergeData::kEverything);
-    document->CopyFoldersFrom(*foreign.document, data);
+    CopyFoldersFrom(*document, *foreign.document, data);
     ASSERT_EQ(target().GetFolders().size(), 2);
     // "1" is copied first, so its parent "2" meets "1" in progress and goes to the root.
     const CString left = data.folders.at(CString("1")), right = data.folders.at(CString("2"));
@@ -75,14 +76,14 @@ TEST_F(FolderCopy, AParentCycleOfAnOlderSourceEndsAtTheRoot)
 TEST_F(FolderCopy, AnIdTheSourceDoesNotHoldBecomesAnEmptyTopFolderOrItself)
 {
     MergeData data(1, 0, 0, MergeData::kEverything);
-    const CString made = document->CopyFolder(*source, CString("GHOST"), data);
+    const CString made = CopyFolder(*document, *source, CString("GHOST"), data);
     EXPECT_EQ(made, CString("GHOST"));
     EXPECT_TRUE(target().FolderExists(made));
     EXPECT_TRUE(target().GetFolderName(made).IsEmpty());
     EXPECT_TRUE(data.newFolders.count(made));
     // A second run of the same store kind finds it.
     MergeData again(1, 0, 0, MergeData::kEverything);
-    EXPECT_EQ(document->CopyFolder(*source, CString("GHOST"), again), made);
+    EXPECT_EQ(CopyFolder(*document, *source, CString("GHOST"), again), made);
     EXPECT_TRUE(again.newFolders.empty());
     EXPECT_EQ(target().GetFolders().size(), 1);
 }
@@ -102,7 +103,7 @@ TEST_F(FolderCopy, AMatchedFolderMergesDetailsByModeAndUnitesTags)
     MergeOptions::Current().detailsMode = 2;
     MergeData data(1, 0, 0, MergeData::kEverything);
     data.folderFields = {{grade, CString("Grade")}, {room, CString("Room")}};
-    document->CopyFoldersFrom(*source, data);
+    CopyFoldersFrom(*document, *source, data);
     EXPECT_EQ(text(target().GetFolderDetailValue(own, ownGrade)), CString("4"));
     EXPECT_EQ(text(target().GetFolderDetailValue(own, ownRoom)), CString("12"));
     EXPECT_EQ(target().GetFolderTags(own), (TagSet{CString("mon"), CString("sing")}));

@@ -1,4 +1,5 @@
 // The subject copy of a merge: matching by GID, key and id text, new subjects, matched subjects.
+#include "document/merge/jobmerge.h"
 #include "mergetest.h"
 
 namespace mergetest {
@@ -48,7 +49,7 @@ TEST_F(ItemCopy, MatchingFindsByKeyOrAnIdTextHeldByExactlyOneSubject)
                                         Variant(CString("S-1")));
         const int before = target().GetItems().size();
         MergeData data = matching();
-        const CString got = document->CopyItem(*source, subject, data);
+        const CString got = CopyItem(*document, *source, subject, data);
         EXPECT_EQ(got == twin, c.found);
         EXPECT_EQ(target().GetItems().size(), before + (c.found ? 0 : 1));
         for (const CString &id : target().GetItems())
@@ -63,7 +64,7 @@ TEST_F(ItemCopy, InACopyOfTheSourceEachSubjectIsItselfWhateverItsKey)
     targetFromSourceCopy();
     target().AssignItemKey(subject, CString("CHANGED1"));
     MergeData data = matching();
-    EXPECT_EQ(document->CopyItem(*source, subject, data), subject);
+    EXPECT_EQ(CopyItem(*document, *source, subject, data), subject);
     EXPECT_EQ(target().GetItems().size(), 1);
 }
 
@@ -80,22 +81,22 @@ TEST_F(ItemCopy, ANewSubjectFollowsTheFolderTranslation)
     source->AssignItemKey(subject, CString("KEEPKEY1"));
     MergeData data(0, 1, 0, MergeData::kEverything);
     for (const CString &folder : {home, member, related})
-        document->CopyFolder(*source, folder, data);
+        CopyFolder(*document, *source, folder, data);
 
-    const CString copied = document->CopyItem(*source, subject, data);
+    const CString copied = CopyItem(*document, *source, subject, data);
     EXPECT_EQ(target().GetItemHomeFolder(copied), data.folders.at(home));
     EXPECT_TRUE(target().GetItemFolders(copied, data.folders.at(member)));
     EXPECT_EQ(target().GetItemFolderRelationship(copied, data.folders.at(related)), CString("sister"));
     EXPECT_NE(target().GetItemKey(copied), CString("KEEPKEY1"));
     // A home folder the folder copy did not map gives the root.
-    EXPECT_TRUE(target().GetItemHomeFolder(document->CopyItem(*source, homeless, data)).IsEmpty());
+    EXPECT_TRUE(target().GetItemHomeFolder(CopyItem(*document, *source, homeless, data)).IsEmpty());
     EXPECT_EQ(data.items.size(), 2u);
 }
 
 TEST_F(ItemCopy, AnIdTheSourceDoesNotHoldBecomesAnEmptySubjectUnderTheRoot)
 {
     MergeData data = matching();
-    const CString made = document->CopyItem(*source, CString("GHOST"), data);
+    const CString made = CopyItem(*document, *source, CString("GHOST"), data);
     EXPECT_TRUE(target().ItemExists(made));
     EXPECT_TRUE(target().GetItemHomeFolder(made).IsEmpty());
     EXPECT_TRUE(target().GetItemLabel(made).IsEmpty());
@@ -126,8 +127,8 @@ TEST_F(ItemCopy, AMatchedSubjectTakesLabelAndHomeFolderByTheDetailsMode)
         target().AssignItemKey(twin, CString("SAMEKEY1"));
         MergeOptions::Current().detailsMode = c.mode;
         MergeData data = matching();
-        const CString translated = document->CopyFolder(*source, sourceFolder, data);
-        ASSERT_EQ(document->CopyItem(*source, subject, data), twin);
+        const CString translated = CopyFolder(*document, *source, sourceFolder, data);
+        ASSERT_EQ(CopyItem(*document, *source, subject, data), twin);
         EXPECT_EQ(target().GetItemLabel(twin), CString(c.label));
         const std::string home = c.home;
         const CString expected = home == "own"    ? (c.targetHasHome ? own : CString())
@@ -152,7 +153,7 @@ TEST_F(ItemCopy, MatchedSubjectsKeepTheirKeysWhileNewOnesGetNewKeys)
     const CString twin = addItem(*document, CString(), "Known");
     target().AssignItemKey(twin, CString("KNOWNKEY"));
     MergeData data(1, 1, 0, MergeData::kEverything);
-    document->CopyItemsFrom(*source, data);
+    CopyItemsFrom(*document, *source, data);
     EXPECT_EQ(data.items.at(known), twin);
     EXPECT_EQ(target().GetItemKey(twin), CString("KNOWNKEY"));
     EXPECT_NE(target().GetItemKey(data.items.at(fresh)), CString("FRESHKEY"));
@@ -164,10 +165,10 @@ TEST_F(ItemCopy, AMatchedSubjectTakesAPendingRetouchOnlyWithOrdersInScope)
     targetFromSourceCopy();
     source->SetRetouchPending(CObjectID(2, subject), true);
     MergeData without(1, 0, 0, MergeData::kImages);
-    document->CopyItem(*source, subject, without);
+    CopyItem(*document, *source, subject, without);
     EXPECT_FALSE(target().IsRetouchPending(CObjectID(2, subject)));
     MergeData with(1, 0, 0, MergeData::kOrders);
-    document->CopyItem(*source, subject, with);
+    CopyItem(*document, *source, subject, with);
     EXPECT_TRUE(target().IsRetouchPending(CObjectID(2, subject)));
 }
 

@@ -1,6 +1,7 @@
 // The image copy of a merge between two job files: pictures stored in the file and kept as files
 // (listed by olefile, read back by PIL), matching, backgrounds and masks, matches, corrections, the
 // questions about missing picture files, and the colour profiles.
+#include "document/merge/jobmerge.h"
 #include "tests/document/mergeimages/mergetest.h"
 
 #include "foundation/errors/myexception.h"
@@ -157,7 +158,7 @@ TEST_F(ImageCopy, ImagesTravelBetweenJobFilesWithTheirPicturesBothWays)
     const CString targetOwn = target().InsertImage(kIndividual, -1, ImageSource(MakePicture(6, 6).get()));
 
     MergeData forth = plainRun();
-    document->CopyImagesFrom(*source, forth);
+    CopyImagesFrom(*document, *source, forth);
     ASSERT_EQ(forth.images.size(), 3u);
     EXPECT_EQ(target().GetImages(kIndividual).size(), 3);
     EXPECT_EQ(target().GetImages(kGroup).size(), 1);
@@ -167,7 +168,7 @@ TEST_F(ImageCopy, ImagesTravelBetweenJobFilesWithTheirPicturesBothWays)
 
     // And back: the target's own image reaches the source.
     MergeData back = plainRun();
-    source->CopyImagesFrom(*document, back);
+    CopyImagesFrom(*source, *document, back);
     EXPECT_EQ(from().GetImages(kIndividual).size(), 2 + 3);
     EXPECT_TRUE(from().ImageExists(back.images[targetOwn]));
 
@@ -205,7 +206,7 @@ TEST_F(ImageCopy, AnImageFoundByMatchingIsRecordedAndLeftAsItIs)
         const int count = target().GetImageCount(kIndividual);
 
         MergeData data(1, 0, 1, MergeData::kEverything);
-        document->CopyImagesFrom(*source, data);
+        CopyImagesFrom(*document, *source, data);
         EXPECT_EQ(data.images[image], found);
         EXPECT_EQ(target().GetImageCount(kIndividual), count);
         EXPECT_EQ(target().GetImageRotation(found), 0);
@@ -217,8 +218,8 @@ TEST_F(ImageCopy, AJobMergedTwiceWithoutMatchingGetsNewImageIds)
 {
     const CString image = addStored();
     MergeData first = plainRun(), second = plainRun();
-    document->CopyImagesFrom(*source, first);
-    document->CopyImagesFrom(*source, second);
+    CopyImagesFrom(*document, *source, first);
+    CopyImagesFrom(*document, *source, second);
     EXPECT_EQ(first.images[image], image);
     EXPECT_NE(second.images[image], image);
     const IdList ids = target().GetImages(kIndividual);
@@ -239,7 +240,7 @@ TEST_F(ImageCopy, ImagesSharingABackgroundAndAMaskGiveOneOfEach)
         from().SetImageMaskOn(images.back(), true);
     }
     MergeData data = plainRun();
-    document->CopyImagesFrom(*source, data);
+    CopyImagesFrom(*document, *source, data);
 
     ASSERT_EQ(target().GetBackgrounds().size(), 1u);
     ASSERT_EQ(target().GetMasks().size(), 1);
@@ -275,7 +276,7 @@ TEST_F(ImageCopy, IndividualImagesTakeTheirMatchesAndGroupImagesNone)
     MergeData data = plainRun();
     data.items[subject] = targetSubject;
     data.folders[folder] = targetFolder;
-    document->CopyImagesFrom(*source, data);
+    CopyImagesFrom(*document, *source, data);
 
     const CString copy = data.images[portrait];
     ASSERT_TRUE(target().IsImageMatched(copy));
@@ -326,7 +327,7 @@ TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
         recording.carriedRotation = c.carried;
         recording.calls.clear();
         MergeData data = plainRun();
-        document->CopyImagesFrom(*source, data);
+        CopyImagesFrom(*document, *source, data);
         EXPECT_EQ(recording.calls, c.calls);
         const CString copy = data.images[image];
         EXPECT_EQ(target().GetImageRotation(copy), from().GetImageRotation(image));
@@ -379,7 +380,7 @@ TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        document->MergeJobFrom(*source, false, true, false, false);
+        MergeJobFrom(*document, *source, false, true, false, false);
         ASSERT_EQ(target().GetFolders().size(), 1);
         ASSERT_EQ(target().GetItems().size(), 1);
         const CString copiedSubject = target().GetItems()[0];
@@ -423,7 +424,7 @@ TEST_F(ImageCopy, AChromaKeyIsCopiedWithoutAnUndoStep)
     key.IsOn = 1;
     from().SetImageChromaKey(image, key);
     MergeData data = plainRun();
-    document->CopyImagesFrom(*source, data);
+    CopyImagesFrom(*document, *source, data);
     document->CloseUndoStep();
     EXPECT_FALSE(document->CanUndo());
     EXPECT_TRUE(target().GetImageChromaKey(data.images[image]).IsOn);
@@ -454,7 +455,7 @@ TEST_F(MissingFiles, IgnoreWithShiftHeldSkipsTheRestWithoutAsking)
         return IDIGNORE;
     };
     MergeData data = plainRun();
-    document->CopyImagesFrom(*source, data);
+    CopyImagesFrom(*document, *source, data);
     QTest::keyRelease(&focus, Qt::Key_Shift);
 
     ASSERT_EQ(answering.boxes.size(), 1u);
@@ -480,7 +481,7 @@ TEST_F(MissingFiles, IgnoreWithoutShiftAsksAgainAndRetryReadsTheFileAgain)
         return IDABORT;
     };
     MergeData data = plainRun();
-    document->CopyImagesFrom(*source, data);
+    CopyImagesFrom(*document, *source, data);
     EXPECT_EQ(answering.boxes.size(), 2u);
     EXPECT_FALSE(data.images.count(images[0]));
     EXPECT_EQ(target().GetImages(kIndividual).size(), 2);
@@ -492,7 +493,7 @@ TEST_F(MissingFiles, AbortEndsTheCopyAndKeepsTheImagesBefore)
     answering.answer = [](const CString &) { return IDABORT; };
     MergeData data = plainRun();
     try {
-        document->CopyImagesFrom(*source, data);
+        CopyImagesFrom(*document, *source, data);
         FAIL() << "the copy went on";
     } catch (const CMyException &e) {
         EXPECT_EQ(e.GetResult(), E_ABORT);
@@ -506,7 +507,7 @@ TEST_F(ImageCopy, ColourProfilesCopyEmbeddedBytesAndIdentifiers)
     const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
     ASSERT_TRUE(source->SetColorProfile(CString(srgb), kIndividual));
     ASSERT_TRUE(source->SetColorSpaceKind(3, kGroup));
-    document->_CopyColorProfiles(*source);
+    _CopyColorProfiles(*document, *source);
     EXPECT_EQ(document->GetColorProfile(kIndividual), -2);
     EXPECT_EQ(document->GetColorProfile(kGroup), 3);
 

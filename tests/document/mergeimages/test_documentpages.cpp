@@ -1,5 +1,6 @@
 // Group pages of the document: who receives copies, the comparison of name rows, and the copies of
 // group pages, composite pages and item sheets from another job.
+#include "document/merge/jobmerge.h"
 #include "tests/document/mergeimages/mergetest.h"
 
 #include "model/orders/preorderitems.h"
@@ -253,7 +254,7 @@ TEST_F(PageCopies, AGroupPageUpdatesTheTargetFoldersPage)
     from().SetGroupPageRow(page, rows);
     data.images[CString("S1")] = CString("T1");
 
-    document->CopyGroupPagesFrom(*source, data);
+    CopyGroupPagesFrom(*document, *source, data);
 
     EXPECT_EQ(document->GetGroupPages().size(), 1);
     EXPECT_EQ(data.groupPages[page], existing);
@@ -285,7 +286,7 @@ TEST_F(PageCopies, GroupPageCopiesAndFoldersEdgeCases)
     const CString uncopiedFolder = from().AddFolder(CString(), CString("Not copied"), CDetailsValues());
     const CString dropped =
         from().CreateGroupPage(uncopiedFolder, {CString("C"), CString()}, version("C"), copiesFrom(1), CGroupImages());
-    document->CopyGroupPagesFrom(*source, data);
+    CopyGroupPagesFrom(*document, *source, data);
 
     const CString made = document->GetFolderGroupPage(targetFolders[1]);
     ASSERT_FALSE(made.IsEmpty());
@@ -326,7 +327,7 @@ TEST_F(CompositeCopies, PagesAreFoundByKeyElseByTranslatedContent)
     const CString twinA = addPage(from(), "New", items(sourceFolders[1], {}));
     const CString twinB = addPage(from(), "New", items(sourceFolders[1], {}));
     data.folders[sourceFolders[0]] = targetFolders[0];
-    document->CopyCompositePagesFrom(*source, data);
+    CopyCompositePagesFrom(*document, *source, data);
 
     EXPECT_EQ(data.queueType5[byKey], byKey);
     EXPECT_EQ(data.queueType5[byContent], same);
@@ -350,7 +351,7 @@ TEST_F(CompositeCopies, IdsTheRunDidNotTranslateAreLeftOut)
     set.SetLabel(uncopiedSubject, CString("Gone"));
     set.number = 3;
     const CString page = addPage(from(), "Stale", set);
-    document->CopyCompositePagesFrom(*source, data);
+    CopyCompositePagesFrom(*document, *source, data);
 
     const CItemsSet copied = target().GetCompositeObjects(data.queueType5[page]);
     EXPECT_EQ(copied.includedFolders, std::vector<CString>{targetFolders[1]});
@@ -383,7 +384,7 @@ TEST_F(SheetCopies, ACopyOfItselfAddsNoSheets)
     MergeData identity(0, 0, 1, MergeData::kEverything);
     for (const CString &folder : sourceFolders)
         identity.folders[folder] = folder;
-    document->CopySheetsFrom(*source, identity);
+    CopySheetsFrom(*document, *source, identity);
     EXPECT_EQ(target().GetItemSheets().size(), 2);
 }
 
@@ -393,7 +394,7 @@ TEST_F(SheetCopies, EqualSourceSheetsAreBothAddedWithTheirObjectsTranslated)
     addSheet(from(), "Twin", sourceFolders[0]);
     const CString uncopiedFolder = from().AddFolder(CString(), CString("Not copied"), CDetailsValues());
     addSheet(from(), "Stale", uncopiedFolder);
-    document->CopySheetsFrom(*source, data);
+    CopySheetsFrom(*document, *source, data);
 
     const IdList sheets = target().GetItemSheets();
     ASSERT_EQ(sheets.size(), 3);

@@ -142,7 +142,7 @@ TEST_F(DocumentOrders, TheSummaryNamesTheOrderNumberOfACardCustomer)
         CCustomer record;
         record.Username = CString(row.userName);
         record.Lastname = CString(row.lastName);
-        const CString customer = (*document)->AddCustomer(record);
+        const CString customer = document->AddCustomer(record);
         const CObjectID subject = newSubject();
         ASSERT_FALSE(enter(subject, "A//B", customer).IsEmpty());
         EXPECT_EQ(u8(document->GetPreOrderSummary(subject, CString())), row.summary);

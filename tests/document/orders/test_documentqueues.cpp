@@ -32,8 +32,8 @@ TEST_F(DocumentOrders, QueueKeysAreRaisedUpperCased)
 TEST_F(DocumentOrders, QueuesAndPacksAreTheStoresThroughTheDocument)
 {
     IdList keys = document->GetQueueKeys(); // a new job has its queues already
-    const CString first = (*document)->AddQueue(CString("Prints"), CString());
-    const CString second = (*document)->AddQueue(CString("Lab"), CString());
+    const CString first = document->AddQueue(CString("Prints"), CString());
+    const CString second = document->AddQueue(CString("Lab"), CString());
     EXPECT_EQ(document->GetQueueKeys(), keys << first << second);
     CQueueEntry entry;
     entry.queueKey = second;
@@ -43,7 +43,7 @@ TEST_F(DocumentOrders, QueuesAndPacksAreTheStoresThroughTheDocument)
     entry.copies = 2;
     entry.kind = CQueueEntry::KindSheet;
     entry.sheetDesigns.Item = CString("cell design");
-    const CString page = (*document)->AddQueueEntry(entry);
+    const CString page = document->AddQueueEntry(entry);
     EXPECT_EQ(document->FindQueuePages(second), IdList{page});
     EXPECT_EQ(document->FindQueuePages(first), IdList());
     EXPECT_EQ(document->GetQueueEntry(page).copies, 2);
@@ -54,11 +54,11 @@ TEST_F(DocumentOrders, QueuesAndPacksAreTheStoresThroughTheDocument)
     EXPECT_EQ(objects.ids, (IdList{CString("s1"), CString("s2")}));
     EXPECT_FALSE(document->IsQueuePageHeld(page));
     EXPECT_FALSE(document->IsQueuePagePrinted(page));
-    (*document)->SetQueuePageHeld(page, true);
-    (*document)->SetQueueEntryDone(page, true);
+    document->SetQueuePageHeld(page, true);
+    document->SetQueueEntryDone(page, true);
     EXPECT_TRUE(document->IsQueuePageHeld(page));
     EXPECT_TRUE(document->IsQueuePagePrinted(page));
-    EXPECT_EQ(&document->GetPacks(), &(*document)->GetPacks());
+    EXPECT_EQ(&document->GetPacks(), &document->GetPacks());
     EXPECT_FALSE(document->HasPackLayout(CString("L1")));
     EXPECT_TRUE(document->HasPackPlate(CString()));
 }

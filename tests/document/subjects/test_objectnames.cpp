@@ -24,7 +24,7 @@ TEST_F(ObjectNames, EachTypeAnswersItsIdentifyingText)
     const CString lees = family("Lee family", room, {{"Colour", Variant(CString("red"))}});
     const CString picture = image(4);
     document->SetImageDetailFields(Fields({Field("Take")}));
-    (*document)->SetImageDetails(picture, CDetailsValues().With(CString("id-Take"), Variant(CString("T2"))));
+    document->SetImageDetails(picture, CDetailsValues().With(CString("id-Take"), Variant(CString("T2"))));
     CCustomer customer;
     customer.CustomerKey = CString("C-17");
     customer.Lastname = CString("Lee");

@@ -196,8 +196,8 @@ TEST_F(ImageNumbers, ImportingFromAnotherJobFileCopiesTheImageWithItsPictures)
 {
     ASSERT_TRUE(store().SaveJob());
     CTheDocument other(2);
-    ASSERT_TRUE(other->CreateJob(path("other.gqv"), 0, {}, false));
-    const CString x = other->InsertImage(-2, -1, ImageSource(MakePicture(40, 30).get()));
+    ASSERT_TRUE(other.CreateJob(path("other.gqv"), 0, {}, false));
+    const CString x = other.InsertImage(-2, -1, ImageSource(MakePicture(40, 30).get()));
     imageEvents.labels[x] = "X";
     const CString oldKey = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetImage(x).key;
 
@@ -214,7 +214,7 @@ TEST_F(ImageNumbers, ImportingFromAnotherJobFileCopiesTheImageWithItsPictures)
     const CString own = store().InsertImage(-1, -1, ImageSource(MakePicture(60, 50).get()));
     ImageSource sameId(MakePicture(20, 10).get());
     sameId.id = own;
-    ASSERT_EQ(other->InsertImage(-2, -1, sameId), own);
+    ASSERT_EQ(other.InsertImage(-2, -1, sameId), own);
     imageEvents.names.clear();
     const struct {
         const char *what;
@@ -280,8 +280,8 @@ TEST_F(ImageNumbers, FromAStoreOfAnotherKindOnlyADraftIsCopiedAndNothingImported
 TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
 {
     CTheDocument other(2);
-    ASSERT_TRUE(other->CreateJob(path("other.gqv"), 0, {}, false));
-    const CString x = other->InsertImage(-2, -1, ImageSource(MakePicture(40, 30).get()));
+    ASSERT_TRUE(other.CreateJob(path("other.gqv"), 0, {}, false));
+    const CString x = other.InsertImage(-2, -1, ImageSource(MakePicture(40, 30).get()));
     CImageRecord record = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetImage(x);
     record.number = 7;
     imageEvents.labels[x] = "X";

@@ -351,20 +351,20 @@ TEST_F(ImagesViewCommands, ABackgroundFromAFileRemembersItsFolderAndAFailedLoadI
     const CString key = document->GetImageBackground(ids[0]);
     EXPECT_FALSE(key.IsEmpty());
     EXPECT_EQ(document->GetImageBackground(ids[2]), key);
-    EXPECT_TRUE((*document)->IsImageBackgroundOn(ids[2]));
+    EXPECT_TRUE(document->IsImageBackgroundOn(ids[2]));
     EXPECT_TRUE(document->GetImageBackground(ids[1]).IsEmpty());
 
     EXPECT_TRUE(run(35317));
     EXPECT_EQ(startedIn, folder.path()) << "the folder of the last choice";
     EXPECT_TRUE(run(35315));
     EXPECT_NE(startedIn, folder.path()) << "masks remember a folder of their own";
-    EXPECT_TRUE((*document)->IsImageMaskOn(ids[0]));
+    EXPECT_TRUE(document->IsImageMaskOn(ids[0]));
 
     fails = true;
     v.SelectImages({ids[1]});
     EXPECT_TRUE(run(35315));
     EXPECT_TRUE(prompter.boxes.empty()) << "a picture that cannot be loaded is skipped without a message";
-    EXPECT_FALSE((*document)->IsImageMaskOn(ids[1]));
+    EXPECT_FALSE(document->IsImageMaskOn(ids[1]));
     CImagesView::SetPictureLoader(previous);
 }
 
@@ -377,8 +377,8 @@ TEST_F(ImagesViewCommands, BackgroundsFromAFieldLoadEachDistinctValueOnce)
     for (const char *value : values)
         ASSERT_TRUE(Solid(4, 4, qRgb(9, 9, 9)).save(folder.filePath(QString(value) + ".png")));
     for (int i = 0; i < 10; ++i)
-        (*document)->SetImageDetailValue(ids[i], field,
-                                         Variant(CString(folder.filePath(QString(values[i % 3]) + ".png"))));
+        document->SetImageDetailValue(ids[i], field,
+                                      Variant(CString(folder.filePath(QString(values[i % 3]) + ".png"))));
     std::vector<CString> loaded;
     const auto previous = CImagesView::SetPictureLoader([&](const CString &path) {
         loaded.push_back(path);
@@ -404,7 +404,7 @@ TEST_F(ImagesViewCommands, BackgroundsFromAFieldLoadEachDistinctValueOnce)
     std::set<CString> keys;
     for (int i = 0; i < 10; ++i) {
         keys.insert(document->GetImageBackground(ids[i]));
-        EXPECT_TRUE((*document)->IsImageBackgroundOn(ids[i]));
+        EXPECT_TRUE(document->IsImageBackgroundOn(ids[i]));
     }
     EXPECT_EQ(keys.size(), 3u);
     EXPECT_TRUE(document->GetImageBackground(ids[10]).IsEmpty()) << "an empty value is skipped";
@@ -416,7 +416,7 @@ TEST_F(ImagesViewCommands, BackgroundsFromAFieldLoadEachDistinctValueOnce)
     answer(true);
     run(35321);
     EXPECT_TRUE(preselected.IsEmpty()) << "masks remember their own field";
-    EXPECT_TRUE((*document)->IsImageMaskOn(ids[1]));
+    EXPECT_TRUE(document->IsImageMaskOn(ids[1]));
     const size_t before = loaded.size();
     answer(false);
     run(35321);

@@ -40,8 +40,8 @@ protected:
     {
         const CString id = image(number);
         if (!folderId.IsEmpty())
-            (*document)->SetImageFolder(id, folderId);
-        (*document)->SetImageDetails(id, values(*document->GetImageDetailFields(), details));
+            document->SetImageFolder(id, folderId);
+        document->SetImageDetails(id, values(*document->GetImageDetailFields(), details));
         return id;
     }
 

@@ -72,9 +72,9 @@ protected:
         ImageSource source;
         source.imageFile = CString(dir.filePath(QString::fromUtf8(title) + QStringLiteral(".png")));
         source.picture = gqvtest::MakeNoisePicture(width, height);
-        return (*document)->StoreImageAt(-2, number, source, 0, {});
+        return document->StoreImageAt(-2, number, source, 0, {});
     }
-    CString imageKey(const CString &imageId) { return (*document)->EnsureImageKey(imageId); }
+    CString imageKey(const CString &imageId) { return document->EnsureImageKey(imageId); }
 
     // A background with that code and key, its picture that of the image.
     CString background(const CString &imageId, const char *code, const char *key)

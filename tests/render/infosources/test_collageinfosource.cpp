@@ -42,7 +42,7 @@ TEST_F(CollageInfoSource, AnswersWhatAllPicturesShare)
         SCOPED_TRACE(c.what);
         const auto shared = [&](const CString &id, const char *text) {
             if (*text)
-                (*document)->SetImageDetails(
+                document->SetImageDetails(
                     id, values(*document->GetImageDetailFields(), {{"Shared", Variant(CString(text))}}));
             return id;
         };
@@ -50,8 +50,8 @@ TEST_F(CollageInfoSource, AnswersWhatAllPicturesShare)
         const CString second = shared(picture(2, c.sameFolder ? home : other), c.secondShared);
         CCollageInfoSource source(document.get(), {first, second});
         EXPECT_EQ(expand(source, "@shared|@room|@folder:room"), c.expected);
-        (*document)->DeleteImage(first);
-        (*document)->DeleteImage(second);
+        document->DeleteImage(first);
+        document->DeleteImage(second);
     }
 }
 
@@ -62,8 +62,7 @@ TEST_F(CollageInfoSource, FolderFallsThroughToThePicturesWhenTheyLieInTwoFolders
     const CString second = picture(2, b, {{"folder", Variant(CString("alike"))}});
     CCollageInfoSource source(document.get(), {first, second});
     EXPECT_EQ(expand(source, "@folder"), "alike");
-    (*document)->SetImageDetails(second,
-                                 values(*document->GetImageDetailFields(), {{"folder", Variant(CString("b"))}}));
+    document->SetImageDetails(second, values(*document->GetImageDetailFields(), {{"folder", Variant(CString("b"))}}));
     CCollageInfoSource differing(document.get(), {first, second});
     EXPECT_EQ(expand(differing, "@folder"), "");
 }

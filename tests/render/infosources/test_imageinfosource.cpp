@@ -51,7 +51,7 @@ TEST_F(ImageInfoSource, TagAndFileNamesOfAPictureFile)
         SCOPED_TRACE(c.what);
         ImageSource source;
         source.imageFile = CString(file);
-        const CString id = (*document)->StoreImageAt(-2, 3, source, c.flags, {});
+        const CString id = document->StoreImageAt(-2, 3, source, c.flags, {});
         const std::string path = u8(document->GetImageFile(id));
         CImageInfoSource picture(document.get(), id);
         EXPECT_EQ(expand(picture, "@tag|@imagetag|@filename|@ImageFileName|@pathfilename|@imagepathfilename"),
@@ -61,7 +61,7 @@ TEST_F(ImageInfoSource, TagAndFileNamesOfAPictureFile)
         CItemInfoSource owner(document.get(), ann);
         EXPECT_EQ(expand(owner, "@imagetag|@imagefilename|@imagepathfilename"),
                   std::string("Portrait 7|") + c.fileName + "|" + path);
-        (*document)->DeleteImage(id);
+        document->DeleteImage(id);
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(ImageInfoSource, CorrectionsInTheOrderICRGBS)
         document->SetImageColourCorrection(id, c.correction);
         CImageInfoSource source(document.get(), id);
         EXPECT_EQ(expand(source, "@corrections|@imagecorrections"), std::string(c.expected) + "|" + c.expected);
-        (*document)->DeleteImage(id);
+        document->DeleteImage(id);
     }
 }
 

@@ -26,7 +26,7 @@ TEST_F(ItemInfoSource, PictureSevenOfTwoHundredFiftyHasThreeDigitsWithZeros)
     CItemInfoSource source(document.get(), ann);
     EXPECT_EQ(expand(source, "@imageno|@IMAGENO0|@ImageNo0"), "7|007|007");
     // The picture given to the constructor replaces the subject's own.
-    CItemInfoSource withPicture(document.get(), ann, (*document)->FindImageByNumber(12, -2));
+    CItemInfoSource withPicture(document.get(), ann, document->FindImageByNumber(12, -2));
     EXPECT_EQ(expand(withPicture, "@imageno/@imageno0"), "12/012");
 }
 

@@ -28,7 +28,7 @@ protected:
         bells = family("Bells", folder("Home F"));
         room = folder("Room 1");
         customer("C1", "", "Smith");
-        const CString page = (*document)->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
+        const CString page = document->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
         COrder o = newOrder("O1", "C1");
         SYSTEMTIME time;
         time.wYear = 2019, time.wMonth = 3, time.wDay = 2, time.wHour = 14, time.wMinute = 5, time.wSecond = 9;
@@ -40,11 +40,10 @@ protected:
         o.address = CString(u"1 High St\nLeeds");
         COrderItem first =
             Item("i1", kSubject, document->GetItemKey(ann), "B", 3,
-                 ("<composite>" + (*document)->EnsureCompositePageKey(page).toUtf8() + "</composite>").c_str());
+                 ("<composite>" + document->EnsureCompositePageKey(page).toUtf8() + "</composite>").c_str());
         first.components = {Component("P1"), Component("P1")};
-        orderId =
-            order(o, {first, Item("i2", kFamily, document->GetFamilyKey(bells), "A"),
-                      Item("i3", kFolder, (*document)->EnsureFolderKey(room), "B"), Item("i4", kNoTarget, {}, "Z")});
+        orderId = order(o, {first, Item("i2", kFamily, document->GetFamilyKey(bells), "A"),
+                            Item("i3", kFolder, document->EnsureFolderKey(room), "B"), Item("i4", kNoTarget, {}, "Z")});
     }
 
     CString ann, bells, room, orderId;
@@ -354,12 +353,11 @@ using namespace ordertest;
 
 TEST_F(OrderInfoSource, TheDescriptionNamesTheCompositeOrElseTheGroupPageAndTheIdentification)
 {
-    const CString composite = (*document)->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
+    const CString composite = document->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
     const CString group = document->CreateGroupPage(room, {CString(u"Team photo"), CString()}, CGroupVersions(),
                                                     CGroupCopies(), CGroupImages());
-    const std::string compositeTag =
-        "<composite>" + u8((*document)->EnsureCompositePageKey(composite)) + "</composite>";
-    const std::string groupTag = "<group>" + u8((*document)->EnsureGroupPageKey(group)) + "</group>";
+    const std::string compositeTag = "<composite>" + u8(document->EnsureCompositePageKey(composite)) + "</composite>";
+    const std::string groupTag = "<group>" + u8(document->EnsureGroupPageKey(group)) + "</group>";
     struct Case {
         const char *what;
         std::string qualifier;
