@@ -4,10 +4,10 @@
 // (export to a job file, make a database job from a job file). Every dialog starts in the option
 // FilesPath and a dialog that ends with OK puts the chosen file's folder there. The panels' states
 // live in the options and are read back when the dialog closes, with OK or Cancel.
-#include "app/controls/options.h"
+#include "controls/options/options.h"
 #include "document/importexport/jobfiledialogs.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/filedialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/filedialog.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The import of subject lines from a text file by the details import settings
 // (detailsimportsettings.h): the command and its steps.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 class CTheDocument;
 

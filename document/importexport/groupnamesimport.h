@@ -3,7 +3,7 @@
 // the import of one file.
 #include "document/importexport/groupnamesline.h"
 #include "document/importexport/groupnamesplacer.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // What the job file commands of the document (merge, import, export, new from and delete) ask of
 // higher layers: the file dialogs, which the job file store's library registers, and the database
 // look-up of an imported job file, which the database store's library registers.
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // source object they handle in the run's MergeData.
 #include "document/merge/mergedata.h"
 #include "model/objectid.h"
-#include "platform/cstring.h"
+#include "platform/text/cstring.h"
 #include "platform/types.h"
 
 class CTheDocument;

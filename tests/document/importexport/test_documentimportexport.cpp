@@ -7,7 +7,7 @@
 #include "document/commands/documentcommands.h"
 #include "document/importexport/importgqvdlgs.h"
 #include "document/importexport/jobfiledialogs.h"
-#include "foundation/myexception.h"
+#include "foundation/errors/myexception.h"
 #include "model/orders/order.h"
 #include "platform/com/comerror.h"
 
