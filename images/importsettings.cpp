@@ -1,6 +1,6 @@
 #include "images/importsettings.h"
 
-#include "images/profilevalues.h"
+#include "foundation/settings/profiletable.h"
 
 namespace {
 

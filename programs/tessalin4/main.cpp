@@ -7,7 +7,9 @@
 #include "filestore/filestore.h"
 #include "foundation/errors/errorreport.h"
 #include "groups/groupsstart.h"
-#include "images/export/imagesexportdlg.h"
+#include "images/imagesstart.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "orders/ordersstart.h"
 #include "packs/packsstart.h"
 #include "print/outputs/printpagecache.h"
@@ -38,9 +40,7 @@ int main(int argc, char **argv)
     StartFileStore();
     StartApp();
     StartRender();
-    RegisterImagesExport();
-    StartPrint();
-    StartPacks();
+    StartImages();
     StartGroups();
     StartPacks();
     StartPrint();
