@@ -17,7 +17,7 @@ using namespace printdlgtest;
 
 namespace {
 
-using Dlg = CIndexLineSetupDlg;
+using IndexLineDlg = CIndexLineSetupDlg;
 const char16_t kSection[] = u"Index Line";
 
 class IndexLineTest : public PrintTest {
@@ -30,13 +30,13 @@ protected:
     }
 };
 
-QLineEdit *textEdit(const Dlg &d)
+QLineEdit *textEdit(const IndexLineDlg &d)
 {
-    return qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_TEXT));
+    return qobject_cast<QLineEdit *>(d.GetDlgItem(IndexLineDlg::IDC_TEXT));
 }
 
 // Opens the field menu and chooses the entry whose label starts with `label` (or dismisses it).
-QStringList chooseField(Dlg &d, const QString &label)
+QStringList chooseField(IndexLineDlg &d, const QString &label)
 {
     QStringList texts;
     QTimer::singleShot(0, [&texts, label] {
@@ -49,7 +49,7 @@ QStringList chooseField(Dlg &d, const QString &label)
         }
         QTest::keyClick(menu, label.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
     });
-    QTest::mouseClick(d.GetDlgItem(Dlg::IDC_FIELD_MENU), Qt::LeftButton);
+    QTest::mouseClick(d.GetDlgItem(IndexLineDlg::IDC_FIELD_MENU), Qt::LeftButton);
     return texts;
 }
 
@@ -97,8 +97,8 @@ TEST_F(IndexLineTest, SavingWritesTheFiveValuesThatLoadingReads)
 // "&Date" over the whole text gives "@D"; Ctrl+Z brings the text back; Escape changes nothing.
 TEST_F(IndexLineTest, TheFieldMenuReplacesTheSelectionAsOneUndoableEdit)
 {
-    Dlg dialog;
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
+    IndexLineDlg dialog;
+    RunModal<IndexLineDlg>(dialog, [&](IndexLineDlg &d) {
         QLineEdit *edit = textEdit(d);
         EXPECT_EQ(edit->text(), "@f @D @T @n @q @p");
         edit->selectAll();
@@ -123,14 +123,14 @@ TEST_F(IndexLineTest, OkTakesTheValuesAndCancelLeavesThem)
 {
     for (int answer : {IDCANCEL, IDOK}) {
         SCOPED_TRACE(answer);
-        Dlg dialog;
-        RunModal<Dlg>(dialog, [&](Dlg &d) {
-            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_HEIGHT), "12");
-            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_GAP), "50");
-            d.SetDlgItemText(Dlg::IDC_HEIGHT, CString("14"));
-            d.SetDlgItemText(Dlg::IDC_GAP, CString("0"));
-            qobject_cast<QComboBox *>(d.GetDlgItem(Dlg::IDC_POSITION))->setCurrentIndex(2);
-            qobject_cast<QComboBox *>(d.GetDlgItem(Dlg::IDC_ALIGN))->setCurrentIndex(1);
+        IndexLineDlg dialog;
+        RunModal<IndexLineDlg>(dialog, [&](IndexLineDlg &d) {
+            EXPECT_EQ(d.GetDlgItemText(IndexLineDlg::IDC_HEIGHT), "12");
+            EXPECT_EQ(d.GetDlgItemText(IndexLineDlg::IDC_GAP), "50");
+            d.SetDlgItemText(IndexLineDlg::IDC_HEIGHT, CString("14"));
+            d.SetDlgItemText(IndexLineDlg::IDC_GAP, CString("0"));
+            qobject_cast<QComboBox *>(d.GetDlgItem(IndexLineDlg::IDC_POSITION))->setCurrentIndex(2);
+            qobject_cast<QComboBox *>(d.GetDlgItem(IndexLineDlg::IDC_ALIGN))->setCurrentIndex(1);
             textEdit(d)->setText("@n");
             QTest::mouseClick(d.GetDlgItem(UINT(answer)), Qt::LeftButton);
         });
