@@ -58,7 +58,7 @@ TEST(LoadPngResourcePixmap, FindsEveryNamedPictureWithoutCase)
 TEST(LoadPngResourcePixmap, PicturesEqualPilsReadingOfTheirFiles)
 {
     uitest::App();
-    const QString folder = QStringLiteral(TEST_SOURCE_DIR "/../../../platform/ui/resources/png");
+    const QString folder = QStringLiteral(TEST_SOURCE_DIR "/../../platform/ui/resources/png");
     const QStringList names = QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 13);
     QProcess python;
