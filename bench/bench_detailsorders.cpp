@@ -10,6 +10,7 @@
 #include "details/data/detailsdatapage.h"
 #include "details/detailsstart.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "filestore/filestore.h"
 #include "model/packs/packages.h"
 #include "platform/ui/window/cmdtarget.h"
@@ -43,7 +44,8 @@ struct Job {
         const CString folder = document->AddFolder(CString(), CString("Class"), CDetailsValues());
         for (int s = 0; s < subjects; ++s) {
             const CString id = document->AddItem(folder, CString(QString("Subject %1").arg(s)), CDetailsValues());
-            made = made && !document->EnterPreOrderCode(CObjectID(2, id), CString("A"), CString(), CString()).IsEmpty();
+            made =
+                made && !EnterPreOrderCode(*document, CObjectID(2, id), CString("A"), CString(), CString()).IsEmpty();
             ids.push_back(id);
         }
         page().ShowAll();

@@ -13,6 +13,7 @@
 #include "document/importexport/groupnamesimport.h"
 #include "document/importexport/detailsimport.h"
 #include "document/importexport/detailsimportsettings.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/text/texthelpers.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailvalue.h"
@@ -122,7 +123,7 @@ void directWork(CTheDocument &doc, int lines, int pass, bool existing)
         if (existing) {
             const CString subject = subjects[l.id];
             doc.SetItemDetails(subject, valuesOf(l));
-            doc.SetItemPreOrderText(subject, CString(l.order), CString());
+            SetItemPreOrderText(doc, subject, CString(l.order), CString());
             continue;
         }
         CString &folder = folders[l.folder];
@@ -133,7 +134,7 @@ void directWork(CTheDocument &doc, int lines, int pass, bool existing)
             family = doc.AddFamily(CString(), CString(), CString(l.family), CDetailsValues());
         const CString subject = doc.AddItem(folder, CString(l.label), valuesOf(l));
         doc.AddFamilyMember(family, subject);
-        doc.SetItemPreOrderText(subject, CString(l.order), CString());
+        SetItemPreOrderText(doc, subject, CString(l.order), CString());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "controls/options/options.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "filestore/filestore.h"
 #include "foundation/events/events.h"
 #include "model/details/detailsvalues.h"
@@ -41,8 +42,8 @@ std::vector<CObjectID> fillJob(CTheDocument &document, int subjects)
         const CObjectID object(kSubjectType,
                                document.AddItem(folders[size_t(s % kFolders)],
                                                 text("Subject " + std::to_string(subjects - s)), CDetailsValues()));
-        document.EnterPreOrderCode(object, CString(s % 2 ? "A.2/P1" : "B"), CString(), CString());
-        document.EnterPreOrderCode(object, CString("C"), CString(), CString());
+        EnterPreOrderCode(document, object, CString(s % 2 ? "A.2/P1" : "B"), CString(), CString());
+        EnterPreOrderCode(document, object, CString("C"), CString(), CString());
         if (s % 3 == 0) {
             document.SetPaidState(object, true);
             document.SetPaymentComment(object, CString("cash"));
@@ -84,7 +85,7 @@ void BM_PreOrdersPageFill(benchmark::State &state)
                 length += document.GetObjectKey(object).GetLength() + document.GetObjectName(object).GetLength();
                 length +=
                     document.GetObjectName(CObjectID(kFolderType, document.GetObjectHomeFolder(object))).GetLength();
-                length += document.GetPreOrderDescription(object, CString()).GetLength();
+                length += GetPreOrderDescription(document, object, CString()).GetLength();
                 length += document.GetPaymentComment(object, CString()).GetLength();
                 length += document.GetPaidState(object, CString()) ? 1 : 0;
                 benchmark::DoNotOptimize(document.GetPreOrderPrice(object, CString()));

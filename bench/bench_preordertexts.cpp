@@ -7,6 +7,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "filestore/filestore.h"
 #include "model/orders/preordercodes.h"
 
@@ -64,8 +65,8 @@ void PreOrderTextsOfEverySubject(benchmark::State &state)
     std::map<CString, QList<PreOrderItem>> peerMap;
     for (int i = 0; i < subjects; ++i) {
         const CObjectID subject(2, Id(i));
-        document.EnterPreOrderCode(subject, CString("A/P%12%2"), CString(), CString());
-        document.EnterPreOrderCode(subject, CString("B.2/C%1"), CString(), set);
+        EnterPreOrderCode(document, subject, CString("A/P%12%2"), CString(), CString());
+        EnterPreOrderCode(document, subject, CString("B.2/C%1"), CString(), set);
         PreOrderItemList entries;
         ParsePreOrderCodes(entries, CString("A/P%12%2//B.2/C%1"), false);
         peerMap[subject.id] = entries;
@@ -76,8 +77,8 @@ void PreOrderTextsOfEverySubject(benchmark::State &state)
         qsizetype length = 0;
         for (int i = 0; i < subjects; ++i) {
             const CObjectID subject(2, Id(i));
-            length += document.GetPreOrderSummary(subject, CString("*")).GetLength();
-            length += document.GetPreOrderCodes(subject, CString("*")).GetLength();
+            length += GetPreOrderSummary(document, subject, CString("*")).GetLength();
+            length += GetPreOrderCodes(document, subject, CString("*")).GetLength();
         }
         ours += Seconds(t);
         // "[A] pp(•12•2) Spring: [B].2 cmp(•1)" and "A/P%12%2//B.2/C%1".

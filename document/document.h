@@ -6,7 +6,8 @@
 // command target: its message map holds the job's File commands and the enabling rules of the job
 // commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp. Work composed of
 // storage operations lives beside it as free functions taking the document: the job copy and merge
-// (merge/jobmerge.h), the details and group names imports and the job file dialogs (importexport/).
+// (merge/jobmerge.h), the order texts and order-code entry (orders/preordertexts.h), the details and
+// group names imports and the job file dialogs (importexport/).
 #include "document/images/chromakeyhistory.h"
 #include "document/documentimpl.h"
 #include "document/subjects/infosource.h"
@@ -456,117 +457,11 @@ public:
     // text as ParseHeightText (documentruntime.h) reads it. The store's failures pass on.
     int GetHeightFromText(const CString &text);
 
-    // ---- Orders, pre-orders and retouch (documentorders.cpp) ----
-    // The keys of the sets in which the object has pre-orders, each once, in key order.
-    IdList GetPreOrderSets(const CObjectID &object);
-    // The ordered composites (component kind 2) and traditional groups (kind 3) of the object.
-    std::map<CString, std::map<CString, int>> GetCompositeOrderComponents(const CObjectID &object)
-    {
-        return store().GetOrderItemComponents(object, 2);
-    }
-    std::map<CString, std::map<CString, int>> GetGroupOrderComponents(const CObjectID &object)
-    {
-        return store().GetOrderItemComponents(object, 3);
-    }
-
-    // The object's orders within the set filter (empty: the default set, "*": every set) as the
-    // template fields show them. A job's orders are its pre-orders: the summary and codes are
-    // GetPreOrderSummary and GetPreOrderCodes, the cost GetPreOrderPrice.
-    CString GetOrderSummary(const CObjectID &object, const CString &setKey)
-    {
-        return GetPreOrderSummary(object, setKey);
-    }
-    CString GetOrderCodes(const CObjectID &object, const CString &setKey) { return GetPreOrderCodes(object, setKey); }
-    bool HasOrders(const CObjectID &object, const CString &setKey) { return HasPreOrders(object, setKey); }
-    COleCurrency GetOrdersCost(const CObjectID &object, const CString &setKey)
-    {
-        return GetPreOrderPrice(object, setKey);
-    }
-
-    // The object's pre-orders in the set ("*": every set) as text. Each walks the object's
-    // (set, customer) pairs in GetPreOrderOwners order and each pair's pre-orders in IdLess order of
-    // their keys, and answers an empty text on any failure.
-    // The order-code text: entries joined by "//", each "CODE[.copies]" with its image choices as
-    // "/P", "/C" or "/G" and the key ("[.copies]" after a selection) — a text ParsePreOrderCodes
-    // reads back.
-    CString GetPreOrderCodes(const CObjectID &object, const CString &setKey);
-    // One line: pre-orders joined by " | ", entries by " / ", each "[CODE].copies pp(...) cmp(...)"
-    // with "%" shown as U+2022 and, for a customer whose user name is "Order#" and a number, "#"
-    // and the number first. With "*" the default set's summary comes first, then each named set with
-    // a summary as its name, ": " and the summary, separated by a space.
-    CString GetPreOrderSummary(const CObjectID &object, const CString &setKey);
-    // Readable: entries joined by " / ", a package by its description in GetPackages (else
-    // "Package CODE"), choices without a package as "Portrait Pack key", "Composite Group",
-    // "Traditional Group" with " x copies".
-    CString GetPreOrderDescription(const CObjectID &object, const CString &setKey);
-    // The order's date in the user's short date form (nothing for date 0), " #" and its key. The
-    // store's error for a key the job lacks passes on.
-    CString GetOrderText(const CString &orderKey);
-    // The subject, family or folder whose key is the identification's identifier, looked up by the
-    // identification's kind; type 0 with an empty id when it names none (or has no kind).
-    CObjectID ResolveIdentifyKey(const COrderItemIdentifiyObject &identification);
-    // The object's order items that pass the source and destination lists (empty: all): for each
-    // new order key "#KEY" (orders separated by " / "), then per item " [product]" and " x copies"
-    // when not 1. The product is the offer's package code of the item's product key when the job has
-    // an offer, else the item's package name. The store's failures pass on.
-    CString GetOrderItemsSummary(const CObjectID &object, const QList<INT32> &sources,
-                                 const QList<INT32> &destinations);
-    // Enters an order code for the object. An amendment ("+/", "%") changes the object's pre-order
-    // with the lowest key under that customer and set and answers its key; any other code adds a new
-    // pre-order and answers its key. Empty, nothing changed, when the code does not parse, there is
-    // nothing to amend, or the store did not take the amendment. The store's failures pass on.
-    CString EnterPreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
-                              const CString &setKey);
-    // Replaces the object's pre-orders under that customer and set by the code's; the new key, or
-    // empty (nothing changed) when the code does not parse.
-    CString ReplacePreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
-                                const CString &setKey);
-    // Stores the parsed order-code text as a new pre-order of the object under that customer and
-    // set (which marks the job modified) and answers its key; empty, nothing stored, when the text
-    // does not parse.
-    CString SetPreOrderFromText(const CObjectID &object, const CString &text, const CString &customerKey,
-                                const CString &setKey);
-    // The subject's forms of SetPreOrderFromText (no customer) and of DeletePreOrders.
-    CString SetItemPreOrderText(const CString &subjectId, const CString &text, const CString &setKey)
-    {
-        return SetPreOrderFromText(CObjectID(2, subjectId), text, CString(), setKey);
-    }
-    void DeleteItemPreOrders(const CString &subjectId, const CString &setKey)
-    {
-        DeletePreOrders(CObjectID(2, subjectId), setKey);
-    }
-    // Amendments and "$" codes are accepted without parsing; another code when it parses and the
-    // store's ValidatePreOrderEntries accepts its entries.
-    bool CheckPreOrderCode(const CString &code);
-    // The keys of the objects of `objectType` with pre-orders in the set, in GetPreOrderObjects order.
-    IdList GetPreOrderObjectKeys(DWORD objectType, const CString &setKey);
-    // A box over the main window with the context text, an empty line and the error's text, in the
-    // MB_* style; answers the button pressed. A framework exception stays the caller's to delete.
-    static int ShowOrderError(const CString &context, std::exception_ptr error, UINT style);
-
     // ---- Print queues and packs (documentqueues.cpp) ----
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
-    // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
-
-    // Who receives copies of a group page: copies per subject and per product or version text (empty
-    // for a plain copy), and copies that belong to no subject.
-    struct GroupPageRecipients {
-        std::map<CString, std::map<CString, int>, IdLess> bySubject;
-        std::map<CString, int> nameless;
-    };
-    // Mode 0 counts the page's name rows (a subject place gives its subject one copy, any other place
-    // one nameless copy); 1 gives every subject of the page's folder one copy; 2 adds up the ordered
-    // group components of the folder's subjects: those whose text is the page's sub type (without
-    // regard to case), or all of them when the page has none; any other mode uses the page's own
-    // setting, and a setting outside 0-2 gives the explicit copies as nameless copies (with the
-    // extra copies added for -1). The store's failures pass on.
-    GroupPageRecipients GetGroupPageRecipients(const CString &pageId, int mode);
-    // Same rows in order, each with the same caption, type and places; places of the same type with
-    // the same prefix and suffix, and the same name (typed-in) or subject (subject place).
-    static bool GroupRowsEqual(const CGroupNames &a, const CGroupNames &b);
-
+    // ---- Composite pages ----
     // Holds its own reference to each design while the store applies the tweaks.
     void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign)
     {

@@ -1,4 +1,5 @@
 #include "orders/orderspage.h"
+#include "document/orders/preordertexts.h"
 
 #include "controls/options/options.h"
 #include "document/dialogs/ordersmovesetdlg.h"
@@ -273,7 +274,7 @@ void COrdersPage::onScannedCodes(const CString &code)
         ui::MessageBeep(MB_OK);
         return;
     }
-    if ((GetOptions().CheckPreOrders && !document->CheckPreOrderCode(code)) || !AddOrderCodes(code))
+    if ((GetOptions().CheckPreOrders && !CheckPreOrderCode(*document, code)) || !AddOrderCodes(code))
         ShowRefusedOrderCode(code);
 }
 

@@ -1,4 +1,5 @@
 #include "orders/scannedordercode.h"
+#include "document/orders/preordertexts.h"
 
 #include "controls/options/options.h"
 #include "document/document.h"
@@ -15,7 +16,7 @@ bool ApplyScannedOrderCode(CTheDocument &document, const CString &code, const st
         return true;
     }
     // The check does not depend on the object: it is made once, before anything changes.
-    if (!objects.empty() && !code.IsEmpty() && GetOptions().CheckPreOrders && !document.CheckPreOrderCode(code)) {
+    if (!objects.empty() && !code.IsEmpty() && GetOptions().CheckPreOrders && !CheckPreOrderCode(document, code)) {
         ShowRefusedOrderCode(code);
         return false;
     }
@@ -35,7 +36,7 @@ bool EnterOrderCode(CTheDocument &document, const CObjectID &object, const CStri
 {
     if (IsPreOrderModifierCode(code) && document.GetPreOrders(object, customerKey, setKey).empty())
         return true;
-    if (!document.EnterPreOrderCode(object, code, customerKey, setKey).IsEmpty())
+    if (!EnterPreOrderCode(document, object, code, customerKey, setKey).IsEmpty())
         return true;
     ShowRefusedOrderCode(code);
     return false;

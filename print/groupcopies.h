@@ -1,9 +1,9 @@
 #pragma once
 // The copies of a group page as the print dialog adds them up: the document's table of who receives
 // the page (per subject, and copies that belong to no subject), each by version name.
-#include "document/document.h"
+#include "document/pages/grouppagerecipients.h"
 
-using GroupCopiesTable = CTheDocument::GroupPageRecipients;
+using GroupCopiesTable = GroupPageRecipients;
 
 // Every count of the table, per-subject and group-wide, over all versions.
 int SumAll(const GroupCopiesTable &table);

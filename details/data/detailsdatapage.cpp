@@ -12,6 +12,7 @@
 #include "details/data/detailstext.h"
 #include "details/data/detailsunits.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/events/events.h"
 #include "foundation/text/localetext.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -935,11 +936,11 @@ void CDetailsDataPage::UpdateOrderCells(int row)
     static const QList<INT32> online{kOnlineOrders}, dravik{kDravikOrders}, anySource;
     const CObjectID object(GetObjectType(), id);
     if (GetColumn(DetailsColumnKey::Order) >= 0)
-        setText(row, DetailsColumnKey::Order, m_document->GetPreOrderDescription(object, allSets));
+        setText(row, DetailsColumnKey::Order, GetPreOrderDescription(*m_document, object, allSets));
     if (GetColumn(DetailsColumnKey::Online) >= 0)
-        setText(row, DetailsColumnKey::Online, m_document->GetOrderItemsSummary(object, online, online));
+        setText(row, DetailsColumnKey::Online, GetOrderItemsSummary(*m_document, object, online, online));
     if (GetColumn(DetailsColumnKey::Dravik) >= 0)
-        setText(row, DetailsColumnKey::Dravik, m_document->GetOrderItemsSummary(object, anySource, dravik));
+        setText(row, DetailsColumnKey::Dravik, GetOrderItemsSummary(*m_document, object, anySource, dravik));
 }
 
 void CDetailsDataPage::UpdatePaymentCells(int row)

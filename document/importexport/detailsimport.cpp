@@ -13,6 +13,7 @@
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/importprogress.h"
 #include "document/merge/detailsmerge.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/graphics/bitmapobject.h"
 #include "foundation/text/localetext.h"
 #include "foundation/text/pathtexts.h"
@@ -297,9 +298,9 @@ void DetailsImport::importSubject(const DetailsImportRow &row, const CString &fo
         m_doc.AddItemToFolder(subject, extraFolderId);
     if (m_settings.ImportOrder == 1) {
         if (!row.OrderText.IsEmpty())
-            m_doc.SetItemPreOrderText(subject, row.OrderText, m_orderSetId);
+            SetItemPreOrderText(m_doc, subject, row.OrderText, m_orderSetId);
         else
-            m_doc.DeleteItemPreOrders(subject, m_orderSetId);
+            DeleteItemPreOrders(m_doc, subject, m_orderSetId);
     }
 }
 

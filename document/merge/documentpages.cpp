@@ -1,5 +1,4 @@
-// Job merge, part: group pages, composite pages and item sheets: who receives a group page, the
-// comparison of name rows, and the copies of the three kinds of page from another job.
+// Job merge, part: the copies of group pages, composite pages and item sheets from another job.
 #include "document/merge/jobmerge.h"
 
 #include "document/document.h"
@@ -7,15 +6,7 @@
 #include "document/merge/mergetranslation.h"
 #include "model/packs/sheet.h"
 
-#include <set>
-
 namespace {
-
-void addCopies(std::map<CString, int> &to, const std::map<CString, int> &counts)
-{
-    for (const auto &[text, copies] : counts)
-        to[text] += copies;
-}
 
 // A composite page of the store as one record.
 CComposite compositeOf(CTheDocument &job, const CString &pageId)
@@ -58,66 +49,6 @@ CGroupNames translatedRows(const CGroupNames &rows, const MergeData &data)
 }
 
 } // namespace
-
-CTheDocument::GroupPageRecipients CTheDocument::GetGroupPageRecipients(const CString &pageId, int mode)
-{
-    CTheDocumentImpl &impl = store();
-    const DescriptionPair description = impl.GetGroupPageDescription(pageId);
-    const CGroupCopies copies = impl.GetGroupPageCopies(pageId);
-    const int effective = (mode >= 0 && mode <= 2) ? mode : int(copies.CopiesFrom);
-
-    GroupPageRecipients recipients;
-    switch (effective) {
-    case 0: {
-        const CGroupNames rows = impl.GetGroupPageNames(pageId);
-        for (UINT r = 0; r < rows.GetRowCount(); ++r)
-            for (const CGroupNames::POSITION &place : rows.GetRow(r).Positions) {
-                if (place.Type == CGroupNames::POSITION::TypeSubject)
-                    recipients.bySubject[place.SubjectKey][CString()] += 1;
-                else
-                    recipients.nameless[CString()] += 1;
-            }
-        break;
-    }
-    case 1:
-        for (const CString &subject : impl.GetFolderItems(impl.GetGroupPageFolder(pageId)))
-            recipients.bySubject[subject][CString()] += 1;
-        break;
-    case 2: {
-        const CString &subType = description.second;
-        for (const CString &subject : impl.GetFolderItems(impl.GetGroupPageFolder(pageId)))
-            for (const auto &[text, counts] : GetGroupOrderComponents(CObjectID(2, subject)))
-                if (subType.IsEmpty() || text.CompareNoCase(subType) == 0)
-                    addCopies(recipients.bySubject[subject], counts);
-        break;
-    }
-    default:
-        recipients.nameless[CString()] = copies.ExplicitCopies + (effective == -1 ? copies.ExtraCopies : 0);
-        break;
-    }
-    return recipients;
-}
-
-bool CTheDocument::GroupRowsEqual(const CGroupNames &a, const CGroupNames &b)
-{
-    if (a.GetRowCount() != b.GetRowCount())
-        return false;
-    for (UINT r = 0; r < a.GetRowCount(); ++r) {
-        const CGroupNames::ROW &ra = a.GetRow(r), &rb = b.GetRow(r);
-        if (ra.Description != rb.Description || ra.Type != rb.Type || ra.Positions.size() != rb.Positions.size())
-            return false;
-        for (size_t p = 0; p < ra.Positions.size(); ++p) {
-            const CGroupNames::POSITION &pa = ra.Positions[p], &pb = rb.Positions[p];
-            if (pa.Type != pb.Type || pa.Prefix != pb.Prefix || pa.Suffix != pb.Suffix)
-                return false;
-            if (pa.Type == CGroupNames::POSITION::TypeText && pa.Text != pb.Text)
-                return false;
-            if (pa.Type == CGroupNames::POSITION::TypeSubject && pa.SubjectKey != pb.SubjectKey)
-                return false;
-        }
-    }
-    return true;
-}
 
 void CopyGroupPagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {

@@ -36,7 +36,7 @@ void CopyImageAttributes(CTheDocument &document, CTheDocument &source, const CSt
 // identifier. A failure of one kind is ignored and the next kind follows.
 void _CopyColorProfiles(CTheDocument &document, CTheDocument &source);
 
-// ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
+// ---- Copies of group pages, composite pages and item sheets (documentpages.cpp) ----
 // A folder, subject or image id that the run did not translate
 // is left out of what a copied page names; an empty id (every folder, every subject) stays.
 // The stores' failures pass on; what was copied before stays.

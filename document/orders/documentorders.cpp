@@ -1,4 +1,6 @@
-// CTheDocument, part: the order and pre-order operations composed over the store's.
+// The order and pre-order texts and code entry composed over the store's operations.
+#include "document/orders/preordertexts.h"
+
 #include "document/document.h"
 
 #include "controls/options/options.h"
@@ -170,12 +172,12 @@ void appendSetSummary(CTheDocument &document, const CObjectID &object, const Pre
 
 } // namespace
 
-CString CTheDocument::GetPreOrderCodes(const CObjectID &object, const CString &setKey)
+CString GetPreOrderCodes(CTheDocument &document, const CObjectID &object, const CString &setKey)
 {
     return emptyOnFailure([&] {
         CString text;
         bool first = true;
-        forEachEntry(*this, object, setKey, [&](const PreOrderItem &entry) {
+        forEachEntry(document, object, setKey, [&](const PreOrderItem &entry) {
             if (!first)
                 text += "//";
             first = false;
@@ -203,68 +205,68 @@ CString CTheDocument::GetPreOrderCodes(const CObjectID &object, const CString &s
     });
 }
 
-CString CTheDocument::GetPreOrderSummary(const CObjectID &object, const CString &setKey)
+CString GetPreOrderSummary(CTheDocument &document, const CObjectID &object, const CString &setKey)
 {
     return emptyOnFailure([&] {
-        const PreOrderOwners owners = GetPreOrderOwners(object);
+        const PreOrderOwners owners = document.GetPreOrderOwners(object);
         CString text;
         if (setKey != kEverySet) {
-            appendSetSummary(*this, object, owners, setKey, text);
+            appendSetSummary(document, object, owners, setKey, text);
             return text;
         }
-        appendSetSummary(*this, object, owners, CString(), text);
-        for (const CString &set : GetPreOrderSets()) {
+        appendSetSummary(document, object, owners, CString(), text);
+        for (const CString &set : document.GetPreOrderSets()) {
             CString summary;
-            appendSetSummary(*this, object, owners, set, summary);
+            appendSetSummary(document, object, owners, set, summary);
             if (summary.IsEmpty())
                 continue;
             if (!text.IsEmpty())
                 text += " ";
-            text += GetPreOrderSetName(set) + ": " + summary;
+            text += document.GetPreOrderSetName(set) + ": " + summary;
         }
         return text;
     });
 }
 
-CString CTheDocument::GetOrderText(const CString &orderKey)
+CString GetOrderText(CTheDocument &document, const CString &orderKey)
 {
-    const COrder order = GetOrder(orderKey);
+    const COrder order = document.GetOrder(orderKey);
     CString text = order.date != 0 ? FormatShortDateText(order.date) : CString();
     return text + " #" + order.key;
 }
 
-CObjectID CTheDocument::ResolveIdentifyKey(const COrderItemIdentifiyObject &identification)
+CObjectID ResolveIdentifyKey(CTheDocument &document, const COrderItemIdentifiyObject &identification)
 {
     CString id;
     if (const auto *subject = dynamic_cast<const COrderItemIdentifiySubject *>(&identification))
-        id = subject->id.IsEmpty() ? CString() : FindItemByKey(subject->id);
+        id = subject->id.IsEmpty() ? CString() : document.FindItemByKey(subject->id);
     else if (const auto *family = dynamic_cast<const COrderItemIdentifiyFamily *>(&identification))
-        id = family->id.IsEmpty() ? CString() : FindFamilyByKey(family->id);
+        id = family->id.IsEmpty() ? CString() : document.FindFamilyByKey(family->id);
     else if (const auto *folder = dynamic_cast<const COrderItemIdentifiyFolder *>(&identification))
-        id = folder->id.IsEmpty() ? CString() : FindFolderByKey(folder->id);
+        id = folder->id.IsEmpty() ? CString() : document.FindFolderByKey(folder->id);
     return id.IsEmpty() ? CObjectID() : CObjectID(DWORD(identification.GetType()), id);
 }
 
-IdList CTheDocument::GetPreOrderSets(const CObjectID &object)
+IdList GetPreOrderSets(CTheDocument &document, const CObjectID &object)
 {
     IdList sets;
-    for (const auto &[owner, preOrders] : GetPreOrderOwners(object))
+    for (const auto &[owner, preOrders] : document.GetPreOrderOwners(object))
         if (!preOrders.empty() && (sets.isEmpty() || sets.back() != owner.first))
             sets.append(owner.first);
     return sets;
 }
 
-CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CString &setKey)
+CString GetPreOrderDescription(CTheDocument &document, const CObjectID &object, const CString &setKey)
 {
     return emptyOnFailure([&] {
         CString text;
         bool first = true;
-        forEachEntry(*this, object, setKey, [&](const PreOrderItem &entry) {
+        forEachEntry(document, object, setKey, [&](const PreOrderItem &entry) {
             if (!first)
                 text += " / ";
             first = false;
             if (!entry.PackageCode.IsEmpty()) {
-                const CPackages &packages = GetPackages();
+                const CPackages &packages = document.GetPackages();
                 text += packages.HasPackage(entry.PackageCode) ? packages.GetPackageDescription(entry.PackageCode)
                                                                : ui::LoadString(IDS_PACKAGE) + " " + entry.PackageCode;
                 return;
@@ -287,11 +289,11 @@ CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CStr
     });
 }
 
-CString CTheDocument::GetOrderItemsSummary(const CObjectID &object, const QList<INT32> &sources,
-                                           const QList<INT32> &destinations)
+CString GetOrderItemsSummary(CTheDocument &document, const CObjectID &object, const QList<INT32> &sources,
+                             const QList<INT32> &destinations)
 {
-    const QList<OrderItemWithKey> items = store().GetObjectOrderItems(object, sources, destinations);
-    const bool hasOffer = !items.isEmpty() && GetOffer().Present;
+    const QList<OrderItemWithKey> items = document.GetObjectOrderItems(object, sources, destinations);
+    const bool hasOffer = !items.isEmpty() && document.GetOffer().Present;
     CString text, orderKey;
     for (const OrderItemWithKey &item : items) {
         if (item.orderKey != orderKey) {
@@ -300,31 +302,31 @@ CString CTheDocument::GetOrderItemsSummary(const CObjectID &object, const QList<
             text += "#" + item.orderKey;
             orderKey = item.orderKey;
         }
-        text += " [" + (hasOffer ? GetPackageCode(item.item.packageKey) : item.item.packageName) + "]";
+        text += " [" + (hasOffer ? document.GetPackageCode(item.item.packageKey) : item.item.packageName) + "]";
         if (item.item.copies != 1)
             text += " x " + number(item.item.copies);
     }
     return text;
 }
 
-CString CTheDocument::EnterPreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
-                                        const CString &setKey)
+CString EnterPreOrderCode(CTheDocument &document, const CObjectID &object, const CString &code,
+                          const CString &customerKey, const CString &setKey)
 {
     if (!IsPreOrderModifierCode(code))
-        return SetPreOrderFromText(object, code, customerKey, setKey);
-    const bool optionsForm = parsesIntoOptions(*this);
-    const CPreOrders preOrders = GetPreOrders(object, customerKey, setKey);
+        return SetPreOrderFromText(document, object, code, customerKey, setKey);
+    const bool optionsForm = parsesIntoOptions(document);
+    const CPreOrders preOrders = document.GetPreOrders(object, customerKey, setKey);
     if (preOrders.empty())
         return CString();
     const auto lowest = inKeyOrder(preOrders).front();
     PreOrderItemList entries = lowest->second;
     if (!ParsePreOrderCodes(entries, code, optionsForm))
         return CString();
-    store().UpdatePreOrder(lowest->first, entries);
+    document.UpdatePreOrder(lowest->first, entries);
     // A store may keep some pre-orders out of reach of UpdatePreOrder (a job file amends only the
     // default set's and customer's): an amendment that did not take is not reported as entered.
     if (entries != lowest->second) {
-        const CPreOrders after = GetPreOrders(object, customerKey, setKey);
+        const CPreOrders after = document.GetPreOrders(object, customerKey, setKey);
         const auto stored = after.find(lowest->first);
         if (stored != after.end() && stored->second == lowest->second)
             return CString();
@@ -332,44 +334,44 @@ CString CTheDocument::EnterPreOrderCode(const CObjectID &object, const CString &
     return lowest->first;
 }
 
-CString CTheDocument::SetPreOrderFromText(const CObjectID &object, const CString &text, const CString &customerKey,
-                                          const CString &setKey)
+CString SetPreOrderFromText(CTheDocument &document, const CObjectID &object, const CString &text,
+                            const CString &customerKey, const CString &setKey)
 {
     PreOrderItemList entries;
-    return ParsePreOrderCodes(entries, text, parsesIntoOptions(*this))
-               ? AddPreOrder(object, entries, customerKey, setKey)
+    return ParsePreOrderCodes(entries, text, parsesIntoOptions(document))
+               ? document.AddPreOrder(object, entries, customerKey, setKey)
                : CString();
 }
 
-CString CTheDocument::ReplacePreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
-                                          const CString &setKey)
+CString ReplacePreOrderCode(CTheDocument &document, const CObjectID &object, const CString &code,
+                            const CString &customerKey, const CString &setKey)
 {
     PreOrderItemList entries;
-    if (!ParsePreOrderCodes(entries, code, parsesIntoOptions(*this)))
+    if (!ParsePreOrderCodes(entries, code, parsesIntoOptions(document)))
         return CString();
-    return SetPreOrder(object, entries, customerKey, setKey);
+    return document.SetPreOrder(object, entries, customerKey, setKey);
 }
 
-bool CTheDocument::CheckPreOrderCode(const CString &code)
+bool CheckPreOrderCode(CTheDocument &document, const CString &code)
 {
     if (IsPreOrderModifierCode(code) || PreOrderCodeStartsWithDollar(code))
         return true;
     PreOrderItemList entries;
-    if (!ParsePreOrderCodes(entries, code, parsesIntoOptions(*this)))
+    if (!ParsePreOrderCodes(entries, code, parsesIntoOptions(document)))
         return false;
-    return store().ValidatePreOrderEntries(entries);
+    return document.ValidatePreOrderEntries(entries);
 }
 
-IdList CTheDocument::GetPreOrderObjectKeys(DWORD objectType, const CString &setKey)
+IdList GetPreOrderObjectKeys(CTheDocument &document, DWORD objectType, const CString &setKey)
 {
     IdList keys;
-    for (const CObjectID &object : store().GetPreOrderObjects(setKey))
+    for (const CObjectID &object : document.GetPreOrderObjects(setKey))
         if (object.type == objectType)
             keys.append(object.id);
     return keys;
 }
 
-int CTheDocument::ShowOrderError(const CString &context, std::exception_ptr error, UINT style)
+int ShowOrderError(const CString &context, std::exception_ptr error, UINT style)
 {
     CString errorText;
     if (error) {
@@ -380,4 +382,29 @@ int CTheDocument::ShowOrderError(const CString &context, std::exception_ptr erro
         }
     }
     return ui::AfxMessageBox(context + "\n\n" + errorText, style);
+}
+
+std::map<CString, std::map<CString, int>> GetCompositeOrderComponents(CTheDocument &document, const CObjectID &object)
+{
+    return document.GetOrderItemComponents(object, 2);
+}
+
+std::map<CString, std::map<CString, int>> GetGroupOrderComponents(CTheDocument &document, const CObjectID &object)
+{
+    return document.GetOrderItemComponents(object, 3);
+}
+
+bool HasOrders(CTheDocument &document, const CObjectID &object, const CString &setKey)
+{
+    return document.HasPreOrders(object, setKey);
+}
+
+COleCurrency GetOrdersCost(CTheDocument &document, const CObjectID &object, const CString &setKey)
+{
+    return document.GetPreOrderPrice(object, setKey);
+}
+
+void DeleteItemPreOrders(CTheDocument &document, const CString &subjectId, const CString &setKey)
+{
+    document.DeletePreOrders(CObjectID(2, subjectId), setKey);
 }

@@ -3,6 +3,7 @@
 
 #include "controls/widgets/mytreectrl.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "orders/ordercodedlg.h"
 #include "orders/scannedordercode.h"
 
@@ -126,7 +127,7 @@ void CPreOrdersPage::OnAddOrder()
     for (int row : selectedRows()) {
         const CObjectID object = GetRowObject(row);
         // A code the document does not take is said, not dropped in silence.
-        if (document->EnterPreOrderCode(object, code, CString(), m_currentSet).IsEmpty()) {
+        if (EnterPreOrderCode(*document, object, code, CString(), m_currentSet).IsEmpty()) {
             ShowRefusedOrderCode(code);
             return;
         }

@@ -6,6 +6,7 @@
 #include "controls/widgets/mytreectrl.h"
 #include "document/dialogs/folderimages.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/events/events.h"
 #include "foundation/text/localetext.h"
 #include "orders/layoutunits.h"
@@ -170,7 +171,7 @@ void CPreOrdersPage::showSet(const CString &setId)
     if (!document)
         return;
     const auto idsOf = [&](DWORD type) {
-        const IdList ids = document->GetPreOrderObjectKeys(type, setId);
+        const IdList ids = GetPreOrderObjectKeys(*document, type, setId);
         return CIdSet(ids.begin(), ids.end());
     };
     const auto addRows = [this](DWORD type, const IdList &sorted) {
@@ -223,7 +224,7 @@ void CPreOrdersPage::refreshName(const CObjectID &object)
 void CPreOrdersPage::refreshOrderCells(int row, const CObjectID &object)
 {
     CTheDocument *document = GetDocument();
-    m_grid->SetItemText(row, kOrderColumn, document->GetPreOrderDescription(object, m_currentSet));
+    m_grid->SetItemText(row, kOrderColumn, GetPreOrderDescription(*document, object, m_currentSet));
     if (document->HasPreOrders(object, m_currentSet)) {
         m_grid->SetItemReadOnly(row, kCostColumn, false);
         m_grid->SetItemText(row, kCostColumn, FormatCurrencyText(document->GetPreOrderPrice(object, m_currentSet)));

@@ -2,6 +2,7 @@
 #include "orders/retouch/retouchpage.h"
 
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/files/systemutils.h"
 #include "images/export/imagesexportdlg.h"
 #include "platform/ui/messagebox.h"
@@ -143,7 +144,7 @@ void CRetouchPage::rebuildFindIndex()
         if (!order.customerKey.IsEmpty())
             m_customerRows[document->FindCustomerByKey(order.customerKey)].insert(row);
         for (const COrderItem &item : order.items) {
-            const CObjectID object = document->ResolveIdentifyKey(item.GetIdentification());
+            const CObjectID object = ResolveIdentifyKey(*document, item.GetIdentification());
             if (object.type == kSubjectObject)
                 m_subjectRows[object.id].insert(row);
             else if (object.type == kFamilyObject)

@@ -6,6 +6,7 @@
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "document/document.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/events/events.h"
 #include "foundation/text/texthelpers.h"
 #include "orders/orderobjects.h"
@@ -287,7 +288,7 @@ void CRetouchPage::fillImagePackages(const COrder &order, OrderRetouchData &data
             }
         if (namesImage)
             continue;
-        const CObjectID object = document.ResolveIdentifyKey(item.GetIdentification());
+        const CObjectID object = ResolveIdentifyKey(document, item.GetIdentification());
         if (object.id.IsEmpty())
             continue;
         const std::map<CString, CString> portrait = ParseKeyValueList(GetTagText(item.packageOptions, kPortraitTag));

@@ -1,4 +1,5 @@
 #include "packs/packpages/packpagebase.h"
+#include "document/orders/preordertexts.h"
 
 #include "controls/options/options.h"
 #include "document/document.h"
@@ -496,18 +497,18 @@ bool CPackPage_::getDatabaseValue(const CString &field, CString &text)
     else if (isOneOf(field, {"ordersetname"}))
         text = document.GetPreOrderSetName(Entry.preOrderSet);
     else if (isOneOf(field, {"order-thisorder"}))
-        text = Entry.orderKey.IsEmpty() ? CString() : document.GetOrderText(Entry.orderKey);
+        text = Entry.orderKey.IsEmpty() ? CString() : GetOrderText(document, Entry.orderKey);
     else if (isOneOf(field, {"order-thisset"}))
-        text = Entry.orderKey.IsEmpty() ? CString() : document.GetPreOrderDescription(Entry.object, Entry.preOrderSet);
+        text = Entry.orderKey.IsEmpty() ? CString() : GetPreOrderDescription(document, Entry.object, Entry.preOrderSet);
     else if (isOneOf(field, {"order-defaultset"}))
-        text = document.GetPreOrderDescription(Entry.object, CString());
+        text = GetPreOrderDescription(document, Entry.object, CString());
     else if (OrderSetFieldName(field, setName)) {
         for (const CString &set : document.GetPreOrderSets()) {
             if (document.GetPreOrderSetName(set).CompareNoCase(setName) != 0)
                 continue;
             if (!text.IsEmpty())
                 text += kOrderSetSeparator;
-            text += document.GetPreOrderDescription(Entry.object, set);
+            text += GetPreOrderDescription(document, Entry.object, set);
         }
     } else
         return false;

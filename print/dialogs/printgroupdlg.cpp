@@ -290,13 +290,13 @@ int CPrintGroupDlg::computeCopies(const Group &group, int choice) const
     case kOneOnly:
         return 1;
     case kSubjectsInPhoto:
-        return SumAll(m_document.GetGroupPageRecipients(group.key, kBasisPhoto));
+        return SumAll(GetGroupPageRecipients(m_document, group.key, kBasisPhoto));
     case kSubjectsInFolder:
-        return SumAll(m_document.GetGroupPageRecipients(group.key, kBasisFolder));
+        return SumAll(GetGroupPageRecipients(m_document, group.key, kBasisFolder));
     case kByOrder:
-        return SumVersion(m_document.GetGroupPageRecipients(group.key, kBasisOrders), m_version);
+        return SumVersion(GetGroupPageRecipients(m_document, group.key, kBasisOrders), m_version);
     default: {
-        const GroupCopiesTable table = m_document.GetGroupPageRecipients(group.key, kBasisNamesMode);
+        const GroupCopiesTable table = GetGroupPageRecipients(m_document, group.key, kBasisNamesMode);
         return group.copiesKind == kCopiesByOrder ? SumVersion(table, m_version) : SumAll(table);
     }
     }

@@ -1,4 +1,5 @@
 #include "print/reports/commentsunpaidreport.h"
+#include "document/orders/preordertexts.h"
 
 #include "document/document.h"
 #include "platform/printing/devmode.h"
@@ -72,7 +73,7 @@ bool CReport::GetRow(std::vector<Variant> &values)
     values[kName] = Variant(m_document.GetItemLastName(subject) + ", " + m_document.GetItemFirstName(subject));
     values[kId] = Variant(m_document.GetItemIdText(subject));
     values[kFolder] = Variant(GetReportFolderLabel(m_document, m_folderField, m_document.GetItemHomeFolder(subject)));
-    values[kOrdered] = Variant(m_document.GetPreOrderDescription(object, CString()));
+    values[kOrdered] = Variant(GetPreOrderDescription(m_document, object, CString()));
     values[kValue] = m_document.GetPreOrderPrice(object, CString()).ToVariant();
     values[kPaid] = Variant(m_document.GetPaidState(object));
     values[kComments] = Variant(m_document.GetPaymentComment(object));

@@ -1,4 +1,5 @@
 #include "print/reports/folderordersreport.h"
+#include "document/orders/preordertexts.h"
 
 #include "document/document.h"
 #include "model/orders/customer.h"
@@ -190,7 +191,7 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
     const CString &subject = (*m_subjects)[m_row++].id;
     const CObjectID object(kSubject, subject);
     values[kName] = Variant(m_document.GetItemLastName(subject) + ", " + m_document.GetItemFirstName(subject));
-    values[kOrdered] = Variant(m_document.GetPreOrderDescription(object, CString()));
+    values[kOrdered] = Variant(GetPreOrderDescription(m_document, object, CString()));
     values[kPaid] = Variant(m_document.GetPaidState(object));
     values[kChecked] = Variant(false);
     values[kDelivered] = Variant(false);

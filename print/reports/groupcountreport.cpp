@@ -1,4 +1,5 @@
 #include "print/reports/groupcountreport.h"
+#include "document/orders/preordertexts.h"
 
 #include "document/document.h"
 #include "model/orders/offer.h"
@@ -103,13 +104,13 @@ void CGroupCountReport::CountPreOrders()
     };
     for (const CString &subject : m_document.GetItems()) {
         const CObjectID object(kSubject, subject);
-        if (m_document.GetPreOrderSets(object).isEmpty())
+        if (GetPreOrderSets(m_document, object).isEmpty())
             continue;
         const CString folder = m_document.GetItemHomeFolder(subject);
         const bool paid = m_document.GetPaidState(object);
-        if (const LONG copies = sum(m_document.GetCompositeOrderComponents(object)))
+        if (const LONG copies = sum(GetCompositeOrderComponents(m_document, object)))
             m_composite[folder].Add(copies, paid);
-        if (const LONG copies = sum(m_document.GetGroupOrderComponents(object)))
+        if (const LONG copies = sum(GetGroupOrderComponents(m_document, object)))
             m_traditional[folder].Add(copies, paid);
     }
 }

@@ -1,4 +1,5 @@
 #include "render/infosources/fieldlookup.h"
+#include "document/orders/preordertexts.h"
 
 #include "foundation/text/localetext.h"
 
@@ -75,28 +76,28 @@ bool pictureText(CTheDocument &document, const std::function<CString()> &imageOf
 bool orderText(CTheDocument &document, const CObjectID &object, const CString &field, CString &text)
 {
     const auto cost = [&](const CString &filter) {
-        return document.HasOrders(object, filter) ? FormatCurrencyText(document.GetOrdersCost(object, filter))
-                                                  : CString();
+        return HasOrders(document, object, filter) ? FormatCurrencyText(GetOrdersCost(document, object, filter))
+                                                   : CString();
     };
     if (NameIs(field, "order"))
         text = document.IsDatabaseJob() ? document.GetObjectOrdersDescription(object, kEverySet)
-                                        : document.GetOrderSummary(object, kEverySet);
+                                        : GetOrderSummary(document, object, kEverySet);
     else if (NameIs(field, "retouch"))
         text = document.IsRetouchPending(object) ? CString(u"1") : CString(u"0");
     else if (NameIs(field, "ordercode"))
-        text = document.GetOrderCodes(object, kDefaultSet);
+        text = GetOrderCodes(document, object, kDefaultSet);
     else if (NameIs(field, "orderscode"))
-        text = document.GetOrderCodes(object, kEverySet);
+        text = GetOrderCodes(document, object, kEverySet);
     else if (NameIs(field, "orderdecoded", "orderdescription", "package"))
-        text = document.GetPreOrderDescription(object, kDefaultSet);
+        text = GetPreOrderDescription(document, object, kDefaultSet);
     else if (NameIs(field, "ordersdecoded", "ordersdescription", "packages"))
-        text = document.GetPreOrderDescription(object, kEverySet);
+        text = GetPreOrderDescription(document, object, kEverySet);
     else if (NameIs(field, "ordercost"))
         text = cost(kDefaultSet);
     else if (NameIs(field, "orderscost"))
         text = cost(kEverySet);
     else if (NameIs(field, "orderpaid"))
-        text = !document.HasOrders(object, kDefaultSet)          ? CString()
+        text = !HasOrders(document, object, kDefaultSet)         ? CString()
                : document.GetPaidState(object, kDefaultSet) != 0 ? CString(u"1")
                                                                  : CString(u"0");
     else if (NameIs(field, "ordercomment"))

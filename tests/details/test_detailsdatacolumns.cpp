@@ -4,6 +4,7 @@
 // label fallback, "Sort/family" collapsed and its width restored, graphic texts, order and payment
 // cells.
 #include "details/dialogs/detailsdatacolumnsdlg.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/text/datetext.h"
 #include "foundation/events/events.h"
 #include "foundation/text/localetext.h"
@@ -327,7 +328,7 @@ TEST_F(PageColumns, OrderAndPaymentCells)
     document->SetJobPrePaid(false);
     const CString ordered = subject("ordered"), none = subject("none");
     const CObjectID object(2, ordered);
-    ASSERT_FALSE(document->EnterPreOrderCode(object, CString("A"), CString(), CString()).IsEmpty());
+    ASSERT_FALSE(EnterPreOrderCode(*document, object, CString("A"), CString(), CString()).IsEmpty());
     document->SetPaymentComment(object, CString("cash"), CString());
     document->SetPaidState(object, true, CString());
     subjects().ShowAll();
@@ -345,7 +346,7 @@ TEST_F(PageColumns, OrderAndPaymentCells)
     EXPECT_TRUE(grid.IsItemReadOnly(2, cost));
 
     // A pre-order entered elsewhere reaches the row through the order event.
-    ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(2, none), CString("A"), CString(), CString()).IsEmpty());
+    ASSERT_FALSE(EnterPreOrderCode(*document, CObjectID(2, none), CString("A"), CString(), CString()).IsEmpty());
     EXPECT_EQ(cell(subjects(), 2, u"\torder"), "Album");
     EXPECT_FALSE(grid.IsItemReadOnly(2, cost));
     EXPECT_EQ(grid.GetItemValue(2, cost), Variant(false));

@@ -4,6 +4,7 @@
 // requests, and a property test: after every one of many random changes made through the document
 // by another window, each page holds what a fresh reload of the same source holds.
 #include "controls/appchannel.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/events/events.h"
 #include "model/packs/packages.h"
 #include "tests/details/detailspagestest.h"
@@ -362,7 +363,7 @@ TEST_F(PageEvents, OrderEventsOfOtherKindsChangeNothing)
     packages.AddPackage(CString("A"), CString("Album"), COleCurrency());
     document->SetPackages(packages);
     view->ShowAll();
-    ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(4, fa), CString("A"), CString(), CString()).IsEmpty());
+    ASSERT_FALSE(EnterPreOrderCode(*document, CObjectID(4, fa), CString("A"), CString(), CString()).IsEmpty());
     EXPECT_EQ(cell(families(), 1, u"\torder"), "Album");
     EXPECT_EQ(cell(subjects(), 1, u"\torder"), "");
     // A subject with the family's id text would be another object.
@@ -553,7 +554,7 @@ TEST_F(PageEvents, EveryPageEqualsAFreshOneAfterRandomChanges)
                                     : type == 2 ? document->GetItems()
                                                 : document->GetFamilies());
             if (!id.IsEmpty())
-                document->EnterPreOrderCode(CObjectID(type, id), CString("A"), CString(), CString());
+                EnterPreOrderCode(*document, CObjectID(type, id), CString("A"), CString(), CString());
         },
     };
     // Every page shows a random source, chosen again now and then.

@@ -6,6 +6,7 @@
 #include "controls/appchannel.h"
 #include "controls/grid/gridcell.h"
 #include "controls/options/options.h"
+#include "document/orders/preordertexts.h"
 #include "foundation/events/events.h"
 #include "foundation/text/localetext.h"
 #include "model/orders/customer.h"
@@ -120,11 +121,11 @@ public:
     std::string codes(const CString &id, DWORD type = 2, const CString &customer = CString())
     {
         const CPreOrders orders = document->GetPreOrders(CObjectID(type, id), customer, CString());
-        return orders.empty() ? "" : u8(document->GetPreOrderCodes(CObjectID(type, id), CString()));
+        return orders.empty() ? "" : u8(GetPreOrderCodes(*document, CObjectID(type, id), CString()));
     }
     void enter(const CString &id, const char *code)
     {
-        ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(2, id), CString(code), CString(), CString()).IsEmpty());
+        ASSERT_FALSE(EnterPreOrderCode(*document, CObjectID(2, id), CString(code), CString(), CString()).IsEmpty());
     }
     int paidColumn(const Page &p) const { return p.GetColumn(CString(DetailsColumnKey::CostPaid)); }
     // The "\tcost-paid" cell: its text, and "paid", "unpaid" or "none" for its value, and "ro" when
@@ -348,8 +349,7 @@ TEST_F(PageOrders, MarkPaidStoresAndRefreshesExactlyTheSelectedRows)
 
     // Families: the family's own state.
     view->SelectTab(1);
-    ASSERT_FALSE(
-        document->EnterPreOrderCode(CObjectID(4, reed), CString("B"), CString(), CString()).IsEmpty());
+    ASSERT_FALSE(EnterPreOrderCode(*document, CObjectID(4, reed), CString("B"), CString(), CString()).IsEmpty());
     select(families(), {reed});
     run(families(), Page::ID_MARK_PAID);
     EXPECT_TRUE(document->GetPaidState(CObjectID(4, reed)));

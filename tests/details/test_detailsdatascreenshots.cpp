@@ -3,6 +3,7 @@
 // ("Sort/family" with the responsible member's diamond), the families page and the folders page, and
 // the subjects page with pre-orders, their costs, paid marks and payment comments.
 #include "model/packs/packages.h"
+#include "document/orders/preordertexts.h"
 #include "tests/details/detailspagestest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -122,9 +123,9 @@ TEST_F(ScreenshotsDataPages, SubjectsWithOrdersAndPayments)
     document->SetPackages(packages);
     document->SetJobPrePaid(false);
     for (const auto &[pupil, code] : {std::pair{0, "A"}, std::pair{1, "B.2"}, std::pair{2, "A"}}) {
-        ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(2, pupils[size_t(pupil)]), CString(code), CString(),
-                                                 CString())
-                         .IsEmpty());
+        ASSERT_FALSE(
+            EnterPreOrderCode(*document, CObjectID(2, pupils[size_t(pupil)]), CString(code), CString(), CString())
+                .IsEmpty());
     }
     document->SetPaidState(CObjectID(2, pupils[0]), true);
     document->SetPaymentComment(CObjectID(2, pupils[0]), CString("Paid by card"));

@@ -3,6 +3,7 @@
 // entry stored on leaving the page or dropped by Delete, the deletion of paper orders once per
 // object and set, the order-set choices, and the customer edit with its update rule.
 #include "document/dialogs/ordersmovesetdlg.h"
+#include "document/orders/preordertexts.h"
 #include "orders/customerdlg.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
@@ -143,7 +144,7 @@ TEST_F(OrderEntry, PickOpensAnEntryScannedCodesAddRowsLeavingStoresThem)
 
     view->SelectPage(0);
     EXPECT_EQ(ordersPage->GetEntryObject().type, 0u);
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), spring), CString("A//B.2/P12"));
+    EXPECT_EQ(GetPreOrderCodes(*document, CObjectID(2, ann), spring), CString("A//B.2/P12"));
     for (const std::string &row : rows(grid()))
         EXPECT_EQ(row.find("(tail)"), std::string::npos) << row;
 }
@@ -207,7 +208,7 @@ TEST_F(OrderEntry, DeleteWithAnEntryOpenDropsItsCodes)
     EXPECT_EQ(ordersPage->GetEntryObject().type, 0u);
     EXPECT_EQ(headerRow("T1"), -1);
     view->SelectPage(0);
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), CString()), CString());
+    EXPECT_EQ(GetPreOrderCodes(*document, CObjectID(2, ann), CString()), CString());
 }
 
 TEST_F(OrderEntry, TwoPaperOrdersOfOneSubjectAndSetDeleteItsPreOrdersOnce)
@@ -216,7 +217,7 @@ TEST_F(OrderEntry, TwoPaperOrdersOfOneSubjectAndSetDeleteItsPreOrdersOnce)
     second.preOrderSet = spring;
     add(second, {item("P4-1", kSubjectTarget, annKey, "A", 1)});
     // The job file removes the orders of an object's pre-orders together with them.
-    document->SetItemPreOrderText(ann, CString("A"), spring);
+    SetItemPreOrderText(*document, ann, CString("A"), spring);
     Deletions deletions;
     document->Attach(&deletions);
     selectRows({headerRow("P1"), headerRow("P4"), headerRow("O1"), headerRow("P1") + 1});
@@ -267,7 +268,7 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
         sets->setCurrentIndex(sets->findText(document->GetPreOrderSetName(set).qstring()));
     };
     const CObjectID annObject(2, ann);
-    ASSERT_FALSE(document->SetItemPreOrderText(ann, CString("A"), spring).IsEmpty());
+    ASSERT_FALSE(SetItemPreOrderText(*document, ann, CString("A"), spring).IsEmpty());
     Deletions store;
     document->Attach(&store);
 
@@ -280,7 +281,7 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
     EXPECT_EQ(setNames(), (std::set<std::string>{"Spring", "Autumn"}));
     const CString autumn = setNamed("Autumn");
     EXPECT_TRUE(store.moves.empty());
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString("A"));
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, spring), CString("A"));
 
     // With "Spring" current: rename it.
     GetOptions().OrdersFilterSet = spring;
@@ -292,10 +293,10 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
     }));
     EXPECT_EQ(document->GetPreOrderSetName(spring), CString("Summer"));
     EXPECT_TRUE(store.moves.empty());
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString("A"));
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, spring), CString("A"));
 
     // Ann has "B" in Autumn too.
-    ASSERT_FALSE(document->SetItemPreOrderText(ann, CString("B"), autumn).IsEmpty());
+    ASSERT_FALSE(SetItemPreOrderText(*document, ann, CString("B"), autumn).IsEmpty());
 
     // Move the current set's pre-orders into a new set.
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
@@ -306,8 +307,8 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
     const CString winter = setNamed("Winter");
     ASSERT_FALSE(winter.IsEmpty());
     EXPECT_EQ(store.moves, std::vector<std::string>{winter.toUtf8() + " <- " + spring.toUtf8()});
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, winter), CString("A"));
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString());
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, winter), CString("A"));
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, spring), CString());
     EXPECT_EQ(setNames(), (std::set<std::string>{"Autumn", "Winter"}));
 
     // Then into Autumn, where Ann's "B" stays beside the "A" moved there.
@@ -319,8 +320,8 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
         click(d.GetDlgItem(IDOK));
     }));
     EXPECT_EQ(store.moves, std::vector<std::string>{autumn.toUtf8() + " <- " + winter.toUtf8()});
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, autumn), CString("A//B"));
-    EXPECT_EQ(document->GetPreOrderCodes(annObject, winter), CString());
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, autumn), CString("A//B"));
+    EXPECT_EQ(GetPreOrderCodes(*document, annObject, winter), CString());
     EXPECT_EQ(setNames(), (std::set<std::string>{"Autumn"}));
     document->Detach(&store);
 

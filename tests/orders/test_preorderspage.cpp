@@ -2,6 +2,7 @@
 // for a set, the commands, the scanned codes, the pane layout against the split rules computed in
 // python, and the job's pre-orders after a save and a reopen.
 #include "orders/preorders/preorderspage.h"
+#include "document/orders/preordertexts.h"
 #include "tests/foundation/python.h"
 #include "tests/model/details/detailstesting.h"
 #include "tests/orders/ordersmodetest.h"
@@ -94,7 +95,7 @@ protected:
     }
     void enter(const CObjectID &object, const char *code, const CString &set = CString())
     {
-        ASSERT_FALSE(document->EnterPreOrderCode(object, CString(code), CString(), set).IsEmpty()) << code;
+        ASSERT_FALSE(EnterPreOrderCode(*document, object, CString(code), CString(), set).IsEmpty()) << code;
     }
     void activate()
     {
@@ -159,7 +160,7 @@ protected:
     }
     std::string codes(DWORD type, const CString &id, const CString &set = CString())
     {
-        return document->GetPreOrderCodes(CObjectID(type, id), set).toUtf8();
+        return GetPreOrderCodes(*document, CObjectID(type, id), set).toUtf8();
     }
 
     COrdersView *view = nullptr;

@@ -3,6 +3,7 @@
 // refresh, the strip's cells and marks, the commands and the finds; and once over the store's own
 // list of subjects marked for retouching.
 #include "tests/orders/retouchtest.h"
+#include "document/orders/preordertexts.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include "controls/appchannel.h"
@@ -163,7 +164,7 @@ TEST_F(RetouchPage, RequestsOfOneTargetKeepTheirKeysTextOrder)
     page->Refresh();
     EXPECT_EQ(rows(),
               (Rows{": | /%R+ | ", ":1 | .. | Ann, Lee",
-                    "P2: | " + document->GetOrderText(CString("P2")).toUtf8() + " | WEB7: Lee, Ann / ",
+                    "P2: | " + GetOrderText(*document, CString("P2")).toUtf8() + " | WEB7: Lee, Ann / ",
                     "P2:10 | R2 | Ann, Lee", "P2:9 | R1: Retouch [skin] | Ann, Lee", "P2:100 | R3 [eyes] | Brown"}));
 }
 

@@ -1,6 +1,7 @@
 // Group pages of the document: who receives copies, the comparison of name rows, and the copies of
 // group pages, composite pages and item sheets from another job.
 #include "document/merge/jobmerge.h"
+#include "document/pages/grouppagerecipients.h"
 #include "tests/document/mergeimages/mergetest.h"
 
 #include "model/orders/preorderitems.h"
@@ -52,7 +53,7 @@ protected:
         entry.Selections = {PreOrderSelection{PreOrderSelection::Group, CString(product), copies}};
         document->AddPreOrder(CObjectID(2, subjects[subject]), {entry}, CString(), CString());
     }
-    Copies bySubject(const CTheDocument::GroupPageRecipients &r)
+    Copies bySubject(const GroupPageRecipients &r)
     {
         Copies out;
         for (const auto &[subject, counts] : r.bySubject)
@@ -61,7 +62,7 @@ protected:
         return out;
     }
     std::string labelOf(const CString &subject) { return u8(target().GetItemLabel(subject)); }
-    static std::map<std::string, int> nameless(const CTheDocument::GroupPageRecipients &r)
+    static std::map<std::string, int> nameless(const GroupPageRecipients &r)
     {
         std::map<std::string, int> out;
         for (const auto &[text, n] : r.nameless)
@@ -86,7 +87,7 @@ TEST_F(GroupPages, RecipientsByNameRowsCountSubjectPlacesAndOtherPlaces)
     rows.AddPosition(1, Place());
     document->SetGroupPageRow(id, rows);
 
-    const auto r = document->GetGroupPageRecipients(id, 0);
+    const auto r = GetGroupPageRecipients(*document, id, 0);
     EXPECT_EQ(bySubject(r), (Copies{{"Ann", {{"", 2}}}, {"Ben", {{"", 1}}}}));
     EXPECT_EQ(nameless(r), (std::map<std::string, int>{{"", 2}}));
 }
@@ -94,7 +95,7 @@ TEST_F(GroupPages, RecipientsByNameRowsCountSubjectPlacesAndOtherPlaces)
 TEST_F(GroupPages, RecipientsByFolderGiveEverySubjectOneCopy)
 {
     const CString id = page("", copiesFrom(3, 9));
-    const auto r = document->GetGroupPageRecipients(id, 1);
+    const auto r = GetGroupPageRecipients(*document, id, 1);
     EXPECT_EQ(bySubject(r), (Copies{{"Ann", {{"", 1}}}, {"Ben", {{"", 1}}}, {"Cat", {{"", 1}}}}));
     EXPECT_TRUE(r.nameless.empty());
 }
@@ -116,7 +117,7 @@ TEST_F(GroupPages, RecipientsByOrdersCountTheOrdersOfThePagesSubType)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r = document->GetGroupPageRecipients(page(c.subType), 2);
+        const auto r = GetGroupPageRecipients(*document, page(c.subType), 2);
         EXPECT_EQ(bySubject(r), c.expected);
         EXPECT_TRUE(r.nameless.empty());
         document->DeleteGroupPage(document->GetFolderGroupPage(folder));
@@ -140,7 +141,7 @@ TEST_F(GroupPages, RecipientsByThePagesOwnSetting)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const CString id = page("", c.copies);
-        const auto r = document->GetGroupPageRecipients(id, c.mode);
+        const auto r = GetGroupPageRecipients(*document, id, c.mode);
         EXPECT_EQ(r.bySubject.size(), c.subjectsWithCopies);
         EXPECT_EQ(nameless(r), c.nameless);
         document->DeleteGroupPage(id);
@@ -182,8 +183,8 @@ TEST(GroupRowsEqual, ComparesWhatEachPlaceTypeHolds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CTheDocument::GroupRowsEqual(c.a, c.b), c.equal);
-        EXPECT_EQ(CTheDocument::GroupRowsEqual(c.b, c.a), c.equal);
+        EXPECT_EQ(GroupRowsEqual(c.a, c.b), c.equal);
+        EXPECT_EQ(GroupRowsEqual(c.b, c.a), c.equal);
     }
 }
 
@@ -274,7 +275,7 @@ TEST_F(PageCopies, AGroupPageUpdatesTheTargetFoldersPage)
     withoutSubject.SubjectKey = CString();
     expected.AddPosition(0, withoutSubject);
     expected.AddPosition(0, namePlace("Mr Teacher"));
-    EXPECT_TRUE(CTheDocument::GroupRowsEqual(document->GetGroupPageNames(existing), expected));
+    EXPECT_TRUE(GroupRowsEqual(document->GetGroupPageNames(existing), expected));
     EXPECT_EQ(document->GetGroupPageNames(existing).GetPosition(0, 1).Text, CString("Cat"));
     EXPECT_EQ(document->GetGroupPageCopies(existing).ExplicitCopies, 2);
 }

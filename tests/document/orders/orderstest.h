@@ -3,6 +3,7 @@
 // and subjects, a package list on request, the "JobSentToSQL" option off and the order-code defaults
 // empty for each test.
 #include "controls/options/options.h"
+#include "document/orders/preordertexts.h"
 #include "model/orders/preordercodes.h"
 #include "tests/filestore/gqvtest.h"
 
@@ -39,7 +40,7 @@ protected:
     CString enter(const CObjectID &object, const char *code, const CString &customer = CString(),
                   const CString &set = CString())
     {
-        return document->EnterPreOrderCode(object, CString(code), customer, set);
+        return EnterPreOrderCode(*document, object, CString(code), customer, set);
     }
 
     // The job's package list: "A" an album, "B" the basic package.

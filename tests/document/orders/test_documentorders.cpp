@@ -2,6 +2,7 @@
 // order operations composed over the job file store.
 #include "tests/document/orders/orderstest.h"
 
+#include "document/orders/preordertexts.h"
 #include "foundation/text/localetext.h"
 #include "foundation/errors/myexception.h"
 
@@ -82,9 +83,9 @@ TEST_F(DocumentOrders, PreOrderTextsShowEveryEntryInThreeForms)
         for (const Entered &e : row.entered)
             ASSERT_FALSE(enter(subject, e.code, CString(), e.set ? sets[e.set - 1] : CString()).IsEmpty()) << e.code;
         const CString ask(row.ask);
-        EXPECT_EQ(u8(document->GetPreOrderCodes(subject, ask)), row.codes);
-        EXPECT_EQ(u8(document->GetPreOrderSummary(subject, ask)), row.summary);
-        EXPECT_EQ(u8(document->GetPreOrderDescription(subject, ask)), row.description);
+        EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, ask)), row.codes);
+        EXPECT_EQ(u8(GetPreOrderSummary(*document, subject, ask)), row.summary);
+        EXPECT_EQ(u8(GetPreOrderDescription(*document, subject, ask)), row.description);
     }
 }
 
@@ -95,9 +96,9 @@ TEST_F(DocumentOrders, PreOrdersFollowTheirKeysAsNumbers)
         enter(other, "A");
     ASSERT_EQ(enter(subject, "B/P1"), CString("9"));
     ASSERT_EQ(enter(subject, "A/P2"), CString("10"));
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString())), "B/P1//A/P2");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString())), "B/P1//A/P2");
     EXPECT_EQ(enter(subject, "+/P2x"), CString("9"));
-    EXPECT_EQ(u8(document->GetPreOrderSummary(subject, CString())), "[B] pp(1•x) | [A] pp(2)");
+    EXPECT_EQ(u8(GetPreOrderSummary(*document, subject, CString())), "[B] pp(1•x) | [A] pp(2)");
 }
 
 TEST_F(DocumentOrders, TheCodeTextReadsBackAsTheSameEntries)
@@ -118,7 +119,7 @@ TEST_F(DocumentOrders, TheCodeTextReadsBackAsTheSameEntries)
             PreOrderItemList stored, readBack;
             for (const auto &[key, entries] : byKey)
                 stored += entries;
-            ASSERT_TRUE(ParsePreOrderCodes(readBack, document->GetPreOrderCodes(subject, CString()), optionsForm));
+            ASSERT_TRUE(ParsePreOrderCodes(readBack, GetPreOrderCodes(*document, subject, CString()), optionsForm));
             EXPECT_EQ(readBack, stored);
         }
     }
@@ -145,8 +146,8 @@ TEST_F(DocumentOrders, TheSummaryNamesTheOrderNumberOfACardCustomer)
         const CString customer = document->AddCustomer(record);
         const CObjectID subject = newSubject();
         ASSERT_FALSE(enter(subject, "A//B", customer).IsEmpty());
-        EXPECT_EQ(u8(document->GetPreOrderSummary(subject, CString())), row.summary);
-        EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString("*"))), "A//B");
+        EXPECT_EQ(u8(GetPreOrderSummary(*document, subject, CString())), row.summary);
+        EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString("*"))), "A//B");
     }
 }
 
@@ -163,9 +164,9 @@ TEST_F(DocumentOrders, TheTextsAreTheSameAfterSaveAndReopen)
         std::vector<std::string> all;
         for (const CObjectID &object : {ann, bob})
             for (const char *set : {"", "*", "1"})
-                for (const CString &text : {document->GetPreOrderCodes(object, CString(set)),
-                                            document->GetPreOrderSummary(object, CString(set)),
-                                            document->GetPreOrderDescription(object, CString(set))})
+                for (const CString &text : {GetPreOrderCodes(*document, object, CString(set)),
+                                            GetPreOrderSummary(*document, object, CString(set)),
+                                            GetPreOrderDescription(*document, object, CString(set))})
                     all.push_back(u8(text));
         return all;
     };
@@ -196,7 +197,7 @@ TEST_F(DocumentOrders, CodesThatDoNotParseOrAmendNothingChangeNothing)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(enter(subject, row.code, CString(), row.set), CString());
-        EXPECT_EQ(document->ReplacePreOrderCode(subject, CString(row.code), CString(), row.set), CString());
+        EXPECT_EQ(ReplacePreOrderCode(*document, subject, CString(row.code), CString(), row.set), CString());
         EXPECT_FALSE(document->HasPreOrders(subject, CString("*")));
     }
     // A job file amends only pre-orders of the default set and customer; elsewhere the amendment is
@@ -204,15 +205,15 @@ TEST_F(DocumentOrders, CodesThatDoNotParseOrAmendNothingChangeNothing)
     const CString key = enter(subject, "A/P1", CString(), spring);
     ASSERT_FALSE(key.IsEmpty());
     EXPECT_EQ(enter(subject, "+/P2x", CString(), spring), CString());
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, spring)), "A/P1");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, spring)), "A/P1");
     const CString customerKey = enter(subject, "B/P1", CString("someone"));
     ASSERT_FALSE(customerKey.IsEmpty());
     EXPECT_EQ(enter(subject, "%P%9", CString("someone")), CString());
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString())), "B/P1");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString())), "B/P1");
     // The default set's and customer's pre-orders take it.
     const CString own = enter(subject, "C/P1");
     EXPECT_EQ(enter(subject, "%P%9"), own);
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString())), "C/P1%9//B/P1");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString())), "C/P1%9//B/P1");
 }
 
 TEST_F(DocumentOrders, ReplacingACodeReplacesThePairsPreOrders)
@@ -221,10 +222,10 @@ TEST_F(DocumentOrders, ReplacingACodeReplacesThePairsPreOrders)
     enter(subject, "A");
     enter(subject, "B");
     enter(subject, "A", CString(), CString("7"));
-    const CString key = document->ReplacePreOrderCode(subject, CString("B.3/G"), CString(), CString());
+    const CString key = ReplacePreOrderCode(*document, subject, CString("B.3/G"), CString(), CString());
     EXPECT_EQ(document->GetPreOrders(subject, CString(), CString()).size(), 1u);
     EXPECT_EQ(document->GetPreOrders(subject, CString(), CString()).count(key), 1u);
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString("*"))), "B.3/G//A");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString("*"))), "B.3/G//A");
 }
 
 TEST_F(DocumentOrders, TheOptionJobSentToSqlMakesParsingStrict)
@@ -233,7 +234,7 @@ TEST_F(DocumentOrders, TheOptionJobSentToSqlMakesParsingStrict)
     for (const bool sentToSql : {false, true}) {
         SCOPED_TRACE(sentToSql ? "sent to SQL" : "job file");
         GetOptions().JobSentToSQL = sentToSql;
-        EXPECT_EQ(document->CheckPreOrderCode(CString("/P1")), !sentToSql);
+        EXPECT_EQ(CheckPreOrderCode(*document, CString("/P1")), !sentToSql);
         EXPECT_EQ(enter(subject, "/P1").IsEmpty(), sentToSql);
     }
     GetOptions().JobSentToSQL = true;
@@ -277,7 +278,7 @@ TEST(DocumentOrderChecks, CheckAcceptsCommandsAndAsksTheStoreForEntries)
         };
         for (const Row &row : rows) {
             SCOPED_TRACE(row.code);
-            EXPECT_EQ(document.CheckPreOrderCode(CString(row.code)), row.accepted);
+            EXPECT_EQ(CheckPreOrderCode(document, CString(row.code)), row.accepted);
         }
     }
     CTheDocument::RegisterStoreKind(2, previous);
@@ -285,10 +286,10 @@ TEST(DocumentOrderChecks, CheckAcceptsCommandsAndAsksTheStoreForEntries)
 
 TEST_F(DocumentOrders, CheckingACodeChangesNoDefaults)
 {
-    EXPECT_TRUE(document->CheckPreOrderCode(CString("$/P32")));
+    EXPECT_TRUE(CheckPreOrderCode(*document, CString("$/P32")));
     const CObjectID subject = newSubject();
     enter(subject, "A/P%1");
-    EXPECT_EQ(u8(document->GetPreOrderCodes(subject, CString())), "A/P%1");
+    EXPECT_EQ(u8(GetPreOrderCodes(*document, subject, CString())), "A/P%1");
 }
 
 TEST_F(DocumentOrders, ObjectKeysOfOneTypeInTheSet)
@@ -300,10 +301,10 @@ TEST_F(DocumentOrders, ObjectKeysOfOneTypeInTheSet)
     enter(a, "A", CString("someone"));
     enter(a, "B", CString(), CString("3"));
     const IdList expected = a.id < b.id ? IdList{a.id, b.id} : IdList{b.id, a.id};
-    EXPECT_EQ(document->GetPreOrderObjectKeys(2, CString()), expected);
-    EXPECT_EQ(document->GetPreOrderObjectKeys(1, CString()), IdList{home});
-    EXPECT_EQ(document->GetPreOrderObjectKeys(4, CString()), IdList());
-    EXPECT_EQ(document->GetPreOrderObjectKeys(2, CString("3")), IdList{a.id});
+    EXPECT_EQ(GetPreOrderObjectKeys(*document, 2, CString()), expected);
+    EXPECT_EQ(GetPreOrderObjectKeys(*document, 1, CString()), IdList{home});
+    EXPECT_EQ(GetPreOrderObjectKeys(*document, 4, CString()), IdList());
+    EXPECT_EQ(GetPreOrderObjectKeys(*document, 2, CString("3")), IdList{a.id});
 }
 
 TEST_F(DocumentOrders, ADeletedSetsPreOrdersStayOutOfANewSetAfterReopening)
@@ -318,8 +319,8 @@ TEST_F(DocumentOrders, ADeletedSetsPreOrdersStayOutOfANewSetAfterReopening)
     ASSERT_TRUE(document->OpenJob(path("orders.gqv"), 0));
     const CString winter = document->AddPreOrderSet(CString("Winter"));
     EXPECT_FALSE(document->HasPreOrders(subject, winter));
-    EXPECT_EQ(document->GetPreOrderSummary(subject, winter), CString());
-    EXPECT_EQ(u8(document->GetPreOrderSummary(subject, CString("*"))), "");
+    EXPECT_EQ(GetPreOrderSummary(*document, subject, winter), CString());
+    EXPECT_EQ(u8(GetPreOrderSummary(*document, subject, CString("*"))), "");
 }
 
 // An item of the order for the subject of `key`.
@@ -362,9 +363,9 @@ TEST_F(DocumentOrders, OrderItemsSummaryNamesOrdersAndProducts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(u8(document->GetOrderItemsSummary(subject, row.sources, {})), row.withoutOffer);
+        EXPECT_EQ(u8(GetOrderItemsSummary(*document, subject, row.sources, {})), row.withoutOffer);
     }
-    EXPECT_EQ(document->GetOrderItemsSummary(other, {}, {}), CString());
+    EXPECT_EQ(GetOrderItemsSummary(*document, other, {}, {}), CString());
 
     COffer offer;
     offer.Present = true;
@@ -377,7 +378,7 @@ TEST_F(DocumentOrders, OrderItemsSummaryNamesOrdersAndProducts)
     ASSERT_TRUE(document->SaveOffer(offer));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(u8(document->GetOrderItemsSummary(subject, row.sources, {})), row.withOffer);
+        EXPECT_EQ(u8(GetOrderItemsSummary(*document, subject, row.sources, {})), row.withOffer);
     }
 }
 
@@ -390,9 +391,7 @@ TEST_F(DocumentOrders, OrderErrorsShowTheContextAndTheErrorText)
         error = std::current_exception();
     }
     prompter.answers = {IDRETRY};
-    EXPECT_EQ(
-        CTheDocument::ShowOrderError(CString("Cannot download the orders."), error, MB_RETRYCANCEL | MB_ICONERROR),
-        IDRETRY);
+    EXPECT_EQ(ShowOrderError(CString("Cannot download the orders."), error, MB_RETRYCANCEL | MB_ICONERROR), IDRETRY);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(u8(prompter.boxes[0].text), "Cannot download the orders.\n\nThe connection was reset.");
     EXPECT_EQ(prompter.boxes[0].flags, MB_RETRYCANCEL | MB_ICONERROR);
@@ -426,9 +425,9 @@ TEST_F(DocumentOrders, OrderTextIsTheDateAndTheKey)
     const DATE date = 45000;
     document->ImportOrder(COrder(0, 1, date, CString("O1"), CString(), CObjectID()));
     document->ImportOrder(COrder(0, 1, 0, CString("O2"), CString(), CObjectID()));
-    EXPECT_EQ(document->GetOrderText(CString("O1")), FormatShortDateText(date) + " #O1");
+    EXPECT_EQ(GetOrderText(*document, CString("O1")), FormatShortDateText(date) + " #O1");
     EXPECT_FALSE(FormatShortDateText(date).IsEmpty());
-    EXPECT_EQ(u8(document->GetOrderText(CString("O2"))), " #O2");
+    EXPECT_EQ(u8(GetOrderText(*document, CString("O2"))), " #O2");
 }
 
 // The sets of one object: each set once however many customers hold pre-orders there.
@@ -443,7 +442,7 @@ TEST_F(DocumentOrders, TheSetsInWhichAnObjectHasPreOrders)
     enter(a, "A", CString(), autumn);
     enter(b, "B", CString(), spring);
     const IdList both = CString() < autumn ? IdList{CString(), autumn} : IdList{autumn, CString()};
-    EXPECT_EQ(document->GetPreOrderSets(a), both);
-    EXPECT_EQ(document->GetPreOrderSets(b), IdList{spring});
-    EXPECT_EQ(document->GetPreOrderSets(none), IdList());
+    EXPECT_EQ(GetPreOrderSets(*document, a), both);
+    EXPECT_EQ(GetPreOrderSets(*document, b), IdList{spring});
+    EXPECT_EQ(GetPreOrderSets(*document, none), IdList());
 }

@@ -3,6 +3,7 @@
 // cycle in a damaged job.
 #include "render/infosources/iteminfosource.h"
 
+#include "document/orders/preordertexts.h"
 #include "foundation/text/localetext.h"
 #include "imaging/include/hvz/imaging.h"
 #include "render/infosources/folderinfosource.h"
@@ -240,13 +241,13 @@ TEST_F(ItemInfoSource, OrderCostIsMoneyOfTheUsersLocale)
     document->SetPackages(packages);
     const CString s = subject("Ann", "Bell");
     const CObjectID object(2, s);
-    ASSERT_FALSE(document->EnterPreOrderCode(object, CString("A.2"), CString(), CString()).IsEmpty());
+    ASSERT_FALSE(EnterPreOrderCode(*document, object, CString("A.2"), CString(), CString()).IsEmpty());
     for (const char *locale : {"de_DE", "en_US"}) {
         SCOPED_TRACE(locale);
         const QLocale old;
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         CItemInfoSource source(document.get(), s);
-        const std::string money = u8(FormatCurrencyText(document->GetOrdersCost(object, CString())));
+        const std::string money = u8(FormatCurrencyText(GetOrdersCost(*document, object, CString())));
         EXPECT_FALSE(money.empty());
         EXPECT_EQ(expand(source, "@ordercost|@orderscost"), money + "|" + money);
         QLocale::setDefault(old);
