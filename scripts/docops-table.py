@@ -10,9 +10,9 @@ Run from anywhere; the code is read from the repository the script is in. A name
 member of CTheDocument (document/document.h), a storage operation (document/storageoperations.def), a
 member of the storage interface (document/documentimpl.h, for CTheDocumentImpl names) or a free
 function taking the document is found by itself. Every other name is answered by
-scripts/docops-names.txt ("reference name | ours | note"). The script fails, naming them, when a name
-is answered by neither or the names file points at something the code lacks, so the table cannot
-fall behind the code unseen.
+scripts/docops-names.txt ("reference name | ours | note"; its head says the forms of ours). The
+script fails, naming them, when a name is answered by neither or the names file points at something
+the code lacks, so a renamed or removed operation shows the next time the table is made.
 """
 import argparse
 import glob
@@ -55,7 +55,7 @@ def class_members(text, cls):
     start = re.search(r'^class %s\b[^;]*?\{' % cls, text, re.MULTILINE)
     end = text.index('\n};', start.end())
     body = text[start.end():end]
-    return set(re.findall(r'^    (?!//)(?:[^;(){}=/]*?[\s*&])?(~?\w+)\s*\(', body, re.MULTILINE))
+    return set(re.findall(r'^    (?![/\s])(?:[^;(){}=/]*?[\s*&])?(~?\w+)\s*\(', body, re.MULTILINE))
 
 
 def split_top(text):
@@ -142,16 +142,20 @@ class Code:
         if name.startswith('doccmd::'):
             value = self.commands.get(name[len('doccmd::'):])
             return ('command %s' % value, COMMANDS_H) if value else None
+        if name.startswith('store:'):
+            return ('storage operation', OPERATIONS) if name[len('store:'):] in self.operations else None
         if name.startswith('type:'):
             header = self.type_header(name[len('type:'):])
             return ('type', header) if header else None
         document = ('member', member_file(self.root, name)) if name in self.members else None
-        operation = None
+        operation, own = None, False
         if name in self.operations:
             own = self.operations[name].endswith('OWN')
             operation = ('storage operation' + (', the document answers it itself' if own else ''), OPERATIONS)
         store = ('member of the storage interface', IMPL_H) if impl and name in self.impl else None
         function = ('free function', self.functions[name]) if name in self.functions else None
+        if document and operation and not own:
+            document = ('member, and a storage operation of other parameters', document[1])
         order = [operation, store, document, function] if impl else [document, operation, function]
         return next((found for found in order if found), None)
 
@@ -189,7 +193,7 @@ def table(names_found, code, names):
             problems.append('%s: the names file answers %s, which the code lacks' % (reference, ours))
             continue
         counts['command' if ours.startswith('doccmd::') else ('same' if ours.endswith(name) else 'other')] += 1
-        text = '`%s` (%s)' % (ours.replace('type:', ''), target[0]) + ('; ' + note if note else '')
+        text = '`%s` (%s)' % (ours.split(':')[-1], target[0]) + ('; ' + note if note else '')
         rows.append((reference, texts, text, target[1]))
     return rows, problems, counts
 
