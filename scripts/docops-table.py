@@ -193,7 +193,8 @@ def table(names_found, code, names):
             problems.append('%s: the names file answers %s, which the code lacks' % (reference, ours))
             continue
         counts['command' if ours.startswith('doccmd::') else ('same' if ours.endswith(name) else 'other')] += 1
-        text = '`%s` (%s)' % (ours.split(':')[-1], target[0]) + ('; ' + note if note else '')
+        shown = re.sub(r'^(?:store|type):', '', ours)
+        text = '`%s` (%s)' % (shown, target[0]) + ('; ' + note if note else '')
         rows.append((reference, texts, text, target[1]))
     return rows, problems, counts
 
