@@ -48,6 +48,11 @@ bool CTheDocumentGQV::IsPrimaryImageFirst()
 {
     return d->m_primaryIsFirst;
 }
+// A job file never locks an image kind.
+bool CTheDocumentGQV::IsImageTypeLocked(int)
+{
+    return false;
+}
 ImageViewSets CTheDocumentGQV::GetImageViewSets()
 {
     return d->m_imageViews;

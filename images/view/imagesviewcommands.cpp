@@ -89,6 +89,8 @@ constexpr UINT ID_MASK_FROM_FIELD = 35321;
 constexpr UINT ID_RENAMED_REFRESH = 35425;
 constexpr UINT ID_SELECT_ALL = 57642;
 
+// The image kind the blank-image commands insert (group images); they are grey while the store locks it.
+constexpr int kBlankImageKind = -1;
 // Tenths of a degree of a slight turn.
 constexpr int kSlightTurn = 5;
 // The cell-size picker opens 10/4 of a horizontal base unit in from the view's bottom left corner.
@@ -209,12 +211,15 @@ void CImagesView::registerCommands()
     flagCommand(ID_UNTAG_IMAGES, false, isTagged, setTagged);
 
     OnCommand(ID_INSERT_BLANKS, [this] { insertBlanks(); });
-    OnUpdate(ID_INSERT_BLANKS, openWritableSelection);
+    const auto blanksAllowed = [this] {
+        return isOpen() && isWritable() && !m_document->IsImageTypeLocked(kBlankImageKind);
+    };
+    OnUpdate(ID_INSERT_BLANKS, [this, blanksAllowed](ui::CmdUI &ui) { ui.Enable(blanksAllowed() && hasSelection()); });
     OnCommand(ID_ADD_BLANK, [this] {
         if (isWritable())
-            m_document->InsertImage(-1, -1, ImageSource());
+            m_document->InsertImage(kBlankImageKind, -1, ImageSource());
     });
-    OnUpdate(ID_ADD_BLANK, [this](ui::CmdUI &ui) { ui.Enable(isOpen() && isWritable()); });
+    OnUpdate(ID_ADD_BLANK, [blanksAllowed](ui::CmdUI &ui) { ui.Enable(blanksAllowed()); });
     OnCommand(ID_EDIT_IMAGE, [this] {
         if (isWritable())
             m_document->EditImages(setOfKind(2));
@@ -390,7 +395,7 @@ void CImagesView::insertBlanks()
     for (auto cell = m_list->GetFirstMarkedCell(); cell.index != -1; cell = m_list->GetNextMarkedCell(cell.index + 1))
         indexes.push_back(cell.index);
     for (size_t k = 0; k < indexes.size(); ++k)
-        m_document->InsertImage(-1, indexes[k] + int(k), ImageSource());
+        m_document->InsertImage(kBlankImageKind, indexes[k] + int(k), ImageSource());
 }
 
 void CImagesView::duplicate()

@@ -2,9 +2,11 @@
 """Compares the operations declared in document/documentimpl.h with the operations table of the
 storage-interface map (a markdown file): the same names, under the same topics, in the same order.
 The header's operations are read from the lists it includes (document/storageoperations.def) as from
-the header itself.
+the header itself. Operations added after the map was written may be listed in an additions file,
+one "topic | name" a line ('#' starts a comment): they count as rows of the map's topic, anywhere in
+it.
 
-usage: check_storage_map.py <map.md> <documentimpl.h>
+usage: check_storage_map.py <map.md> <documentimpl.h> [<additions.txt>]
 Exits 0 when they agree; otherwise prints every missing, extra or misplaced name and exits 1.
 """
 import os
@@ -63,8 +65,24 @@ def with_lists(text, root):
     return re.sub(r'^#include "([^"]+\.def)"\s*$', read, text, flags=re.MULTILINE)
 
 
-def compare(expected, declared):
+def read_additions(text):
+    """{topic: [names]} of an additions file."""
+    additions = {}
+    for line in text.splitlines():
+        line = line.split('#', 1)[0].strip()
+        if line:
+            topic, name = (part.strip() for part in line.split('|'))
+            additions.setdefault(topic, []).append(name)
+    return additions
+
+
+def compare(expected, declared, additions=None):
+    """The problems found; `additions` ({topic: [names]}) are expected in their topic in no set place."""
+    additions = additions or {}
     problems = []
+    for topic in additions:
+        if topic not in dict(expected):
+            problems.append('additions: no such topic in the map: %s' % topic)
     names_e = [t for t, _ in expected]
     names_d = [t for t, _ in declared]
     if names_e != names_d:
@@ -72,11 +90,15 @@ def compare(expected, declared):
     declared_by_topic = dict(declared)
     for topic, names in expected:
         got = declared_by_topic.get(topic, [])
-        for name in names:
+        added = additions.get(topic, [])
+        for name in added:
+            if name in names:
+                problems.append('%s: added, but already in the map: %s' % (topic, name))
+        for name in names + added:
             if name not in got:
                 problems.append('%s: missing %s' % (topic, name))
         for name in got:
-            if name not in names:
+            if name not in names and name not in added:
                 problems.append('%s: not in the map: %s' % (topic, name))
         for name in set(got):
             if got.count(name) > 1:
@@ -89,18 +111,20 @@ def compare(expected, declared):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__)
         return 2
     expected = map_topics(open(argv[1], encoding='utf-8').read())
     # The repository root is the folder above the header's folder.
     root = os.path.dirname(os.path.dirname(os.path.abspath(argv[2])))
     declared = header_topics(with_lists(open(argv[2], encoding='utf-8').read(), root))
-    problems = compare(expected, declared)
+    additions = read_additions(open(argv[3], encoding='utf-8').read()) if len(argv) == 4 else {}
+    problems = compare(expected, declared, additions)
     for p in problems:
         print(p)
     total = sum(len(n) for _, n in expected)
-    print('%d operations in the map, %d declared' % (total, sum(len(n) for _, n in declared)))
+    added = sum(len(n) for n in additions.values())
+    print('%d operations in the map, %d added, %d declared' % (total, added, sum(len(n) for _, n in declared)))
     return 1 if problems else 0
 
 

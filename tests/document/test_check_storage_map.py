@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The map check on small fixtures: agreement passes; a missing, an extra, a moved and a twice
-declared operation each fail and are named, also when the operations come from an included list."""
+declared operation each fail and are named, also when the operations come from an included list; an
+operation the additions file lists passes where the map lacks it, and an addition that is not declared,
+is already in the map or names no topic of the map fails."""
 import os
 import subprocess
 import sys
@@ -89,6 +91,19 @@ LIST_CASES = [
      'order differs'),
 ]
 
+# The additions file beside GOOD with one more operation declared among the jobs.
+ADDED = GOOD.replace('virtual bool CloseJob();', 'virtual bool CloseJob();\n    virtual bool IsJobLocked();')
+ADDITION_CASES = [
+    ('addition declared', ADDED, 'Jobs | IsJobLocked  # new\n', 0, None),
+    ('addition in the middle', GOOD.replace('virtual void ReduceFilePathsToNames() = 0;',
+                                            'virtual bool IsJobLocked();\n    virtual void ReduceFilePathsToNames() = 0;'),
+     'Jobs | IsJobLocked\n', 0, None),
+    ('addition not declared', GOOD, 'Jobs | IsJobLocked\n', 1, 'missing IsJobLocked'),
+    ('addition in the map', GOOD, 'Jobs | CloseJob\n', 1, 'already in the map: CloseJob'),
+    ('addition of no topic', ADDED, 'Jobs | IsJobLocked\nJob | IsJobLocked\n', 1, 'no such topic in the map: Job'),
+    ('without the additions', ADDED, None, 1, 'not in the map: IsJobLocked'),
+]
+
 
 def main():
     failed = 0
@@ -109,6 +124,19 @@ def main():
         for name, listed, code, text in LIST_CASES:
             open(os.path.join(tmp, 'document', 'ops.def'), 'w').write(listed)
             run = subprocess.run([sys.executable, os.path.join(HERE, 'check_storage_map.py'), map_path, header_path],
+                                 capture_output=True, text=True)
+            if run.returncode != code or (text and text not in run.stdout):
+                print('%s: exit %d, output:\n%s' % (name, run.returncode, run.stdout))
+                failed += 1
+        header_path = os.path.join(tmp, 'h.h')
+        additions_path = os.path.join(tmp, 'additions.txt')
+        for name, header, additions, code, text in ADDITION_CASES:
+            open(header_path, 'w').write(header)
+            args = [map_path, header_path]
+            if additions is not None:
+                open(additions_path, 'w').write(additions)
+                args.append(additions_path)
+            run = subprocess.run([sys.executable, os.path.join(HERE, 'check_storage_map.py')] + args,
                                  capture_output=True, text=True)
             if run.returncode != code or (text and text not in run.stdout):
                 print('%s: exit %d, output:\n%s' % (name, run.returncode, run.stdout))

@@ -1,6 +1,7 @@
 // The images view's commands over a real job: their update rules on a writable and a read-only job,
 // with and without a selection; blanks, copies, deleting, selecting all; backgrounds and masks from a
-// file and from a detail field; the cell-size picker and the size lock; and the keys on the grid.
+// file and from a detail field; the blank-image commands while the store locks group images; the
+// cell-size picker and the size lock; and the keys on the grid.
 #include "tests/images/view/imagesviewtest.h"
 
 #include "controls/grid/cellsizectl.h"
@@ -45,6 +46,14 @@ public:
     }
     std::vector<IdList> removed;
     bool removes = false;
+};
+
+// A job file store that locks the image kinds a test names.
+class LockingStore : public CTheDocumentGQV {
+public:
+    using CTheDocumentGQV::CTheDocumentGQV;
+    bool IsImageTypeLocked(int kind) override { return locked.count(kind) > 0; }
+    std::set<int> locked;
 };
 
 class ImagesViewCommands : public ImagesViewTest {
@@ -250,6 +259,24 @@ TEST_F(ImagesViewCommands, BlanksLandBeforeEachSelectedImage)
     const IdList more = document->GetImages(-1);
     ASSERT_EQ(more.size(), 9);
     EXPECT_TRUE(document->IsImageMissing(more.back())) << "a blank at the end";
+}
+
+TEST_F(ImagesViewCommands, BlankCommandsAreGreyWhileTheStoreLocksGroupImages)
+{
+    const CTheDocument::StoreKind fileStore = CTheDocument::RegisterStoreKind(
+        2, {[](CTheDocument *owner) { return std::make_unique<LockingStore>(owner); }, {}});
+    document = std::make_unique<CTheDocument>(2);
+    CTheDocument::RegisterStoreKind(2, fileStore);
+    ASSERT_TRUE(document->CreateJob(path("locked.gqv"), 0, {}, false));
+    auto &locking = static_cast<LockingStore &>(*document->GetImplementation());
+    TestView &v = viewOf(2);
+    v.SelectImages({ids[0]});
+    for (const std::set<int> &locked : {std::set<int>{}, {-2}, {-1}, {-2, -1}, {}}) {
+        locking.locked = locked;
+        const bool enabled = locked.count(-1) == 0;
+        EXPECT_EQ(update(33006).enabled, enabled) << "insert blanks, locked kinds " << locked.size();
+        EXPECT_EQ(update(33007).enabled, enabled) << "add a blank, locked kinds " << locked.size();
+    }
 }
 
 TEST_F(ImagesViewCommands, DuplicateSelectsTheCopies)
