@@ -133,8 +133,7 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
     OnCommand(ID_APP_ABOUT, [this] { showAbout(); });
     OnUpdate(ID_APP_EXIT, [this](ui::CmdUI &ui) {
         CTheDocument *doc = GetDocument();
-        auto store = doc ? doc->GetImplementation() : nullptr;
-        ui.Enable(!(store && store->IsCloseBlocked()));
+        ui.Enable(!(doc && doc->HasStore() && doc->IsCloseBlocked()));
     });
     OnCommand(ID_OPTIONS, [this] { GetOptions().ShowOptionsDialog(this, 0); });
     OnUpdate(ID_OPTIONS, [](ui::CmdUI &ui) { ui.Enable(optionsSheetWired()); });
@@ -395,15 +394,15 @@ void CMainFrame_Group::onClose()
     if (m_inputDisabled)
         return;
     CTheDocument *doc = GetDocument();
-    auto store = doc ? doc->GetImplementation() : nullptr;
-    if (store && store->IsCloseBlocked())
+    const bool hasStore = doc && doc->HasStore();
+    if (hasStore && doc->IsCloseBlocked())
         return;
     // The application is the channel's source: every exiting listener hears this, the frame too.
     ExitingEvent exiting;
     AppChannel().Broadcast(exiting);
     if (exiting.veto)
         return;
-    if (doc && store)
+    if (hasStore)
         doc->CloseJob();
     DestroyWindow();
 }
@@ -412,8 +411,7 @@ int CMainFrame_Group::OnEvent(EventSource *, Event &event)
 {
     if (auto *exiting = EventAs<ExitingEvent>(event)) {
         CTheDocument *doc = GetDocument();
-        auto store = doc ? doc->GetImplementation() : nullptr;
-        if (store && !store->SaveModified())
+        if (doc && doc->HasStore() && !doc->SaveModified())
             exiting->veto = true;
     }
     return 0;

@@ -124,7 +124,7 @@ bool COstrelApp::startUp()
     // File dialogs that name no folder start in the open job's.
     ui::RegisterDefaultDialogFolder([this] {
         CTheDocument *document = m_document;
-        if (!document || !document->GetImplementation() || !document->IsOpen() || document->IsUntitled())
+        if (!document || !document->HasStore() || !document->IsOpen() || document->IsUntitled())
             return CString();
         return GetDirectory(document->GetJobPath());
     });
@@ -168,8 +168,7 @@ bool COstrelApp::startUp()
     }
     // A new empty job when nothing was opened.
     if (!opened && !GetOptions().FileOnNew && !m_host->WorkspacesEnabled()) {
-        auto store = m_document->GetImplementation();
-        if (!store || !store->CreateJob(std::nullopt, 0, JobParameters(), true))
+        if (!m_document->HasStore() || !m_document->CreateJob(std::nullopt, 0, JobParameters(), true))
             return false;
     }
     // The show command, the second pass, then showing.

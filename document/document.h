@@ -69,6 +69,8 @@ public:
     int GetConfiguredKind() const { return m_configuredKind; }
     // 0 without a store, else the kind its store was made for.
     int GetImplementationKind() const { return m_impl ? m_implKind : 0; }
+    // A store is attached (the storage operations then reach it).
+    bool HasStore() const { return !m_impl.isNull(); }
     // True and nothing changes when the store already is of that kind (an open job stays open). Else
     // makes the new store and attaches it; false, keeping the old store, for a kind other than 1 or
     // 2, kind 1 while it is not available, or any failure on the way. The caller closes the old job.

@@ -121,7 +121,7 @@ void COrdersFilterDlg::markFilterButtons()
 
 bool COrdersFilterDlg::supportsPreOrders() const
 {
-    return m_document && m_document->GetImplementation() && m_document->SupportsPreOrders();
+    return m_document && m_document->HasStore() && m_document->SupportsPreOrders();
 }
 
 void COrdersFilterDlg::refill()
@@ -142,7 +142,7 @@ void COrdersFilterDlg::fillSets()
     m_ids.push_back(CString());
     m_sets->AddItem(MenuListInt(0), u"[default]", chosen.IsEmpty());
     bool found = chosen.IsEmpty();
-    if (m_document && m_document->GetImplementation() && m_document->IsOpen()) {
+    if (m_document && m_document->HasStore() && m_document->IsOpen()) {
         for (const CString &id : m_document->GetPreOrderSets()) {
             const bool selected = id == chosen;
             found = found || selected;

@@ -64,7 +64,7 @@ bool COrdersFrame::create()
 void COrdersFrame::OnActivateMode()
 {
     CTheDocument *document = CChildFrame::GetDocument();
-    const CString title = document && document->GetImplementation() ? document->GetJobTitle() : CString();
+    const CString title = document && document->HasStore() ? document->GetJobTitle() : CString();
     ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(window()), title);
     if (m_tools)
         m_tools->SetActive(true);

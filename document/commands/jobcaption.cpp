@@ -30,6 +30,5 @@ void CJobCaption::Update()
     if (!m_frame)
         return;
     CTheDocument *document = GetDocument();
-    const auto store = document ? document->GetImplementation() : nullptr;
-    m_frame->SetWindowTitleSuffix(store ? store->GetJobTitle() : CString());
+    m_frame->SetWindowTitleSuffix(document && document->HasStore() ? document->GetJobTitle() : CString());
 }

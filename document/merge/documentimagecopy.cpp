@@ -81,16 +81,15 @@ void pumpWindows()
 // The source image's background, added to the target once per source background.
 void copyBackground(CTheDocument &target, CTheDocument &source, const CString &id, const CString &copy, MergeData &data)
 {
-    CTheDocumentImpl &from = *source.GetImplementation();
-    const CString background = from.IsImageBackgroundOn(id) ? from.GetImageBackground(id) : CString();
+    const CString background = source.IsImageBackgroundOn(id) ? source.GetImageBackground(id) : CString();
     if (background.IsEmpty())
         return;
     CString key = TranslatedId(data.backgrounds, background);
     if (!data.backgrounds.count(background)) {
         OnErrorAbortRetryIgnore ask;
         if (const IBitmapPtr picture = source.GetBackgroundPicture(background, ask)) {
-            key = target.AddBackground(picture.get(), from.GetBackgroundCode(background),
-                                       from.GetBackgroundKey(background));
+            key = target.AddBackground(picture.get(), source.GetBackgroundCode(background),
+                                       source.GetBackgroundKey(background));
             data.backgrounds[background] = key;
         }
     }
@@ -101,7 +100,7 @@ void copyBackground(CTheDocument &target, CTheDocument &source, const CString &i
 }
 
 // The source image's mask, added to the target once per source mask.
-void copyMask(CTheDocument &to, CTheDocumentImpl &from, const CString &id, const CString &copy, MergeData &data)
+void copyMask(CTheDocument &to, CTheDocument &from, const CString &id, const CString &copy, MergeData &data)
 {
     const CString mask = from.IsImageMaskOn(id) ? from.GetImageMask(id) : CString();
     if (mask.IsEmpty())
@@ -129,8 +128,7 @@ void copyMask(CTheDocument &to, CTheDocumentImpl &from, const CString &id, const
 class ImageCopy {
 public:
     ImageCopy(CTheDocument &target, CTheDocument &source, MergeData &data)
-        : m_target(target), m_source(source), m_data(data), m_to(*target.GetImplementation()),
-          m_from(*source.GetImplementation()),
+        : m_target(target), m_source(source), m_data(data),
           m_sameKind(target.GetImplementationKind() == source.GetImplementationKind()),
           m_bothDatabase(m_sameKind && target.GetImplementationKind() == kDatabaseStore),
           m_bothJobFile(m_sameKind && target.GetImplementationKind() == kJobFileStore),
@@ -141,8 +139,8 @@ public:
 
     void copyViewSets()
     {
-        for (const auto &[name, viewSet] : m_from.GetImageViewSets()) {
-            const CString added = m_to.AddImageViewSet(name);
+        for (const auto &[name, viewSet] : m_source.GetImageViewSets()) {
+            const CString added = m_target.AddImageViewSet(name);
             m_data.imageViewSets.emplace(viewSet, added);
         }
     }
@@ -150,7 +148,7 @@ public:
     void copyKind(int kind)
     {
         int number = firstNumber(kind);
-        for (const CString &id : m_from.GetImages(kind)) {
+        for (const CString &id : m_source.GetImages(kind)) {
             pumpWindows();
             if (m_data.matchExisting) {
                 const CString found = findInTarget(id);
@@ -178,27 +176,27 @@ private:
     {
         if (kind != kIndividualImages)
             return -1;
-        if (!m_to.KeepsImageNumbers(kIndividualImages))
-            return m_to.GetImageCount(kIndividualImages) + 1;
-        const IdList matches = m_to.GetMatches();
+        if (!m_target.KeepsImageNumbers(kIndividualImages))
+            return m_target.GetImageCount(kIndividualImages) + 1;
+        const IdList matches = m_target.GetMatches();
         for (auto it = matches.crbegin(); it != matches.crend(); ++it)
-            if (m_to.MatchHasImage(*it))
-                return m_to.GetMatchImageNumber(*it) + 1;
+            if (m_target.MatchHasImage(*it))
+                return m_target.GetMatchImageNumber(*it) + 1;
         return 1;
     }
 
     CString findInTarget(const CString &id)
     {
-        if (m_sameKind && !id.IsEmpty() && m_to.ImageExists(id))
+        if (m_sameKind && !id.IsEmpty() && m_target.ImageExists(id))
             return id;
-        const std::string gid = m_from.GetImageGID(id);
+        const std::string gid = m_source.GetImageGID(id);
         if (!gid.empty()) {
-            const CString found = m_to.FindImageByGID(gid);
+            const CString found = m_target.FindImageByGID(gid);
             if (!found.IsEmpty())
                 return found;
         }
-        const CString key = m_from.GetImageKey(id);
-        return key.IsEmpty() ? CString() : m_to.FindImageByKey(key);
+        const CString key = m_source.GetImageKey(id);
+        return key.IsEmpty() ? CString() : m_target.FindImageByKey(key);
     }
 
     // The new target image; empty when the user skipped it.
@@ -206,8 +204,8 @@ private:
     {
         const bool renewKey = m_data.newKeys == 1 || (m_data.option & 0xFF) == 0;
         // An image of that id in the target (a job merged twice) would be a second record of one id.
-        if (m_sameKind && !m_to.ImageExists(id)) {
-            const CString imported = m_to.ImportImage(-1, &m_from, id, renewKey);
+        if (m_sameKind && !m_target.ImageExists(id)) {
+            const CString imported = m_target.ImportImage(-1, m_source.GetImplementation().data(), id, renewKey);
             if (!imported.IsEmpty())
                 return imported;
         }
@@ -216,19 +214,19 @@ private:
 
     CString rebuildImage(int kind, const CString &id, bool renewKey)
     {
-        CImageRecord record = m_from.GetImageRecord(id);
+        CImageRecord record = m_source.GetImageRecord(id);
         ImageSource image;
         if (m_bothJobFile) {
             CString gid = CString(GetObjectGid(record).c_str());
             gid.Replace(u"/", u"|");
-            if (!m_to.ImageExists(gid))
+            if (!m_target.ImageExists(gid))
                 image.id = gid;
         }
-        const ImageAdjustments adjustments = m_from.GetImageAdjustments(id);
-        UINT32 flags = (m_databaseFromJobFile || m_from.IsImageKeptAsFile(id)) ? kInsertKeptAsFile : 0;
+        const ImageAdjustments adjustments = m_source.GetImageAdjustments(id);
+        UINT32 flags = (m_databaseFromJobFile || m_source.IsImageKeptAsFile(id)) ? kInsertKeptAsFile : 0;
         if (m_bothJobFile) {
             if (!(record.flags & kRecordWithoutPicture))
-                image.picture = copyOf(m_from.GetImagePicture(id, 0));
+                image.picture = copyOf(m_source.GetImagePicture(id, 0));
             flags |= kInsertUnreducedDraft | kInsertNeutralAdjustments;
         } else {
             bool skipped = false;
@@ -236,11 +234,11 @@ private:
             if (skipped)
                 return CString();
         }
-        const ImageFileNames files = m_from.GetImageFiles(id);
+        const ImageFileNames files = m_source.GetImageFiles(id);
         image.imageFile = files.image;
         image.maskFile = files.mask;
         image.key = renewKey ? CString() : record.key;
-        return m_to.InsertImage(kind, -1, image, flags, adjustments);
+        return m_target.InsertImage(kind, -1, image, flags, adjustments);
     }
 
     static IBitmapPtr copyOf(const IBitmapPtr &picture)
@@ -260,7 +258,7 @@ private:
     {
         for (;;) {
             try {
-                return m_from.GetImageFinalPicture(id);
+                return m_source.GetImageFinalPicture(id);
             } catch (const CMyException &e) {
                 if (m_ignoreAll) {
                     skipped = true;
@@ -270,7 +268,7 @@ private:
                     throw;
                 const UINT message =
                     e.GetResult() == kImageFileNotFound ? IDS_CANNOT_FIND_IMAGE_FILE : IDS_CANNOT_OPEN_IMAGE_FILE;
-                if (askRetry(withText(message, m_from.GetImageFile(id))))
+                if (askRetry(withText(message, m_source.GetImageFile(id))))
                     continue;
                 m_ignoreAll = ui::GetKeyState(VK_SHIFT) < 0;
                 skipped = true;
@@ -282,98 +280,96 @@ private:
     // The match entry of image number `number` in the target, and the copied image's poses.
     void copyMatch(const CString &id, const CString &copy, int number)
     {
-        if (!m_from.IsImageMatched(id)) {
-            m_to.UnmatchImage(number);
+        if (!m_source.IsImageMatched(id)) {
+            m_target.UnmatchImage(number);
             return;
         }
-        const CString entry = m_from.GetImageMatchKey(id);
+        const CString entry = m_source.GetImageMatchKey(id);
         IdList kept;
         bool objectImage = false;
         const auto matchTo = [&](const CString &object, bool exists, const MergeData::IdMap &map,
-                                 void (CTheDocumentImpl::*match)(int, const CString &),
-                                 IdList (CTheDocumentImpl::*matchesOf)(const CString &),
-                                 CString (CTheDocumentImpl::*imageOf)(const CString &)) {
+                                 void (CTheDocument::*match)(int, const CString &),
+                                 IdList (CTheDocument::*matchesOf)(const CString &),
+                                 CString (CTheDocument::*imageOf)(const CString &)) {
             const CString mapped = exists ? TranslatedId(map, object) : CString();
             if (mapped.IsEmpty()) {
-                m_to.UnmatchImage(number);
+                m_target.UnmatchImage(number);
                 return;
             }
-            (m_to.*match)(number, mapped);
-            kept = (m_to.*matchesOf)(mapped);
-            objectImage = (m_from.*imageOf)(object) == id;
+            (m_target.*match)(number, mapped);
+            kept = (m_target.*matchesOf)(mapped);
+            objectImage = (m_source.*imageOf)(object) == id;
         };
-        if (m_from.IsMatchedToFolder(entry)) {
-            const CString folder = m_from.GetMatchFolder(entry);
-            matchTo(folder, m_from.FolderExists(folder), m_data.folders, &CTheDocumentImpl::MatchImageToFolder,
-                    &CTheDocumentImpl::GetFolderMatches, &CTheDocumentImpl::GetFolderImage);
-        } else if (m_from.IsMatchedToItem(entry)) {
-            const CString subject = m_from.GetMatchItem(entry);
-            matchTo(subject, m_from.ItemExists(subject), m_data.items, &CTheDocumentImpl::MatchImageToItem,
-                    &CTheDocumentImpl::GetItemMatches, &CTheDocumentImpl::GetItemImage);
-        } else if (m_from.IsMatchedToFamily(entry)) {
-            const CString family = m_from.GetMatchFamily(entry);
-            matchTo(family, m_from.FamilyExists(family), m_data.families, &CTheDocumentImpl::MatchImageToFamily,
-                    &CTheDocumentImpl::GetFamilyMatches, &CTheDocumentImpl::GetFamilyImage);
+        if (m_source.IsMatchedToFolder(entry)) {
+            const CString folder = m_source.GetMatchFolder(entry);
+            matchTo(folder, m_source.FolderExists(folder), m_data.folders, &CTheDocument::MatchImageToFolder,
+                    &CTheDocument::GetFolderMatches, &CTheDocument::GetFolderImage);
+        } else if (m_source.IsMatchedToItem(entry)) {
+            const CString subject = m_source.GetMatchItem(entry);
+            matchTo(subject, m_source.ItemExists(subject), m_data.items, &CTheDocument::MatchImageToItem,
+                    &CTheDocument::GetItemMatches, &CTheDocument::GetItemImage);
+        } else if (m_source.IsMatchedToFamily(entry)) {
+            const CString family = m_source.GetMatchFamily(entry);
+            matchTo(family, m_source.FamilyExists(family), m_data.families, &CTheDocument::MatchImageToFamily,
+                    &CTheDocument::GetFamilyMatches, &CTheDocument::GetFamilyImage);
         }
         copyMatchFlags(entry, copy, kept, objectImage);
-        for (const CString &pose : m_from.GetImagePose(id))
-            m_to.SetImagePose(copy, pose);
+        for (const CString &pose : m_source.GetImagePose(id))
+            m_target.SetImagePose(copy, pose);
     }
 
     void copyMatchFlags(const CString &entry, const CString &copy, const IdList &kept, bool objectImage)
     {
-        const bool locked = m_from.IsMatchLocked(entry);
-        const bool primary = m_from.IsMatchFlagged(entry);
+        const bool locked = m_source.IsMatchLocked(entry);
+        const bool primary = m_source.IsMatchFlagged(entry);
         if (!locked && !primary && !objectImage)
             return;
-        const CString copyEntry = m_to.GetImageMatchKey(copy);
+        const CString copyEntry = m_target.GetImageMatchKey(copy);
         if (copyEntry.IsEmpty())
             return;
         if (locked)
-            m_to.SetMatchLocked(copyEntry, true);
+            m_target.SetMatchLocked(copyEntry, true);
         if (!primary && !objectImage)
             return;
         const int mode = MergeOptions::Current().primaryImageMode;
         const bool takePrimary = (!m_data.matchExisting && primary) || mode == 0;
         if (takePrimary || (m_data.matchExisting && mode == 2)) {
             for (const CString &other : kept)
-                m_to.SetMatchPrimary(other, false);
+                m_target.SetMatchPrimary(other, false);
             if (takePrimary)
-                m_to.SetMatchPrimary(copyEntry, true);
+                m_target.SetMatchPrimary(copyEntry, true);
         }
     }
 
     // Each correction that differs from the default.
     void copyCorrections(const CString &id, const CString &copy)
     {
-        const CImageCropScale crop = m_from.GetImageCropScale(id);
+        const CImageCropScale crop = m_source.GetImageCropScale(id);
         if (!IsDefaultViewCrop(crop))
-            m_to.SetImageCropScale(copy, crop);
-        const ColourCorrection colour = m_from.GetImageColourCorrection(id);
+            m_target.SetImageCropScale(copy, crop);
+        const ColourCorrection colour = m_source.GetImageColourCorrection(id);
         if (!IsDefaultColourCorrection(colour))
-            m_to.SetImageColourCorrection(copy, colour);
+            m_target.SetImageColourCorrection(copy, colour);
         // Set without recording: the user's next Undo must not revert the merge.
-        const ChromaKeyParameters chromaKey = m_from.GetImageChromaKey(id);
+        const ChromaKeyParameters chromaKey = m_source.GetImageChromaKey(id);
         if (chromaKey.IsOn)
-            m_to.SetImageChromaKey(copy, chromaKey);
-        const int rotation = m_from.GetImageRotation(id);
+            m_target.SetImageChromaKey(copy, chromaKey);
+        const int rotation = m_source.GetImageRotation(id);
         if (rotation != 0)
-            m_to.SetImageRotation(copy, rotation - m_to.GetImageRotation(copy));
-        for (const auto &[name, viewSet] : m_from.GetImageViewSets()) {
-            const CImageCropScale viewCrop = m_from.GetImageViewCrop(id, viewSet);
+            m_target.SetImageRotation(copy, rotation - m_target.GetImageRotation(copy));
+        for (const auto &[name, viewSet] : m_source.GetImageViewSets()) {
+            const CImageCropScale viewCrop = m_source.GetImageViewCrop(id, viewSet);
             if (!IsDefaultViewCrop(viewCrop))
-                m_to.SetImageViewCrop(copy, TranslatedId(m_data.imageViewSets, viewSet), viewCrop);
+                m_target.SetImageViewCrop(copy, TranslatedId(m_data.imageViewSets, viewSet), viewCrop);
         }
-        const CImageMarks marks = m_from.GetImageMarks(id);
+        const CImageMarks marks = m_source.GetImageMarks(id);
         if (!AreMarksEmpty(marks))
-            m_to.SetImageMarks(copy, marks);
+            m_target.SetImageMarks(copy, marks);
     }
 
     CTheDocument &m_target;
     CTheDocument &m_source;
     MergeData &m_data;
-    CTheDocumentImpl &m_to;
-    CTheDocumentImpl &m_from;
     const bool m_sameKind;
     const bool m_bothDatabase;
     const bool m_bothJobFile;
@@ -456,20 +452,19 @@ void CopyImageAttributes(CTheDocument &document, CTheDocument &source, const CSt
     if (copy.IsEmpty())
         return;
     CTheDocument &to = document;
-    CTheDocumentImpl &from = *source.GetImplementation();
-    to.SetImageDetails(copy, from.GetImageDetails(sourceImageId));
-    to.SetImageExtras(copy, from.GetImageOwnDetails(sourceImageId));
-    const CString folder = TranslatedId(data.folders, from.GetImageFolder(sourceImageId));
+    to.SetImageDetails(copy, source.GetImageDetails(sourceImageId));
+    to.SetImageExtras(copy, source.GetImageOwnDetails(sourceImageId));
+    const CString folder = TranslatedId(data.folders, source.GetImageFolder(sourceImageId));
     if (!folder.IsEmpty())
         to.SetImageFolder(copy, folder);
-    if (from.IsImageForFolder(sourceImageId)) {
-        const CString shown = TranslatedId(data.folders, from.GetFolderOfFolderImage(sourceImageId));
+    if (source.IsImageForFolder(sourceImageId)) {
+        const CString shown = TranslatedId(data.folders, source.GetFolderOfFolderImage(sourceImageId));
         if (!shown.IsEmpty())
             to.SetFolderImage(shown, copy);
     }
 
     copyBackground(document, source, sourceImageId, copy, data);
-    copyMask(to, from, sourceImageId, copy, data);
+    copyMask(to, source, sourceImageId, copy, data);
 }
 
 void _CopyColorProfiles(CTheDocument &document, CTheDocument &source)

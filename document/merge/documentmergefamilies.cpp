@@ -71,10 +71,9 @@ CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &
 {
     if (const auto done = data.families.find(familyId); done != data.families.end())
         return done->second;
-    CTheDocumentImpl &from = *source.GetImplementation();
     CTheDocument &to = document;
     const bool sameKind = document.HasSameStoreKind(source);
-    if (!from.FamilyExists(familyId)) {
+    if (!source.FamilyExists(familyId)) {
         CString target = familyId;
         if (!sameKind || !to.FamilyExists(familyId)) {
             FamilyRecord empty;
@@ -85,11 +84,11 @@ CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &
         return data.families[familyId] = target;
     }
 
-    const CString sourceSet = from.GetFamilySet(familyId);
+    const CString sourceSet = source.GetFamilySet(familyId);
     const CString set = sourceSet.IsEmpty() ? CString() : MergeData::find(data.familySets, sourceSet);
-    const CString sourceHome = from.GetFamilyHomeFolder(familyId);
+    const CString sourceHome = source.GetFamilyHomeFolder(familyId);
     IdSet members;
-    for (const CString &member : from.GetFamilyMembers(familyId))
+    for (const CString &member : source.GetFamilyMembers(familyId))
         if (const CString mapped = data.mapped(CObjectID(2, member)).id; !mapped.IsEmpty())
             members.insert(mapped);
 
@@ -97,33 +96,34 @@ CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &
     if (data.matchExisting) {
         if (sameKind && to.FamilyExists(familyId))
             target = familyId;
-        if (const std::string gid = from.GetFamilyGID(familyId); target.IsEmpty() && !gid.empty())
+        if (const std::string gid = source.GetFamilyGID(familyId); target.IsEmpty() && !gid.empty())
             target = to.FindFamilyByGID(gid);
-        if (const CString key = from.GetFamilyKey(familyId); target.IsEmpty() && !key.IsEmpty())
+        if (const CString key = source.GetFamilyKey(familyId); target.IsEmpty() && !key.IsEmpty())
             target = to.FindFamilyByKey(key);
     }
 
     const int mode = MergeOptions::Current().detailsMode;
     const CDetailsFields &fields = *document.GetFamilyDetailFields();
-    const CDetailsValues incoming = TranslateDetailValues(
-        document, source, data.familyFields, *source.GetFamilyDetailFields(), fields, from.GetFamilyDetails(familyId));
+    const CDetailsValues incoming =
+        TranslateDetailValues(document, source, data.familyFields, *source.GetFamilyDetailFields(), fields,
+                              source.GetFamilyDetails(familyId));
     const bool matched = !target.IsEmpty();
     if (!matched) {
-        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
+        const CString home = !sourceHome.IsEmpty() && source.FolderExists(sourceHome)
                                  ? MergeData::find(data.folders, sourceHome)
                                  : CString();
-        FamilyRecord record = from.GetFamily(familyId);
+        FamilyRecord record = source.GetFamily(familyId);
         record.details = incoming;
         if (data.renewsKeys())
             record.key = CString();
         target = to.InsertFamily(record, set, home);
         data.newFamilies.insert(target);
-        if (const TagSet tags = from.GetFamilyTags(familyId); !tags.empty())
+        if (const TagSet tags = source.GetFamilyTags(familyId); !tags.empty())
             to.SetFamilyTags(target, tags);
         for (const CString &member : members)
             to.AddFamilyMember(target, member);
-        for (const CString &member : from.GetFamilyMembers(familyId)) {
-            const CFamilyMemberAttribute info = from.GetFamilyMember(familyId, member);
+        for (const CString &member : source.GetFamilyMembers(familyId)) {
+            const CFamilyMemberAttribute info = source.GetFamilyMember(familyId, member);
             const CString mapped = MergeData::find(data.items, member);
             if (!mapped.IsEmpty() && (!info.sortOrder.IsEmpty() || info.responsible))
                 to.SetFamilyMemberOrder(target, mapped, info);
@@ -133,16 +133,16 @@ CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &
         if (MergeDetailValues(mode, fields, values, incoming))
             to.SetFamilyDetails(target, values);
         CString label = to.GetFamilyLabel(target);
-        if (MergeDetailText(mode, label, from.GetFamilyLabel(familyId)))
+        if (MergeDetailText(mode, label, source.GetFamilyLabel(familyId)))
             to.SetFamilyLabel(target, label);
         CString home = to.GetFamilyHomeFolder(target);
         const CString translatedHome = MergeData::find(data.folders, sourceHome);
         if (home != translatedHome && MergeDetailText(mode, home, translatedHome))
             to.SetFamilyHomeFolder(target, home);
-        if (data.copiesOrders() && from.IsRetouchPending(CObjectID(4, familyId)))
+        if (data.copiesOrders() && source.IsRetouchPending(CObjectID(4, familyId)))
             to.SetRetouchPending(CObjectID(4, target), true);
         TagSet tags = to.GetFamilyTags(target);
-        if (MergeIdSets(3, tags, from.GetFamilyTags(familyId)))
+        if (MergeIdSets(3, tags, source.GetFamilyTags(familyId)))
             to.SetFamilyTags(target, tags);
         const IdSet existing = ToSet(to.GetFamilyMembers(target));
         IdSet merged = existing;
@@ -152,7 +152,7 @@ CString CopyFamily(CTheDocument &document, CTheDocument &source, const CString &
                     to.AddFamilyMember(target, member);
     }
     data.families[familyId] = target;
-    for (const CString &folder : from.GetFamilyFolders(familyId))
+    for (const CString &folder : source.GetFamilyFolders(familyId))
         if (folder != sourceHome && data.folders.count(folder))
             to.AddFamilyToFolder(target, data.folders.at(folder));
     MergeObjectPreOrders(document, source, CObjectID(4, familyId), data);

@@ -26,10 +26,9 @@ CString CopyFolderOnce(CTheDocument &document, CTheDocument &source, const CStri
         return CString();
     if (const auto done = data.folders.find(folderId); done != data.folders.end())
         return done->second;
-    CTheDocumentImpl &from = *source.GetImplementation();
     CTheDocument &to = document;
     const bool sameKind = document.HasSameStoreKind(source);
-    if (!from.FolderExists(folderId)) {
+    if (!source.FolderExists(folderId)) {
         CString target = folderId;
         if (!sameKind || !to.FolderExists(folderId)) {
             FolderRecord empty;
@@ -41,16 +40,16 @@ CString CopyFolderOnce(CTheDocument &document, CTheDocument &source, const CStri
     }
 
     inProgress.insert(folderId);
-    const CString sourceParent = from.GetFolderParent(folderId);
+    const CString sourceParent = source.GetFolderParent(folderId);
     const CString parent =
         inProgress.count(sourceParent) ? CString() : CopyFolderOnce(document, source, sourceParent, data, inProgress);
     CString target;
     if (data.matchExisting) {
         if (sameKind && to.FolderExists(folderId))
             target = folderId;
-        if (const std::string gid = from.GetFolderGID(folderId); target.IsEmpty() && !gid.empty())
+        if (const std::string gid = source.GetFolderGID(folderId); target.IsEmpty() && !gid.empty())
             target = to.FindFolderByGID(gid);
-        if (const CString key = from.GetFolderKey(folderId); target.IsEmpty() && !key.IsEmpty())
+        if (const CString key = source.GetFolderKey(folderId); target.IsEmpty() && !key.IsEmpty())
             target = to.FindFolderByKey(key);
         if (const auto text = data.folderText.find(folderId); target.IsEmpty() && text != data.folderText.end())
             if (const auto found = data.folderByText.find(text->second); found != data.folderByText.end())
@@ -58,23 +57,24 @@ CString CopyFolderOnce(CTheDocument &document, CTheDocument &source, const CStri
     }
 
     const CDetailsFields &fields = *document.GetFolderDetailFields();
-    const CDetailsValues incoming = TranslateDetailValues(
-        document, source, data.folderFields, *source.GetFolderDetailFields(), fields, from.GetFolderDetails(folderId));
+    const CDetailsValues incoming =
+        TranslateDetailValues(document, source, data.folderFields, *source.GetFolderDetailFields(), fields,
+                              source.GetFolderDetails(folderId));
     if (target.IsEmpty()) {
-        FolderRecord record = from.GetFolderRecord(folderId);
+        FolderRecord record = source.GetFolderRecord(folderId);
         record.details = incoming;
         if (data.renewsKeys())
             record.key = CString();
         target = to.InsertFolder(record, parent);
         data.newFolders.insert(target);
-        if (const TagSet tags = from.GetFolderTags(folderId); !tags.empty())
+        if (const TagSet tags = source.GetFolderTags(folderId); !tags.empty())
             to.SetFolderTags(target, tags);
     } else {
         CDetailsValues values = to.GetFolderDetails(target);
         if (MergeDetailValues(MergeOptions::Current().detailsMode, fields, values, incoming))
             to.SetFolderDetails(target, values);
         TagSet tags = to.GetFolderTags(target);
-        if (MergeIdSets(3, tags, from.GetFolderTags(folderId)))
+        if (MergeIdSets(3, tags, source.GetFolderTags(folderId)))
             to.SetFolderTags(target, tags);
     }
     inProgress.erase(folderId);

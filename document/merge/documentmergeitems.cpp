@@ -16,10 +16,9 @@ CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &su
 {
     if (const auto done = data.items.find(subjectId); done != data.items.end())
         return done->second;
-    CTheDocumentImpl &from = *source.GetImplementation();
     CTheDocument &to = document;
     const bool sameKind = document.HasSameStoreKind(source);
-    if (!from.ItemExists(subjectId)) {
+    if (!source.ItemExists(subjectId)) {
         CString target = subjectId;
         if (!sameKind || !to.ItemExists(subjectId)) {
             ItemRecord empty;
@@ -29,14 +28,14 @@ CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &su
         return data.items[subjectId] = target;
     }
 
-    const CDetailsValues sourceValues = from.GetItemDetails(subjectId);
+    const CDetailsValues sourceValues = source.GetItemDetails(subjectId);
     CString target;
     if (data.matchExisting) {
         if (sameKind && to.ItemExists(subjectId))
             target = subjectId;
-        if (const std::string gid = from.GetItemGID(subjectId); target.IsEmpty() && !gid.empty())
+        if (const std::string gid = source.GetItemGID(subjectId); target.IsEmpty() && !gid.empty())
             target = to.FindItemByGID(gid);
-        if (const CString key = from.GetItemKey(subjectId); target.IsEmpty() && !key.IsEmpty())
+        if (const CString key = source.GetItemKey(subjectId); target.IsEmpty() && !key.IsEmpty())
             target = to.FindItemByKey(key);
         if (const CString idText = GetIdText(*source.GetItemDetailFields(), sourceValues);
             target.IsEmpty() && !idText.IsEmpty())
@@ -48,13 +47,13 @@ CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &su
     const CDetailsFields &fields = *document.GetItemDetailFields();
     const CDetailsValues incoming =
         TranslateDetailValues(document, source, data.itemFields, *source.GetItemDetailFields(), fields, sourceValues);
-    const CString sourceHome = from.GetItemHomeFolder(subjectId);
+    const CString sourceHome = source.GetItemHomeFolder(subjectId);
     const bool matched = !target.IsEmpty();
     if (!matched) {
-        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
+        const CString home = !sourceHome.IsEmpty() && source.FolderExists(sourceHome)
                                  ? MergeData::find(data.folders, sourceHome)
                                  : CString();
-        ItemRecord record = from.GetItem(subjectId);
+        ItemRecord record = source.GetItem(subjectId);
         record.values = incoming;
         if (data.renewsKeys())
             record.key = CString();
@@ -64,7 +63,7 @@ CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &su
         if (MergeDetailValues(mode, fields, values, incoming))
             to.SetItemDetails(target, values);
         CString label = to.GetItemLabel(target);
-        if (MergeDetailText(mode, label, from.GetItemLabel(subjectId)))
+        if (MergeDetailText(mode, label, source.GetItemLabel(subjectId)))
             to.SetItemLabel(target, label);
         CString home = to.GetItemHomeFolder(target);
         const CString translatedHome = MergeData::find(data.folders, sourceHome);
@@ -74,14 +73,14 @@ CString CopyItem(CTheDocument &document, CTheDocument &source, const CString &su
     data.items[subjectId] = target;
     MergeObjectPreOrders(document, source, CObjectID(2, subjectId), data);
 
-    for (const CString &folder : from.GetItemMemberFolders(subjectId))
+    for (const CString &folder : source.GetItemMemberFolders(subjectId))
         if (folder != sourceHome && data.folders.count(folder))
             to.AddItemToFolder(target, data.folders.at(folder));
-    for (const CString &folder : from.GetItemRelationships(subjectId))
+    for (const CString &folder : source.GetItemRelationships(subjectId))
         if (data.folders.count(folder))
             to.SetItemFolderRelationship(target, data.folders.at(folder),
-                                         from.GetItemFolderRelationship(subjectId, folder));
-    if (matched && data.copiesOrders() && from.IsRetouchPending(CObjectID(2, subjectId)))
+                                         source.GetItemFolderRelationship(subjectId, folder));
+    if (matched && data.copiesOrders() && source.IsRetouchPending(CObjectID(2, subjectId)))
         to.SetRetouchPending(CObjectID(2, target), true);
     return target;
 }

@@ -79,7 +79,7 @@ bool translateEntry(CQueueEntry &entry, MergeData &data)
 
 // An order item names its subject (target code 0), folder (1) or family (4) by key: the key of the
 // object's copy, given one when it has none. A target that was not copied keeps its key.
-void translateTarget(COrderItem &item, CTheDocumentImpl &source, CTheDocument &target, MergeData &data)
+void translateTarget(COrderItem &item, CTheDocument &source, CTheDocument &target, MergeData &data)
 {
     CString sourceId;
     DWORD type = 0;
@@ -258,7 +258,7 @@ void MergeOrders(CTheDocument &document, CTheDocument &source, MergeData &data)
                 item.key = MakeRandomKeyCode();
                 item.orderKey = order.key;
             }
-            translateTarget(item, *source.GetImplementation(), document, data);
+            translateTarget(item, source, document, data);
         }
         document.ImportOrder(order);
     }

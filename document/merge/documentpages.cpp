@@ -59,20 +59,19 @@ void CopyGroupPagesFrom(CTheDocument &document, CTheDocument &source, MergeData 
 void CopyGroupPage(CTheDocument &document, CTheDocument &source, const CString &sourcePageId, MergeData &data)
 {
     CTheDocument &to = document;
-    CTheDocumentImpl &from = *source.GetImplementation();
-    const CString folder = TranslatedId(data.folders, from.GetGroupPageFolder(sourcePageId));
+    const CString folder = TranslatedId(data.folders, source.GetGroupPageFolder(sourcePageId));
     if (folder.IsEmpty())
         return;
     CString page = to.GetFolderGroupPage(folder);
     if (page.IsEmpty())
         page = to.CreateGroupPage(folder, DescriptionPair(), CGroupVersions(), CGroupCopies(), CGroupImages());
-    to.SetGroupPageDescription(page, from.GetGroupPageDescription(sourcePageId));
-    to.SetGroupPageVersion(page, from.GetGroupPageVersion(sourcePageId));
+    to.SetGroupPageDescription(page, source.GetGroupPageDescription(sourcePageId));
+    to.SetGroupPageVersion(page, source.GetGroupPageVersion(sourcePageId));
 
     CGroupImages images = to.GetGroupPageImages(page);
     const std::vector<CString> listed = images.GetImageIDs();
     const std::set<CString> shown(listed.begin(), listed.end());
-    const CGroupImages sourceImages = from.GetGroupPageImages(sourcePageId);
+    const CGroupImages sourceImages = source.GetGroupPageImages(sourcePageId);
     for (int i = 0; i < sourceImages.GetCount(); ++i) {
         // An image matching found in this job may be on the page already (a job merged again).
         const CString image = TranslatedId(data.images, sourceImages[i].ImageID);
@@ -81,25 +80,24 @@ void CopyGroupPage(CTheDocument &document, CTheDocument &source, const CString &
     }
     to.SetGroupPageImage(page, images);
 
-    const CGroupNames rows = from.GetGroupPageNames(sourcePageId);
+    const CGroupNames rows = source.GetGroupPageNames(sourcePageId);
     if (!rows.IsEmpty())
         to.SetGroupPageRow(page, translatedRows(rows, data));
     if (to.GetGroupPageCopies(page).IsEmpty())
-        to.SetGroupPageCopies(page, from.GetGroupPageCopies(sourcePageId));
+        to.SetGroupPageCopies(page, source.GetGroupPageCopies(sourcePageId));
     data.groupPages[sourcePageId] = page;
 }
 
 void CopyCompositePagesFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     CTheDocument &to = document;
-    CTheDocumentImpl &from = *source.GetImplementation();
     // Pages made by this copy stay out of the index: two equal source pages give two pages.
     std::map<CString, CString> byFingerprint;
     for (const CString &page : to.GetCompositePages())
         byFingerprint[compositeOf(to, page).Fingerprint()] = page;
 
-    for (const CString &page : from.GetCompositePages()) {
-        const CString key = from.GetCompositePageKey(page);
+    for (const CString &page : source.GetCompositePages()) {
+        const CString key = source.GetCompositePageKey(page);
         CString target = key.IsEmpty() ? CString() : to.FindCompositePageByKey(key);
         if (target.IsEmpty()) {
             CComposite composite = compositeOf(source, page);
@@ -116,13 +114,12 @@ void CopyCompositePagesFrom(CTheDocument &document, CTheDocument &source, MergeD
 void CopySheetsFrom(CTheDocument &document, CTheDocument &source, MergeData &data)
 {
     CTheDocument &to = document;
-    CTheDocumentImpl &from = *source.GetImplementation();
     // Sheets added by this copy stay out: two equal source sheets are both added.
     std::set<CString> known;
     for (const CString &sheet : to.GetItemSheets())
         known.insert(sheetOf(to, sheet).GetFingerprint());
 
-    for (const CString &key : from.GetItemSheets()) {
+    for (const CString &key : source.GetItemSheets()) {
         CSheet sheet = sheetOf(source, key);
         sheet.Items = TranslatedItemsSet(sheet.Items, data);
         if (!known.count(sheet.GetFingerprint()))

@@ -1,6 +1,7 @@
 // A picture holder's "index" property and a "shoot" field's "a:b" name come from other studios'
 // template files: any text must read to an index and a split without failing, and each reading
 // must keep its rules.
+#include "document/document.h"
 #include "render/infosources/orderfields.h"
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "render/infosources/fieldlookup.h"
+#include "document/document.h"
 #include "document/orders/preordertexts.h"
 
 #include "foundation/text/localetext.h"

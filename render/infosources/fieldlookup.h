@@ -3,7 +3,7 @@
 // compared without regard to case, text answers, the detail chain's steps (an object's details,
 // its folder and the folder's parents, the job) and the fields every object computes from its
 // picture and its orders. Internal to the info sources.
-#include "document/document.h"
+#include "model/objectid.h"
 #include "model/details/details.h"
 #include "model/details/detailstext.h"
 #include "platform/text/cstring.h"
@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <string_view>
 #include <vector>
+
+class CTheDocument;
 
 namespace infosource {
 

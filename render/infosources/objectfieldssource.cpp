@@ -1,5 +1,6 @@
 #include "render/infosources/objectfieldssource.h"
 
+#include "document/document.h"
 #include "render/infosources/fieldlookup.h"
 
 #include <utility>

@@ -1,5 +1,6 @@
 #include "render/infosources/orderfields.h"
 
+#include "document/document.h"
 #include "foundation/text/texthelpers.h"
 
 #include <QString>

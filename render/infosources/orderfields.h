@@ -2,11 +2,12 @@
 // What the order and order-item info sources share: the readings of template text they make (a
 // picture holder's "index" and an "a:b" reference), the lists they answer and the home folder of
 // an item's target. Internal to the info sources.
-#include "document/document.h"
 #include "model/orders/order.h"
 #include "platform/text/cstring.h"
 
 #include <set>
+
+class CTheDocument;
 
 namespace infosource {
 

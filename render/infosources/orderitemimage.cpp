@@ -1,5 +1,6 @@
 #include "render/infosources/orderitemimage.h"
 
+#include "document/document.h"
 #include "document/images/onerror.h"
 #include "foundation/graphics/bitmapobject.h"
 #include "platform/com/comerror.h"

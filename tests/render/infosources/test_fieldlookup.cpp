@@ -1,5 +1,6 @@
 // The helpers the info sources share: the zero-padded picture number against a Python reference
 // that computes the width in numpy's single precision, and the file-name part of a path.
+#include "document/document.h"
 #include "render/infosources/fieldlookup.h"
 
 #include <QProcess>

@@ -1,5 +1,6 @@
 // The order and order-item info sources over a real job file: the order, customer and gathered
 // fields, the item fields and their fall-backs, dates, pictures by index and the repeat.
+#include "document/document.h"
 #include "render/infosources/orderinfosource.h"
 
 #include "render/infosources/orderfields.h"
