@@ -29,7 +29,15 @@ struct Exchange {
     HttpReplyHead head;
     QByteArray body;
     bool tooLarge = false;
+    bool cancelled = false;
 };
+
+int checkCancel(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *exchange = static_cast<Exchange *>(data);
+    exchange->cancelled = exchange->transport.cancelled();
+    return exchange->cancelled ? 1 : 0;
+}
 
 size_t readHeader(char *line, size_t size, size_t count, void *data)
 {
@@ -155,8 +163,15 @@ HttpReply PerformHttpExchange(const HttpUrl &url, const HttpRequest &request, co
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, readBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    if (transport.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    }
 
     CURLcode code = curl_easy_perform(curl);
+    if (exchange.cancelled)
+        throw HttpCancelled();
     if (exchange.tooLarge) {
         code = CURLE_FILESIZE_EXCEEDED;
         qsnprintf(error, sizeof error, "the reply is larger than %lld bytes", qlonglong(transport.maxBodyBytes));
