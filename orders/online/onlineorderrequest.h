@@ -34,8 +34,8 @@ struct OnlineOrderReply {
 class COnlineOrderRequest {
 public:
     // `baseAddress` is the service's URL prefix (scheme, host, optional port and path). The transport
-    // gives the time-outs, trusted certificates and size limit (by default 10 minutes to connect, a
-    // minute without a byte, the system's certificates and 256 MiB).
+    // gives the time-outs, trusted certificates and size limit (by default a minute without a byte,
+    // in the connect as after it, the system's certificates and 256 MiB).
     COnlineOrderRequest(const CString &baseAddress, const CString &userName, const CString &password,
                         HttpTransport transport = {});
 

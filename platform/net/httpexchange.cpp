@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr long kStallBytesPerSecond = 1;
@@ -127,7 +129,11 @@ HttpReply PerformHttpExchange(const HttpUrl &url, const HttpRequest &request, co
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transport.connectTimeout.count()));
+    // libcurl's low-speed check starts only once connected: a handshake that stalls is ended by the
+    // connect time-out, at the stall time at the latest.
+    const std::chrono::milliseconds connectLimit =
+        std::min<std::chrono::milliseconds>(transport.connectTimeout, transport.stallTime);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectLimit.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(transport.stallTime.count()));
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -24,7 +24,8 @@ struct HttpTransport {
     static constexpr int64_t kDefaultMaxBodyBytes = int64_t(256) * 1024 * 1024;
 
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
-    // A transfer that moves no byte for this long ends (less than one byte a second over it).
+    // A transfer that moves no byte for this long ends (less than one byte a second over it); so
+    // does a connect (name, TCP and TLS handshake) that has not ended by then.
     std::chrono::seconds stallTime = kDefaultStallTime;
     QString caFile; // PEM certificates trusted besides the system's; empty: the system's only
     int64_t maxBodyBytes = kDefaultMaxBodyBytes; // a longer reply body ends the exchange

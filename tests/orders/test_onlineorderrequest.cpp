@@ -335,34 +335,38 @@ TEST_F(OnlineOrderRequestTest, ACutSlowOrOversizedReplyIsAnInternetFailure)
     EXPECT_EQ(request(service.Base(OrderService::Https) + "/api", kPassword, small).Get(u"r").body.size(), 1000);
 }
 
-// A server that takes the request and never answers: the exchange ends after the stall time (a
-// minute; a second here) as an internet failure, and at once, quietly, when cancelled.
+// A server that takes the connection and never answers, in the reply or in the TLS handshake: the
+// exchange ends after the stall time (a minute; a second here) as an internet failure, and at once,
+// quietly, when cancelled.
 TEST_F(OnlineOrderRequestTest, AStalledExchangeEndsAfterTheStallTimeOrAtCancel)
 {
     EXPECT_EQ(HttpTransport::kDefaultStallTime, std::chrono::seconds(60));
-    const DeadPort silent(DeadPort::Silent);
-    const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(silent.Port());
-    HttpTransport shortStall;
-    shortStall.stallTime = std::chrono::seconds(1);
-    QElapsedTimer timer;
-    timer.start();
-    const Failure failure = failureOf([&] { request(base, kPassword, shortStall).Get(u"r"); });
-    EXPECT_TRUE(failure.internet);
-    EXPECT_TRUE(failure.reported.startsWith("Timeout was reached")) << failure.reported.toStdString();
-    EXPECT_GE(timer.elapsed(), 1000);
-    EXPECT_LT(timer.elapsed(), 10000);
-
     constexpr qint64 kCancelAtMs = 500;
     constexpr qint64 kPromptMs = 2500; // the check runs about once a second while nothing moves
-    HttpTransport cancellable;
-    cancellable.stallTime = std::chrono::seconds(10); // far beyond the Cancel
-    const COnlineOrderRequest r = request(base, kPassword, cancellable);
-    timer.start();
-    EXPECT_THROW(r.Cancellable([&timer] { return timer.elapsed() >= kCancelAtMs; }).Get(u"r"), HttpCancelled);
-    EXPECT_LT(timer.elapsed(), kCancelAtMs + kPromptMs);
-    timer.start();
-    EXPECT_THROW(r.Cancellable([] { return true; }).Get(u"r"), HttpCancelled);
-    EXPECT_LT(timer.elapsed(), kPromptMs);
+    const DeadPort silent(DeadPort::Silent);
+    for (const char *scheme : {"http", "https"}) {
+        SCOPED_TRACE(scheme);
+        const QString base = QStringLiteral("%1://127.0.0.1:%2/api").arg(QLatin1String(scheme)).arg(silent.Port());
+        HttpTransport transport;
+        transport.connectTimeout = std::chrono::seconds(20); // far beyond the stall time and the Cancel
+        transport.stallTime = std::chrono::seconds(1);
+        QElapsedTimer timer;
+        timer.start();
+        const Failure failure = failureOf([&] { request(base, kPassword, transport).Get(u"r"); });
+        EXPECT_TRUE(failure.internet);
+        EXPECT_TRUE(failure.reported.startsWith("Timeout was reached")) << failure.reported.toStdString();
+        EXPECT_GE(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), 10000);
+
+        transport.stallTime = std::chrono::seconds(10);
+        const COnlineOrderRequest r = request(base, kPassword, transport);
+        timer.start();
+        EXPECT_THROW(r.Cancellable([&timer] { return timer.elapsed() >= kCancelAtMs; }).Get(u"r"), HttpCancelled);
+        EXPECT_LT(timer.elapsed(), kCancelAtMs + kPromptMs);
+        timer.start();
+        EXPECT_THROW(r.Cancellable([] { return true; }).Get(u"r"), HttpCancelled);
+        EXPECT_LT(timer.elapsed(), kPromptMs);
+    }
 }
 
 TEST_F(OnlineOrderRequestTest, FailuresRaiseTheirExceptionsWithoutThePassword)
