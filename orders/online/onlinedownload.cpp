@@ -24,16 +24,35 @@ const char16_t kOrdersUnreadable[] = u"Unable to read orders from the server.";
 const char16_t kPosesUnreadable[] = u"Unable to read poses from the server.";
 const char16_t kAcknowledgeFailed[] = u"Set processed failed.";
 
-// The wait of a request: the helper-process busy box (the main thread blocks, so only a box of
-// its own can paint) after a second, without Cancel, and the main window disabled.
+// The wait of a download: the helper-process busy box (the main thread blocks, so only a box of
+// its own can paint) after a second, with Cancel, and the main window disabled. Its request is the
+// command's, ended at once by that Cancel.
 class DownloadWait {
 public:
-    DownloadWait() : m_busy(CString(kBusyText), kBusyDelaySeconds, true, false), m_disabled(ui::AfxGetMainWnd()) {}
+    explicit DownloadWait(const COnlineOrderRequest &request)
+        : m_busy(CString(kBusyText), kBusyDelaySeconds, true, true), m_disabled(ui::AfxGetMainWnd()),
+          m_request(request.Cancellable([this] { return m_busy.IsCancelled(); }))
+    {
+    }
+    const COnlineOrderRequest &Request() const { return m_request; }
 
 private:
     CBusyIndicator m_busy;
     ui::WindowDisabler m_disabled;
+    COnlineOrderRequest m_request;
 };
+
+// Reports the exception being handled, except the user's Cancel, which needs no word.
+void reportUnlessCancelled()
+{
+    try {
+        throw;
+    } catch (const HttpCancelled &) {
+        // The user's own choice: nothing to tell.
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
 
 // The end of a download that stored something: "Download completed" once the job is saved (or
 // needed no save), then, with the job saved, the acknowledgement. A failed save shows the store's
@@ -71,12 +90,13 @@ void DownloadOnlineOrders(CTheDocument &document, const COnlineOrderRequest &req
     QList<CString> stored;
     OnlineOrderReply reply;
     try {
-        const DownloadWait wait;
-        reply = request.Get(query);
+        const DownloadWait wait(request);
+        reply = wait.Request().Get(query);
         if (reply.IsSuccess())
-            ReadOnlineOrders(reply.body, document, request, [&stored](const CString &key) { stored.append(key); });
+            ReadOnlineOrders(reply.body, document, wait.Request(),
+                             [&stored](const CString &key) { stored.append(key); });
     } catch (...) {
-        ReportCurrentException();
+        reportUnlessCancelled();
         document.RaiseEvent(DownloadOrdersEndEvent());
         return;
     }
@@ -98,8 +118,8 @@ void DownloadOnlinePoses(CTheDocument &document, const COnlineOrderRequest &requ
     QList<OnlinePose> poses;
     OnlineOrderReply reply;
     try {
-        const DownloadWait wait;
-        reply = request.Get(posesPath + CString(u"?processed=0"));
+        const DownloadWait wait(request);
+        reply = wait.Request().Get(posesPath + CString(u"?processed=0"));
         if (reply.IsSuccess()) {
             poses = ReadOnlinePoses(reply.body);
             for (const OnlinePose &pose : poses) {
@@ -109,7 +129,7 @@ void DownloadOnlinePoses(CTheDocument &document, const COnlineOrderRequest &requ
             }
         }
     } catch (...) {
-        ReportCurrentException();
+        reportUnlessCancelled();
         return;
     }
     if (!reply.IsSuccess()) {

@@ -3,7 +3,8 @@
 // their customers, and the poses of its images. Each stores what it read, saves the job and only
 // then acknowledges what the job now holds, so that after any failure the service offers the same
 // data again. Both run on the main thread, blocking behind the busy box with the main window
-// disabled.
+// disabled; the box's Cancel ends the exchange at once and the command quietly, what was stored
+// staying unsaved and unacknowledged.
 #include "orders/online/onlineorderrequest.h"
 #include "platform/text/cstring.h"
 

@@ -21,6 +21,13 @@ COnlineOrderRequest::COnlineOrderRequest(const CString &baseAddress, const CStri
 {
 }
 
+COnlineOrderRequest COnlineOrderRequest::Cancellable(std::function<bool()> cancelled) const
+{
+    COnlineOrderRequest request = *this;
+    request.m_transport.cancelled = std::move(cancelled);
+    return request;
+}
+
 OnlineOrderReply COnlineOrderRequest::Get(const CString &path) const
 {
     return Execute(HttpRequest::Verb::Get, path, OnlineOrderBody());

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 
 // What a request sends.
 struct OnlineOrderBody {
@@ -33,10 +34,13 @@ struct OnlineOrderReply {
 class COnlineOrderRequest {
 public:
     // `baseAddress` is the service's URL prefix (scheme, host, optional port and path). The transport
-    // gives the time-outs, trusted certificates and size limit (by default 10 minutes, the system's
-    // certificates and 256 MiB).
+    // gives the time-outs, trusted certificates and size limit (by default a minute without a byte,
+    // in the connect as after it, the system's certificates and 256 MiB).
     COnlineOrderRequest(const CString &baseAddress, const CString &userName, const CString &password,
                         HttpTransport transport = {});
+
+    // The same request, its exchanges ended at once with HttpCancelled when `cancelled` answers true.
+    COnlineOrderRequest Cancellable(std::function<bool()> cancelled) const;
 
     // A GET of `path` (relative to the base address, may carry a query).
     OnlineOrderReply Get(const CString &path) const;
@@ -46,7 +50,8 @@ public:
     // The URL is the base address, "/" and the path joined as text, nothing normalised. Raises
     // CMyException with E_FAIL "Invalid URL" when it does not parse and "Only HTTP or HTTPS URLs
     // supported" for another scheme, and CInternetException (platform/net/internetexception.h) when
-    // the exchange fails. A status outside 200-299 is a reply, not an exception.
+    // the exchange fails, HttpCancelled when it was cancelled. A status outside 200-299 is a reply,
+    // not an exception.
     OnlineOrderReply Execute(HttpRequest::Verb verb, const CString &path, const OnlineOrderBody &body) const;
 
 private:

@@ -71,7 +71,7 @@ BitmapDeviceListener::~BitmapDeviceListener()
     }
 }
 
-QString BitmapDeviceListener::DefaultSocketPath()
+QString BitmapDeviceListener::DefaultSocketPath(const QByteArray &sharedTemp)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QByteArray folder;
@@ -86,7 +86,7 @@ QString BitmapDeviceListener::DefaultSocketPath()
             return QString();
     } else {
         // /tmp is shared: a folder made by someone else, or opened up, is never used.
-        folder = "/tmp/tessalin4-" + QByteArray::number(uint(getuid()));
+        folder = sharedTemp + "/tessalin4-" + QByteArray::number(uint(getuid()));
         if (mkdir(folder.constData(), kFolderMode) != 0 && errno != EEXIST)
             return QString();
         if (!isOwnPrivateFolder(folder))

@@ -31,9 +31,13 @@ public:
     bool IsListening() const { return m_socket >= 0; }
     const QString &SocketPath() const { return m_path; }
 
+    // The shared temporary folder that holds the runtime folder without XDG_RUNTIME_DIR.
+    static constexpr const char *kSharedTempFolder = "/tmp";
+
     // <runtime folder>/bitmap-devices, the folder made 0700 when missing; empty when no folder of
-    // ours can be had (a /tmp folder must already be ours, a real folder, mode 0700).
-    static QString DefaultSocketPath();
+    // ours can be had (a folder in `sharedTemp` must already be ours, a real folder, mode 0700).
+    // Peers look in the system's /tmp; tests give a folder of their own.
+    static QString DefaultSocketPath(const QByteArray &sharedTemp = kSharedTempFolder);
 
     // The connected peers (for tests).
     int PeerCount() const { return int(m_peers.size()); }

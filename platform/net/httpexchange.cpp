@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr long kStallBytesPerSecond = 1;
@@ -29,7 +31,15 @@ struct Exchange {
     HttpReplyHead head;
     QByteArray body;
     bool tooLarge = false;
+    bool cancelled = false;
 };
+
+int checkCancel(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *exchange = static_cast<Exchange *>(data);
+    exchange->cancelled = exchange->transport.cancelled();
+    return exchange->cancelled ? 1 : 0;
+}
 
 size_t readHeader(char *line, size_t size, size_t count, void *data)
 {
@@ -119,7 +129,11 @@ HttpReply PerformHttpExchange(const HttpUrl &url, const HttpRequest &request, co
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transport.connectTimeout.count()));
+    // libcurl's low-speed check starts only once connected: a handshake that stalls is ended by the
+    // connect time-out, at the stall time at the latest.
+    const std::chrono::milliseconds connectLimit =
+        std::min<std::chrono::milliseconds>(transport.connectTimeout, transport.stallTime);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectLimit.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(transport.stallTime.count()));
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -155,8 +169,15 @@ HttpReply PerformHttpExchange(const HttpUrl &url, const HttpRequest &request, co
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, readBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    if (transport.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    }
 
     CURLcode code = curl_easy_perform(curl);
+    if (exchange.cancelled)
+        throw HttpCancelled();
     if (exchange.tooLarge) {
         code = CURLE_FILESIZE_EXCEEDED;
         qsnprintf(error, sizeof error, "the reply is larger than %lld bytes", qlonglong(transport.maxBodyBytes));

@@ -11,21 +11,33 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 
 struct Curl_URL;
 
-// The limits and trust of an exchange.
+// The limits, trust and Cancel of an exchange.
 struct HttpTransport {
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{600000}; // 10 minutes
-    static constexpr std::chrono::seconds kDefaultStallTime{600};              // 10 minutes
+    static constexpr std::chrono::seconds kDefaultStallTime{60};
     static constexpr int64_t kDefaultMaxBodyBytes = int64_t(256) * 1024 * 1024;
 
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
-    // A transfer that moves no byte for this long ends (less than one byte a second over it).
+    // A transfer that moves no byte for this long ends (less than one byte a second over it); so
+    // does a connect (name, TCP and TLS handshake) that has not ended by then.
     std::chrono::seconds stallTime = kDefaultStallTime;
     QString caFile; // PEM certificates trusted besides the system's; empty: the system's only
     int64_t maxBodyBytes = kDefaultMaxBodyBytes; // a longer reply body ends the exchange
+    // Asked while the exchange runs (at least about once a second, stalled or not); true ends it
+    // at once with HttpCancelled. Empty: never cancelled.
+    std::function<bool()> cancelled;
+};
+
+// The exchange was ended by the transport's `cancelled`: the user's choice, nothing to report.
+class HttpCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "cancelled"; }
 };
 
 // A URL as libcurl's parser reads it, with any user name and password in it left out.
@@ -66,5 +78,6 @@ struct HttpReply {
 // reply to its end (by length, chunks or the closed connection). Any status is a reply. Raises
 // CInternetException (platform/net/internetexception.h) for a failure of name resolution,
 // connection, TLS, time-out or transfer, a body shorter than its Content-Length, and a body above
-// the transport's size limit. Blocks the calling thread; nothing is retried.
+// the transport's size limit; HttpCancelled when the transport cancelled it. Blocks the calling
+// thread; nothing is retried.
 HttpReply PerformHttpExchange(const HttpUrl &url, const HttpRequest &request, const HttpTransport &transport);

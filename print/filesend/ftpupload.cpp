@@ -12,14 +12,19 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr long kConnectTimeoutMs = 3000;
 constexpr long kUploadBlock = 32768;
 constexpr long kLowSpeedLimit = 1;
 constexpr unsigned kPortMask = 0xFFFF;
@@ -62,6 +67,47 @@ void refuseLocalNames(const CString &path)
     }
 }
 
+// Connects `socket` to `address` within `limitMs`; answers 0 or the errno of the failure (ETIMEDOUT
+// when the limit passed). The socket's flags are as before.
+int connectWithin(int socket, const sockaddr *address, socklen_t length, long limitMs)
+{
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0)
+        return errno;
+    int error = 0;
+    if (::connect(socket, address, length) != 0)
+        error = errno;
+    if (error == EINPROGRESS) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMs);
+        pollfd wait{socket, POLLOUT, 0};
+        int ready;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            ready = ::poll(&wait, 1, int(std::max<long long>(left.count(), 0)));
+        } while (ready < 0 && errno == EINTR);
+        socklen_t size = sizeof error;
+        if (ready == 0)
+            error = ETIMEDOUT;
+        else if (ready < 0)
+            error = errno;
+        else if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            error = errno;
+    }
+    ::fcntl(socket, F_SETFL, flags);
+    return error;
+}
+
+// "<address> port <port>" of a socket address, numeric.
+QString addressText(const sockaddr *address, socklen_t length)
+{
+    char host[NI_MAXHOST] = {};
+    char port[NI_MAXSERV] = {};
+    if (::getnameinfo(address, length, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return QStringLiteral("the server");
+    return QStringLiteral("%1 port %2").arg(QString::fromLatin1(host), QString::fromLatin1(port));
+}
+
 } // namespace
 
 struct FtpConnection::Impl {
@@ -71,6 +117,11 @@ struct FtpConnection::Impl {
     CString base;           // "ftp://host:port"
     bool uploading = false; // Cancel stops only the sending of data, never the clean-up
     char error[CURL_ERROR_SIZE] = {};
+    // The socket libcurl opened last and the address it is for: connectSocket connects it.
+    curl_socket_t opened = CURL_SOCKET_BAD;
+    sockaddr_storage address{};
+    socklen_t addressLength = 0;
+    QString connectFailure; // why the last connect of ours failed; empty after one that succeeded
 
     // The URL of an absolute remote path: each component escaped, "%2F" first so that libcurl
     // starts from the root; a trailing "/" names a folder.
@@ -102,6 +153,24 @@ struct FtpConnection::Impl {
         curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, nullptr);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
         error[0] = 0;
+        connectFailure.clear();
+    }
+
+    // libcurl's connect time-out would count the logon as well, so the TCP connect is made here,
+    // within its own limit, for every socket libcurl connects (never the listening one of active mode).
+    int connectSocket(curl_socket_t socket)
+    {
+        if (socket != opened)
+            return CURL_SOCKOPT_OK;
+        const auto *target = reinterpret_cast<const sockaddr *>(&address);
+        if (const int failure = connectWithin(socket, target, addressLength, FtpConnection::kConnectTimeoutMs)) {
+            connectFailure =
+                QStringLiteral("Failed to connect to %1: %2")
+                    .arg(addressText(target, addressLength), QString::fromLocal8Bit(std::strerror(failure)));
+            return CURL_SOCKOPT_ERROR;
+        }
+        connectFailure.clear();
+        return CURL_SOCKOPT_ALREADY_CONNECTED;
     }
 
     CURLcode perform() { return curl_easy_perform(curl); }
@@ -119,11 +188,16 @@ struct FtpConnection::Impl {
         return result;
     }
 
-    // libcurl's text for the failure, with what it noted of the server's reply.
+    // libcurl's text for the failure, with what it noted of the server's reply. A connect of ours
+    // that failed is told as libcurl tells its own: libcurl knows only that the callback refused.
     [[noreturn]] void fail(CURLcode code) const
     {
+        if (!connectFailure.isEmpty())
+            code = CURLE_COULDNT_CONNECT;
         QString text = QString::fromUtf8(curl_easy_strerror(code));
-        if (error[0])
+        if (!connectFailure.isEmpty())
+            text += QStringLiteral(": ") + connectFailure;
+        else if (error[0])
             text += QStringLiteral(": ") + QString::fromUtf8(error);
         throw CMyException(E_FAIL, text);
     }
@@ -148,9 +222,23 @@ FtpConnection::FtpConnection(const FtpSettings &settings, FtpFeedback feedback) 
     CURL *c = d->curl;
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->error);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, d.get());
+    curl_easy_setopt(
+        c, CURLOPT_OPENSOCKETFUNCTION, +[](void *data, curlsocktype, curl_sockaddr *address) -> curl_socket_t {
+            auto *impl = static_cast<Impl *>(data);
+            impl->opened = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+            impl->addressLength = std::min<socklen_t>(address->addrlen, sizeof impl->address);
+            std::memcpy(&impl->address, &address->addr, impl->addressLength);
+            return impl->opened < 0 ? CURL_SOCKET_BAD : impl->opened;
+        });
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, d.get());
+    curl_easy_setopt(
+        c, CURLOPT_SOCKOPTFUNCTION, +[](void *data, curl_socket_t socket, curlsocktype purpose) -> int {
+            return purpose == CURLSOCKTYPE_IPCXN ? static_cast<Impl *>(data)->connectSocket(socket) : CURL_SOCKOPT_OK;
+        });
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings.stallSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBlock);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     if (!settings.anonymous) {

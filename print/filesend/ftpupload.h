@@ -17,7 +17,9 @@ struct FtpSettings {
     CString password;
     CString directory; // changed to after logon; empty keeps the logon folder
     bool passive = false;
-    long lowSpeedSeconds = 60; // a transfer slower than 1 byte/s for this long fails
+    // The server stalling this long ends the upload: a reply (the greeting and the logon's too)
+    // that has not come, or a transfer slower than 1 byte/s.
+    long stallSeconds = 60;
 };
 
 // What the upload tells and asks while it runs: the busy box's text and its Cancel.
@@ -26,9 +28,15 @@ struct FtpFeedback {
     std::function<bool()> cancelled;
 };
 
-// One connection to the laboratory's server. Remote paths are absolute, "/" between folders.
+// One connection to the laboratory's server. Remote paths are absolute, "/" between folders. Its
+// TCP connects (the control connection's and the passive data connections') are bounded by
+// FtpConnection::kConnectTimeoutMs and fail as "Couldn't connect to server"; the logon that follows
+// waits for the server's replies as long as the settings' stall time, so that a slow name or
+// password check ends in the logon's own answer ("Login denied" for a refused one).
 class FtpConnection {
 public:
+    static constexpr long kConnectTimeoutMs = 3000;
+
     FtpConnection(const FtpSettings &settings, FtpFeedback feedback);
     ~FtpConnection();
     FtpConnection(const FtpConnection &) = delete;

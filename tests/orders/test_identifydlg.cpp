@@ -462,7 +462,7 @@ TEST_F(IdentifyActionTest, ScreenshotUnderXvfb)
         dlg.setGeometry(40, 40, 1100, 520); // whole on the screen, which the picture needs
         ShowAll(dlg);
         Select(dlg, {2});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(uitest::WaitExposed(&dlg));
         // The window manager answers the resize on its own time.
         QTest::qWaitFor([&] { return dlg.windowHandle()->geometry().size() == QSize(1100, 520); });
         QTest::qWait(200);

@@ -14,7 +14,9 @@
 #include "platform/settings/profile.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/orders/orderservice.h"
+#include "tests/platform/net/deadport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
 #include <QJsonArray>
@@ -216,6 +218,52 @@ TEST_F(OnlineCommands, EveryPathRaisesBeginAndEndOnceAndEnablesTheWindowAgain)
     serve(ordersTarget(), kOrdersReply);
     DownloadOnlineOrders(*document, request());
     EXPECT_FALSE(mainWindow.isEnabled());
+}
+
+// The busy box offers Cancel, and its Cancel ends a download the server never answers at once and
+// quietly: no box, the events paired, the window enabled again, the job unchanged.
+TEST_F(OnlineCommands, TheBusyBoxCancelEndsAStalledDownloadQuietly)
+{
+    // A stand-in box that records its commands and presses Cancel once it has been shown a moment.
+    const QString log = dir.filePath(QStringLiteral("box.log"));
+    const QString box = dir.filePath(QStringLiteral("cancelling-box"));
+    QFile script(box);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho ready\nwhile read -r verb seq rest; do\n  echo \"$verb $seq $rest\" >> '" +
+                 QFile::encodeName(log) + "'\n  [ \"$verb\" = show ] && sleep 1.5 && echo \"cancelled $seq\"\ndone\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetBusyBoxExecutable(box);
+    const DeadPort silent(DeadPort::Silent);
+    HttpTransport transport;
+    transport.stallTime = std::chrono::seconds(20); // far beyond the Cancel
+    const COnlineOrderRequest stalled(QStringLiteral("http://127.0.0.1:%1").arg(silent.Port()), CString("u"),
+                                      CString("p"), transport);
+    const struct {
+        const char *what;
+        void (*command)(CTheDocument &, const COnlineOrderRequest &);
+    } commands[] = {{"orders", DownloadOnlineOrders}, {"poses", DownloadOnlinePoses}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer timer;
+        timer.start();
+        c.command(*document, stalled);
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_TRUE(prompter.boxes.empty()) << boxTexts().join('|').toStdString();
+        EXPECT_TRUE(mainWindow.isEnabled());
+    }
+    EXPECT_EQ(downloads.names, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_FALSE(document->IsModified());
+    QFile shown(log);
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    int shows = 0;
+    for (const QByteArray &line : shown.readAll().split('\n')) {
+        if (line.startsWith("show ")) {
+            ++shows;
+            EXPECT_EQ(line.split(' ').value(3), "1") << "with Cancel: " << line.constData();
+        }
+    }
+    EXPECT_EQ(shows, 2);
 }
 
 TEST_F(OnlineCommands, WithoutAJobNothingHappens)

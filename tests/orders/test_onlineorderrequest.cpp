@@ -4,9 +4,11 @@
 #include "foundation/errors/myexception.h"
 #include "platform/net/internetexception.h"
 #include "tests/orders/orderservice.h"
+#include "tests/platform/net/deadport.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -331,6 +333,40 @@ TEST_F(OnlineOrderRequestTest, ACutSlowOrOversizedReplyIsAnInternetFailure)
     // Exactly at the limit is still a reply.
     service.SetScenario({{"/api/r", QJsonObject{{"transfer", "chunked"}, {"body", "x"}, {"repeat", 1000}}}});
     EXPECT_EQ(request(service.Base(OrderService::Https) + "/api", kPassword, small).Get(u"r").body.size(), 1000);
+}
+
+// A server that takes the connection and never answers, in the reply or in the TLS handshake: the
+// exchange ends after the stall time (a minute; a second here) as an internet failure, and at once,
+// quietly, when cancelled.
+TEST_F(OnlineOrderRequestTest, AStalledExchangeEndsAfterTheStallTimeOrAtCancel)
+{
+    EXPECT_EQ(HttpTransport::kDefaultStallTime, std::chrono::seconds(60));
+    constexpr qint64 kCancelAtMs = 500;
+    constexpr qint64 kPromptMs = 2500; // the check runs about once a second while nothing moves
+    const DeadPort silent(DeadPort::Silent);
+    for (const char *scheme : {"http", "https"}) {
+        SCOPED_TRACE(scheme);
+        const QString base = QStringLiteral("%1://127.0.0.1:%2/api").arg(QLatin1String(scheme)).arg(silent.Port());
+        HttpTransport transport;
+        transport.connectTimeout = std::chrono::seconds(20); // far beyond the stall time and the Cancel
+        transport.stallTime = std::chrono::seconds(1);
+        QElapsedTimer timer;
+        timer.start();
+        const Failure failure = failureOf([&] { request(base, kPassword, transport).Get(u"r"); });
+        EXPECT_TRUE(failure.internet);
+        EXPECT_TRUE(failure.reported.startsWith("Timeout was reached")) << failure.reported.toStdString();
+        EXPECT_GE(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), 10000);
+
+        transport.stallTime = std::chrono::seconds(10);
+        const COnlineOrderRequest r = request(base, kPassword, transport);
+        timer.start();
+        EXPECT_THROW(r.Cancellable([&timer] { return timer.elapsed() >= kCancelAtMs; }).Get(u"r"), HttpCancelled);
+        EXPECT_LT(timer.elapsed(), kCancelAtMs + kPromptMs);
+        timer.start();
+        EXPECT_THROW(r.Cancellable([] { return true; }).Get(u"r"), HttpCancelled);
+        EXPECT_LT(timer.elapsed(), kPromptMs);
+    }
 }
 
 TEST_F(OnlineOrderRequestTest, FailuresRaiseTheirExceptionsWithoutThePassword)

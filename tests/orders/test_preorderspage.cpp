@@ -801,7 +801,7 @@ TEST_F(PreOrdersScreenshots, TheSetTreeAndTheRowsOfASet)
     page->MoveSplit(220);
     selectSet(spring);
     selectRows({2});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     ASSERT_EQ(page->GetGrid()->GetRowCount(false), 5);
     uitest::ExpectWindowShot(window, folder + "/preorders-page.png");
 }

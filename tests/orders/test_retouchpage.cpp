@@ -657,7 +657,7 @@ TEST_F(RetouchScreenshots, TheRequestListAndTheStrip)
     view->resize(900, 560);
     activate();
     select({rowOf("O1")});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     ASSERT_EQ(page->GetStrip()->GetCellCount(), 3);
     uitest::ExpectWindowShot(window, folder + "/retouch-page.png");
 }
@@ -700,7 +700,7 @@ TEST_F(RetouchScreenshots, PicturesInTheStripAndTheStripHidden)
     view->resize(900, 620);
     activate();
     select({rowOf("O1"), rowOf("P2")});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     COwnerCellCtl &strip = *page->GetStrip();
     ASSERT_EQ(strip.GetCellCount(), 6);
     for (int i = 0; i < strip.GetCellCount(); ++i)

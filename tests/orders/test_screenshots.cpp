@@ -56,7 +56,7 @@ TEST_F(Screenshots, TheOrdersModeAndItsMenus)
     main.show();
     frame->ActivateMode();
     frame->GetView()->SelectPage(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(uitest::WaitExposed(&main));
     uitest::ExpectWindowShot(main, folder + "/orders-mode.png");
     uitest::ExpectShowsText(main, "From order set");
     uitest::ExpectShowsText(main, "Show completed");
@@ -70,7 +70,7 @@ TEST_F(Screenshots, TheOrdersModeAndItsMenus)
         const QAction *title = main.menuBar()->actions()[int(i)];
         menu->popup(
             main.menuBar()->mapToGlobal(main.menuBar()->actionGeometry(const_cast<QAction *>(title)).bottomLeft()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(uitest::WaitExposed(menu));
         uitest::ExpectWindowShot(*menu, folder + "/" + names[i]);
         menu->close();
     }
@@ -103,7 +103,7 @@ TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
     frame->ActivateMode();
     // The job was opened before the frame was made: the bar starts on the open event.
     document->RaiseEvent(FileOpenEvent());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(uitest::WaitExposed(&main));
     COrdersToolsDlg *tools = frame->GetToolsBar();
     auto *subject = static_cast<QLineEdit *>(tools->GetDlgItem(COrdersToolsDlg::IDC_SUBJECT));
     subject->setFocus();
@@ -113,7 +113,7 @@ TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
     EXPECT_EQ(list->GetCount(), 3);
     QTest::keyClick(subject, Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(uitest::WaitExposed(list));
     // The list is a window of its own over the main window: one picture of the screen shows both,
     // each part as its window paints itself.
     const QRect area = QRect(main.mapToGlobal(QPoint(0, 0)), main.size()).united(list->geometry());
@@ -143,7 +143,7 @@ TEST_F(Screenshots, TheOrderCodeDialogInBothModes)
     package.show();
     QWidget *input = package.GetDlgItem(COrderCodeDlg::IDC_INPUT);
     QTest::keyClick(input, Qt::Key_K);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&package));
+    ASSERT_TRUE(uitest::WaitExposed(&package));
     uitest::ExpectWindowShot(package, folder + "/order-code-package.png");
     uitest::ExpectShowsText(package, "Kids pack");
     package.hide();
@@ -154,7 +154,7 @@ TEST_F(Screenshots, TheOrderCodeDialogInBothModes)
     input = free.GetDlgItem(COrderCodeDlg::IDC_INPUT);
     for (int key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_2, Qt::Key_Tab, Qt::Key_3})
         QTest::keyClick(input, Qt::Key(key));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&free));
+    ASSERT_TRUE(uitest::WaitExposed(&free));
     uitest::ExpectWindowShot(free, folder + "/order-code-free.png");
     uitest::ExpectShowsText(free, "Set portrait pose");
 }
@@ -183,7 +183,7 @@ TEST_F(PagesScreenshots, TheOrdersAndTextPages)
     view->resize(900, 520);
     view->SelectPage(1);
     view->SetActive(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     uitest::ExpectWindowShot(window, folder + "/orders-page.png");
 
     view->SelectPage(3);
@@ -202,7 +202,7 @@ TEST_F(PagesScreenshots, AnEntryOfTwoItems)
     document->RaiseEvent(SelectOrderItemEvent(ann));
     document->RaiseEvent(BCOrderEvent(CString("A")));
     document->RaiseEvent(BCOrderEvent(CString("B.2/P12")));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     uitest::ExpectWindowShot(window, folder + "/order-entry.png");
     EXPECT_EQ(ordersPage->GetEntryCodes().size(), 2);
 }

@@ -370,21 +370,23 @@ TEST_F(ListenerTest, DefaultPathMakesAPrivateRuntimeFolder)
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
+// The shared temporary folder is one of the test's own: the program leaves its folder in /tmp, and
+// what ran before must not decide the outcome.
 TEST_F(ListenerTest, WithoutRuntimeFolderOnlyAPrivateTmpFolderOfOurs)
 {
-    const QByteArray folder = "/tmp/tessalin4-" + QByteArray::number(uint(getuid()));
-    struct stat info {};
-    if (lstat(folder.constData(), &info) == 0)
-        GTEST_SKIP() << "the folder exists already; left alone";
+    const QTemporaryDir sharedTemp;
+    ASSERT_TRUE(sharedTemp.isValid());
+    const QByteArray root = sharedTemp.path().toLocal8Bit();
+    const QByteArray folder = root + "/tessalin4-" + QByteArray::number(uint(getuid()));
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(BitmapDeviceListener::DefaultSocketPath(), QString::fromLocal8Bit(folder + "/bitmap-devices"));
+    EXPECT_EQ(BitmapDeviceListener::DefaultSocketPath(root), QString::fromLocal8Bit(folder + "/bitmap-devices"));
     chmod(folder.constData(), 0755);
-    EXPECT_TRUE(BitmapDeviceListener::DefaultSocketPath().isEmpty()) << "opened up: never used";
+    EXPECT_TRUE(BitmapDeviceListener::DefaultSocketPath(root).isEmpty()) << "opened up: never used";
     rmdir(folder.constData());
     ASSERT_EQ(symlink(dir.path().toLocal8Bit().constData(), folder.constData()), 0);
     chmod(dir.path().toLocal8Bit().constData(), 0700);
-    EXPECT_TRUE(BitmapDeviceListener::DefaultSocketPath().isEmpty()) << "a link: never used";
+    EXPECT_TRUE(BitmapDeviceListener::DefaultSocketPath(root).isEmpty()) << "a link: never used";
     unlink(folder.constData());
     if (!saved.isEmpty())
         qputenv("XDG_RUNTIME_DIR", saved);

@@ -3,19 +3,24 @@
 // its own, serving a temporary root and logging every command, stopped by its process id.
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 class FtpServer {
 public:
-    // Starts the server; false (with the reason added as a failure) when it did not come up.
-    bool Start()
+    // Starts the server; false (with the reason added as a failure) when it did not come up. A
+    // logon delay makes it answer every password, right or wrong, after that many seconds.
+    bool Start(double logonDelaySeconds = 0)
     {
         if (!root.isValid() || !logDir.isValid())
             return false;
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(FTP_SERVER_SCRIPT), root.path(), LogPath()});
+        QStringList arguments{QStringLiteral(FTP_SERVER_SCRIPT), root.path(), LogPath()};
+        if (logonDelaySeconds > 0)
+            arguments << QString::number(logonDelaySeconds);
+        m_process.setArguments(arguments);
         m_process.start();
         if (!m_process.waitForReadyRead(20000)) {
             ADD_FAILURE() << m_process.readAllStandardError().constData();

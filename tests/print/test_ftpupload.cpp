@@ -3,6 +3,7 @@
 #include "foundation/files/savefile.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesend/ftpupload.h"
+#include "tests/platform/net/deadport.h"
 #include "tests/print/ftpserver.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"
@@ -16,11 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -216,23 +214,86 @@ TEST_F(FtpUpload, ACancelRemovesThePartialItemQuietly)
 
 TEST_F(FtpUpload, AServerThatNeverGreetsEndsTheUploadAsAFailure)
 {
-    // A listener whose connections the kernel accepts and nobody ever answers.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    settings.port = ntohs(address.sin_port);
+    const DeadPort silent(DeadPort::Silent);
+    settings.port = silent.Port();
+    settings.stallSeconds = 2;
     writeFile(local("b.zip"), QByteArray("zip"));
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(upload(local("b.zip"), QStringLiteral("Job.zip"), true), CMyException);
+    EXPECT_GE(timer.elapsed(), 2000);
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
-    ::close(silent);
+}
+
+// The connect alone has its limit: refused at once, or not answered within the limit, it fails as
+// a connect failure with the system's reason.
+TEST_F(FtpUpload, AConnectFailsWithinItsLimitAsAConnectFailure)
+{
+    const struct {
+        const char *what;
+        DeadPort::Kind kind;
+        int reason;
+        qint64 atLeastMs;
+    } cases[] = {
+        {"nothing listening", DeadPort::Refusing, ECONNREFUSED, 0},
+        {"no handshake", DeadPort::Unanswered, ETIMEDOUT, FtpConnection::kConnectTimeoutMs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeadPort dead(c.kind);
+        settings.port = dead.Port();
+        writeFile(local("b.zip"), QByteArray("zip"));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            upload(local("b.zip"), QStringLiteral("Job.zip"), true);
+            ADD_FAILURE() << "no exception";
+        } catch (const CMyException &e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.startsWith("Couldn't connect to server: Failed to connect to 127.0.0.1 port "))
+                << e.what();
+            EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(c.reason)))) << e.what();
+        }
+        EXPECT_GE(timer.elapsed(), c.atLeastMs);
+        EXPECT_LT(timer.elapsed(), FtpConnection::kConnectTimeoutMs + 2000);
+        EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    }
+}
+
+// The logon is a step of its own, after the connect: a password the server checks slowly is waited
+// for, and a wrong one ends in the logon's answer however late it comes.
+TEST_F(FtpUpload, ALateLogonAnswerIsAwaited)
+{
+    const struct {
+        const char *what;
+        double delaySeconds;
+        const char16_t *password;
+        const char *failure; // the start of the text; null: the upload succeeds
+    } cases[] = {
+        {"right password after 3.5 s", 3.5, u"lab pass", nullptr},
+        {"wrong password after 3.2 s", 3.2, u"not the pass", "Login denied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer slow;
+        ASSERT_TRUE(slow.Start(c.delaySeconds));
+        settings.port = slow.port;
+        settings.password = c.password;
+        writeFile(local("b.zip"), QByteArray("zip"));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            upload(local("b.zip"), QStringLiteral("Job.zip"), true);
+            EXPECT_FALSE(c.failure) << "no exception";
+            EXPECT_EQ(readFile(slow.Remote("Job.zip")), QByteArray("zip"));
+        } catch (const CMyException &e) {
+            ASSERT_TRUE(c.failure) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String(c.failure))) << e.what();
+        }
+        EXPECT_GE(timer.elapsed(), qint64(c.delaySeconds * 1000));
+        EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    }
 }
 
 // A server that stops reading the upload ends it as a failure once the low-speed window has passed,
@@ -243,7 +304,7 @@ TEST_F(FtpUpload, AServerThatStopsReadingEndsTheUploadAfterTheLowSpeedWindow)
     stalled.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STALLED_SERVER_SCRIPT)});
     ASSERT_TRUE(stalled.waitForReadyRead(20000));
     settings.port = stalled.readLine().trimmed().toInt();
-    settings.lowSpeedSeconds = 2;
+    settings.stallSeconds = 2;
     writeFile(local("b.zip"), pattern(32 << 20));
     QElapsedTimer timer;
     timer.start();

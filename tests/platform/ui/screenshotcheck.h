@@ -139,6 +139,15 @@ inline void ExpectListsText(const QWidget &window, const QString &text)
 // How long a screenshot waits for the X server to show what it should.
 constexpr int kShotPatienceMs = 15000;
 
+// How long a window may take to be mapped and exposed: on a loaded machine more than QTest's 5 s.
+constexpr int kExposePatienceMs = 30000;
+
+// Waits until the window is exposed, at most kExposePatienceMs; whether it is.
+inline bool WaitExposed(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window, kExposePatienceMs);
+}
+
 // Most pixels of a window's X picture equal those it paints; a caret or a hover may differ.
 constexpr double kSameWindowShare = 0.9;
 
