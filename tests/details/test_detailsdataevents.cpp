@@ -345,6 +345,23 @@ TEST_F(PageEvents, AddedAndDuplicatedRowsAreNumbered)
     }
 }
 
+// A family's members removed by another window leave the rows below numbered again.
+TEST_F(PageEvents, RowsLeftInAShownFamilyAreNumberedAgain)
+{
+    std::vector<CString> made;
+    for (const char *label : {"s0", "s1", "s2"}) {
+        made.push_back(subject(label, a));
+        document->AddFamilyMember(fa, made.back());
+    }
+    CDetailsDataPage &p = subjects();
+    p.ShowFamily(fa);
+    ASSERT_EQ(p.Grid().GetRowCount(false), 5);
+    document->RemoveFamilyMember(fa, sa);
+    ASSERT_EQ(p.Grid().GetRowCount(false), 4);
+    for (int row = 1; row < p.Grid().GetRowCount(false); ++row)
+        EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row)) << u8(p.GetRowObject(row));
+}
+
 // Column 0 fits the last row's number through removals as a reload fits it: a number as long as
 // before, a shorter one, and one in a font the grid took since.
 TEST_F(PageEvents, TheNumberColumnFitsTheLastNumberThroughRemovals)
