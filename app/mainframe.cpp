@@ -35,6 +35,9 @@ const char *const kClipboardFormatNames[5] = {"kq_jzb_ImageIDs", "kq_jzb_ItemIDs
 
 namespace {
 
+// How long the prompt of a grey command's key stays in the status bar.
+constexpr int kGreyKeyPromptMilliseconds = 5000;
+
 UINT g_vorrelBitmap = 0;
 UINT g_vorrelBitmapNo = 0;
 
@@ -211,8 +214,7 @@ bool CMainFrame_Group::SwitchMode(int mode)
     buildMenuBar(menuId, mode);
     m_accelerators.reset();
     if (const ui::AcceleratorTable *table = ui::FindAccelerators(menuId)) {
-        m_accelerators =
-            std::make_unique<ui::AcceleratorSet>(*table, this, [this](UINT id) { ui::ExecuteCommand(*this, id); });
+        m_accelerators = std::make_unique<ui::AcceleratorSet>(*table, this, [this](UINT id) { runKeyCommand(id); });
         m_accelerators->SetEnabled(!m_inputDisabled);
     }
     m_activeFrame = frame;
@@ -221,6 +223,19 @@ bool CMainFrame_Group::SwitchMode(int mode)
     if (!QApplication::focusWidget())
         frame->setFocus();
     return true;
+}
+
+void CMainFrame_Group::runKeyCommand(UINT id)
+{
+    ui::CmdUI state(id);
+    ui::UpdateCommand(*this, state, true);
+    if (!state.enabled) {
+        // A grey command's key does nothing; the status bar says what the command is for, as its
+        // grey menu item's tip does.
+        m_statusBar->showMessage(ui::CommandPrompt(id).qstring(), kGreyKeyPromptMilliseconds);
+        return;
+    }
+    ui::ExecuteCommand(*this, id);
 }
 
 void CMainFrame_Group::buildMenuBar(UINT menuId, int mode)

@@ -87,6 +87,8 @@ protected:
 
 private:
     void onClose();
+    // A mode key: its command when enabled, else its prompt in the status bar for a while.
+    void runKeyCommand(UINT id);
     void buildMenuBar(UINT menuId, int mode);
     void prepareMenu(QMenu *menu);
     // Command 35422: the report over the job's template holder; a template chosen there opens in

@@ -140,16 +140,32 @@ void CDetailsFrame::OnSize(UINT type, int cx, int cy)
 bool CDetailsFrame::OnCmdMsg(UINT id, ui::CmdCall &call)
 {
     ui::CmdTarget *panes[] = {m_folders, m_other, m_data};
-    if (id == ID_DELETE || id == ID_RENAME || id == ID_DELETE_WITH_IMAGES) {
+    if (id != ID_DELETE && id != ID_RENAME && id != ID_DELETE_WITH_IMAGES) {
+        for (ui::CmdTarget *pane : panes)
+            if (pane && pane->OnCmdMsg(id, call))
+                return true;
+        return ui::FrameWnd::OnCmdMsg(id, call);
+    }
+    if (call.code != ui::CN_UPDATE_COMMAND_UI || !call.ui) {
         for (ui::CmdTarget *pane : panes)
             if (pane)
                 pane->OnCmdMsg(id, call);
         return true;
     }
-    for (ui::CmdTarget *pane : panes)
-        if (pane && pane->OnCmdMsg(id, call))
-            return true;
-    return ui::FrameWnd::OnCmdMsg(id, call);
+    // A pane answers only while it holds the focus (the tree, a page's grid): with the focus
+    // elsewhere, say on a button of the customer group, nobody answers and the command is grey.
+    bool answered = false;
+    for (ui::CmdTarget *pane : panes) {
+        ui::CmdUI probe(id);
+        ui::CmdCall probeCall{ui::CN_UPDATE_COMMAND_UI, &probe};
+        if (pane && pane->OnCmdMsg(id, probeCall)) {
+            answered = true;
+            call.ui->Enable(probe.enabled);
+        }
+    }
+    if (!answered)
+        call.ui->Enable(false);
+    return true;
 }
 
 void CDetailsFrame::OnActivateMode()

@@ -45,7 +45,7 @@ public:
     void OnActivateMode() override;
     void OnDeactivateMode() override;
     // The folders view, the other-details view, the data view, then the frame's own map; 32811,
-    // 32815 and 34007 go to all three.
+    // 32815 and 34007 go to all three, and are grey when none of them answers their update.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
     using CmdTarget::OnCmdMsg;
     int OnEvent(EventSource *source, Event &event) override;

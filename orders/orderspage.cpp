@@ -8,6 +8,7 @@
 #include "foundation/text/localetext.h"
 #include "orders/customerdlg.h"
 #include "model/orders/preordercodes.h"
+#include "model/packs/packages.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
 #include "orders/orderobjects.h"
@@ -232,7 +233,15 @@ bool COrdersPage::AddOrderCodes(const CString &text)
     for (int n = first; n < m_entryCodes.size(); ++n) {
         const PreOrderItem &code = m_entryCodes[n];
         const COfferPackage *found = offer.FindPackage(code.PackageCode);
-        const COfferPackage package = found ? *found : COfferPackage();
+        COfferPackage package = found ? *found : COfferPackage();
+        if (!found) {
+            // A job file keeps its packages in a list, not an offer: the row shows the code as typed
+            // with the list's description, rather than an empty package.
+            package.Code = code.PackageCode;
+            const CPackages &packages = document->GetPackages();
+            if (packages.HasPackage(code.PackageCode))
+                package.Name = packages.GetPackageDescription(code.PackageCode);
+        }
         COrderItem item;
         item.Init(CString(QString::number(n)), m_entryOrder.key, kSubjectTarget, CString(), offer.OfferKey,
                   package.PackageKey, package.Code, package.Name, CString(), CString(), code.Copies);

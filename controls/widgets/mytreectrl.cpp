@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
@@ -263,6 +264,47 @@ void CMyTreeCtrl::SortChildren(QTreeWidgetItem *parent)
         parent->addChildren(children);
     else
         addTopLevelItems(children);
+}
+
+void CMyTreeCtrl::PlaceSorted(QTreeWidgetItem *item)
+{
+    if (!item || !indexFromItem(item).isValid())
+        return;
+    QTreeWidgetItem *parent = item->parent();
+    const int from = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    int to = 0;
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem *sibling = parent ? parent->child(i) : topLevelItem(i);
+        if (i != from && !SortsBefore(item->text(0), sibling->text(0)))
+            ++to;
+    }
+    if (to == from)
+        return;
+    // Taking the item out forgets which items of its branch are expanded, and the view may move the
+    // selection and the current item meanwhile: all three are put back as they were.
+    std::vector<QTreeWidgetItem *> expanded;
+    std::function<void(QTreeWidgetItem *)> noteExpanded = [&](QTreeWidgetItem *branch) {
+        if (branch->isExpanded())
+            expanded.push_back(branch);
+        for (int i = 0; i < branch->childCount(); ++i)
+            noteExpanded(branch->child(i));
+    };
+    noteExpanded(item);
+    const QList<QTreeWidgetItem *> selected = selectedItems();
+    QTreeWidgetItem *current = currentItem();
+    const QSignalBlocker quiet(this);
+    if (parent)
+        parent->insertChild(to, parent->takeChild(from));
+    else
+        insertTopLevelItem(to, takeTopLevelItem(from));
+    for (QTreeWidgetItem *branch : expanded)
+        branch->setExpanded(true);
+    clearSelection();
+    for (QTreeWidgetItem *again : selected)
+        again->setSelected(true);
+    if (current)
+        selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
 }
 
 QTreeWidgetItem *CMyTreeCtrl::GetSelectedItem() const

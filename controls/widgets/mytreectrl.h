@@ -58,6 +58,10 @@ public:
     // Sorts the direct children of `parent` (null: the top level) by text, without regard to case;
     // equal texts keep their order.
     void SortChildren(QTreeWidgetItem *parent);
+    // Moves `item` among its siblings, sorted but for it, to the place its text sorts to (after the
+    // siblings of equal text). Its branch keeps what is expanded, and the selection and current item
+    // stay, without telling selectionChanged: nothing but the place changed.
+    void PlaceSorted(QTreeWidgetItem *item);
     // Whether `a` sorts before `b` as the tree sorts texts.
     static bool SortsBefore(const QString &a, const QString &b);
 

@@ -309,8 +309,10 @@ void CDetailsDataItemsPage::SyncFamilyRows()
         present.insert(subject);
         ++row;
     }
-    if (changed)
+    if (changed) {
         InvalidateRowIndex();
+        RenumberRows(1);
+    }
     for (const CString &member : members)
         if (!present.count(member)) {
             AddRow(member);

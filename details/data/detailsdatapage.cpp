@@ -404,6 +404,7 @@ int CDetailsDataPage::AddRow(const CString &objectId)
     GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
     fillAddedRow(row, objectId);
+    RenumberRows(row);
     return row;
 }
 

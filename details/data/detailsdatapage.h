@@ -120,8 +120,8 @@ public:
     virtual IdList GetSourceObjects();
     // Rebuilds every data row from the source.
     void ReloadRows();
-    // Appends a row for the object before the new-entry row, fills it and applies the search;
-    // answers its number.
+    // Appends a row for the object before the new-entry row, fills it, numbers it and applies the
+    // search; answers its number.
     int AddRow(const CString &objectId);
     // The row of the object (the later one for an object listed twice), or -1.
     int FindRow(const CString &objectId);

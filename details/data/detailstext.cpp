@@ -5,32 +5,44 @@
 #include "platform/text/olecurrency.h"
 #include "platform/ui/messagebox.h"
 
+#include <QDate>
 #include <QLocale>
 
 namespace {
 
 constexpr char16_t kSeparator = u';';
 constexpr char16_t kQuote = u'"';
+constexpr WORD kDecember = 12;
+constexpr WORD kLastDayOfDecember = 31;
 
 bool needsQuotes(const CString &tag)
 {
     return tag.IsEmpty() || tag.Find(kSeparator) >= 0 || tag.Find(kQuote) >= 0;
 }
 
-// The kind of value a typed cell takes, as the refusal names it.
-const char *kindOf(int type)
+// The kind of value a typed cell takes, as the refusal names it. A date comes with an example in
+// the user's short date format: the last day of the year, whose day above 12 shows the order of
+// day and month.
+CString kindOf(int type)
 {
     switch (type) {
     case GVT_INTEGER:
-        return "a whole number";
+        return CString("a whole number");
     case GVT_DECIMAL:
-        return "a number";
-    case GVT_DATE:
-        return "a date";
+        return CString("a number");
+    case GVT_DATE: {
+        SYSTEMTIME lastDay{};
+        lastDay.wYear = WORD(QDate::currentDate().year());
+        lastDay.wMonth = kDecember;
+        lastDay.wDay = kLastDayOfDecember;
+        DATE date = 0;
+        SystemTimeToDateChecked(date, lastDay);
+        return CString("a date such as ") + FormatShortDateNumericText(date);
+    }
     case GVT_CURRENCY:
-        return "an amount of money";
+        return CString("an amount of money");
     default:
-        return "a text";
+        return CString("a text");
     }
 }
 
@@ -133,7 +145,7 @@ bool CheckTypedText(int type, const CString &text, const CString &fieldName)
         return true;
     CString message;
     message.Format(u"\"%s\" cannot be stored in the field \"%s\": it takes %s.", FromStoredText(text).GetString(),
-                   fieldName.GetString(), CString(kindOf(type)).GetString());
+                   fieldName.GetString(), kindOf(type).GetString());
     ui::AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

@@ -21,5 +21,6 @@ CString CompactPathText(const CString &path);
 // other types always do, and so does the empty text.
 bool TypedTextReadsWhole(int type, const CString &text);
 // Before typed text of a cell of `type` for field `fieldName` is stored: false, after a message
-// that names the text, the field and the kind of value expected, when it does not read whole.
+// that names the text, the field and the kind of value expected (for a date, with an example in the
+// user's short date format), when it does not read whole.
 bool CheckTypedText(int type, const CString &text, const CString &fieldName);

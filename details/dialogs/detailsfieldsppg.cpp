@@ -115,6 +115,15 @@ CDetailsFieldsPpg::CDetailsFieldsPpg(CDetailsFieldsDlg &sheet, UINT captionId, s
     OnBnClicked(IDC_DOWN, [this] { move(1); });
     OnBnClicked(IDC_AS_TAGS, [this] { editTags(); });
     OnNotifyCode(GVN_ROWSCHANGED, IDC_GRID, [this](NMHDR &, LRESULT &) { refreshButtons(); });
+    // An edited cell's change is the page's: Apply lights up. The cell's own mark goes, so that
+    // only a later change counts again.
+    OnNotifyCode(GVN_ENDLABELEDIT, IDC_GRID, [this](NMHDR &record, LRESULT &) {
+        const auto &cell = reinterpret_cast<const NM_GRIDVIEW &>(record);
+        if (m_grid.IsModified(cell.iRow, cell.iColumn)) {
+            m_grid.SetModified(false, cell.iRow, cell.iColumn);
+            SetModified(true);
+        }
+    });
 }
 
 void CDetailsFieldsPpg::DoDataExchange(ui::DataExchange &dx)
@@ -215,25 +224,27 @@ void CDetailsFieldsPpg::refreshButtons()
 
 void CDetailsFieldsPpg::add()
 {
-    gridlist::AddRow(m_grid, ColName, [this](int row) {
+    const int row = gridlist::AddRow(m_grid, ColName, [this](int row) {
         m_grid.SetItemValue(row, ColType, shortValue(DetailText));
         m_grid.SetItemValue(row, ColSpecial, shortValue(SpecialNone));
     });
+    if (row >= 0)
+        SetModified(true);
     refreshButtons();
 }
 
 void CDetailsFieldsPpg::remove()
 {
-    if (moves().remove)
-        m_grid.DeleteRow(m_grid.GetFocusRow());
+    if (moves().remove && m_grid.DeleteRow(m_grid.GetFocusRow()))
+        SetModified(true);
     refreshButtons();
 }
 
 void CDetailsFieldsPpg::move(int by)
 {
     const Moves allowed = moves();
-    if (by < 0 ? allowed.up : allowed.down)
-        gridlist::MoveFocusRow(m_grid, by);
+    if ((by < 0 ? allowed.up : allowed.down) && gridlist::MoveFocusRow(m_grid, by))
+        SetModified(true);
     refreshButtons();
 }
 
@@ -243,7 +254,8 @@ void CDetailsFieldsPpg::editTags()
     if (!Validate(fields))
         return;
     CDetailsTagsDlg dialog(m_tagCopy, &fields, this);
-    dialog.DoModal();
+    if (dialog.DoModal() == IDOK)
+        SetModified(true);
 }
 
 bool CDetailsFieldsPpg::refuse(int row, int col, UINT message)

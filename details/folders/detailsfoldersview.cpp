@@ -537,6 +537,12 @@ void CDetailsFoldersView::showAdded(QTreeWidgetItem *item)
     m_tree->viewport()->update();
 }
 
+void CDetailsFoldersView::showRenamed(QTreeWidgetItem *item, const CString &name)
+{
+    m_tree->SetItemText(item, name.qstring());
+    m_tree->PlaceSorted(item);
+}
+
 int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
@@ -548,7 +554,7 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
         if (QTreeWidgetItem *parent = m_folderMap.Item(document->GetFolderParent(added->id)))
             showAdded(insertFolder(added->id, parent, true));
     } else if (auto *renamed = EventAs<RenameFolderEvent>(event)) {
-        m_tree->SetItemText(m_folderMap.Item(renamed->id), document->GetFolderName(renamed->id).qstring());
+        showRenamed(m_folderMap.Item(renamed->id), document->GetFolderName(renamed->id));
     } else if (auto *removed = EventAs<RemoveFolderEvent>(event)) {
         if (QTreeWidgetItem *item = m_folderMap.Item(removed->id))
             removeFolderItem(item);
@@ -565,8 +571,7 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
         if (QTreeWidgetItem *set = m_setMap.Item(document->GetFamilySet(familyAdded->id)))
             showAdded(insertFamily(familyAdded->id, set, true));
     } else if (auto *familyRenamed = EventAs<RenameFamilyEvent>(event)) {
-        m_tree->SetItemText(m_familyMap.Item(familyRenamed->id),
-                            document->GetFamilyName(familyRenamed->id).qstring());
+        showRenamed(m_familyMap.Item(familyRenamed->id), document->GetFamilyName(familyRenamed->id));
     } else if (auto *familyRemoved = EventAs<RemoveFamilyEvent>(event)) {
         if (QTreeWidgetItem *item = m_familyMap.Item(familyRemoved->id))
             deleteSubtree(item);

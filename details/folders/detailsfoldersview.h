@@ -120,6 +120,8 @@ private:
     // After an add event: the new item selected with its label open while adding, else the parent
     // expanded.
     void showAdded(QTreeWidgetItem *item);
+    // Gives a renamed folder's or family's item its name and its sorted place.
+    void showRenamed(QTreeWidgetItem *item, const CString &name);
     void onSelectionChanged();
     bool onEndLabelEdit(QTreeWidgetItem *item, const QString *text);
     void onBeginDrag(QTreeWidgetItem *item);

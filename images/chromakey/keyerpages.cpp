@@ -47,9 +47,10 @@ CImageKeyerDlg::AutoCompute::AutoCompute() : ui::Dialog(&Template())
 
 const ui::DialogTemplate &CImageKeyerDlg::AutoCompute::Template()
 {
+    // As wide as its controls with the margin of its left edge: "Apply" ends at 182.
     static const ui::DialogTemplate tpl{IDD,
                                         CString(),
-                                        170,
+                                        184,
                                         22,
                                         CString("MS Shell Dlg 2"),
                                         8,

@@ -35,6 +35,7 @@ constexpr int kTickColumn = 0;
 constexpr int kPathColumn = 1;
 constexpr int kTickWidthUnits = 8; // two average characters
 constexpr int kLineUnits = 8;      // one dialog text line
+constexpr int kGridLine = 1;       // the pixel of a row's grid line, below its text line
 
 const CString kBrowseTitle(u"Path to import images from");  // string 625
 const CString kSelectedTitle(u"Images From Disk Selected"); // string 626
@@ -162,7 +163,8 @@ bool CImagesFromDiskDlg::OnInitDialog()
     m_list.SetColumnCount(kPathColumn + 1);
     m_list.SetFixedRowCount(0);
     m_list.SetFixedColumnCount(0);
-    m_list.SetDefaultRowHeight(units.Y(kLineUnits));
+    // The whole line: without the grid line's pixel the foot of the text, an underscore, is cut.
+    m_list.SetDefaultRowHeight(units.Y(kLineUnits) + kGridLine);
     m_list.SetColumnWidth(kTickColumn, units.X(kTickWidthUnits));
     m_list.SetStretchColumn(kPathColumn);
 

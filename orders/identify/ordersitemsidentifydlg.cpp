@@ -592,8 +592,8 @@ void OrdersItemsIdentifyDlg::UpdateControls()
     m_accept->setEnabled(n <= 1 && cell && m_found->currentRow() >= 0);
     for (QPushButton *b : {m_create, m_defer, m_void})
         b->setEnabled(n > 0);
-    m_next->setEnabled(m_items->rowCount() > 0);
-    m_previous->setEnabled(m_items->rowCount() > 0);
+    for (QPushButton *b : {m_confirmAll, m_next, m_previous})
+        b->setEnabled(m_items->rowCount() > 0);
     for (const auto &[kind, form] : m_findFormSplitters)
         form->setEnabled(n == 1);
     m_found->setEnabled(n == 1);
@@ -991,7 +991,8 @@ void OrdersItemsIdentifyDlg::confirm()
 
 void OrdersItemsIdentifyDlg::confirmAll()
 {
-    if (!Ask(tr("Are you sure you want to confirm all?")))
+    // Shift+F5 as the button: an empty list has nothing to confirm, so nothing is asked.
+    if (m_items->rowCount() == 0 || !Ask(tr("Are you sure you want to confirm all?")))
         return;
     for (int row = 0; row < m_items->rowCount(); ++row) {
         IdentifiedTableWidgetItem *cell = IdentifiedCell(row);

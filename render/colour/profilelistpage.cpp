@@ -273,6 +273,14 @@ void CColorProfilePage::restoreSelection()
 
 void CColorProfilePage::onSelectionChange()
 {
+    const int before = m_selection;
+    followListSelection();
+    if (m_selection != before)
+        SetModified(true);
+}
+
+void CColorProfilePage::followListSelection()
+{
     m_pathLabel->update();
     int position = m_list->currentIndex();
     const int count = entryCount();

@@ -127,7 +127,10 @@ private:
     int insertListItem(int index);
     // Appends `count` items to the list: the first one's position or an error code.
     int appendListItems(int count);
+    // The user chose in the list: another entry chosen is a change of the page, which lights Apply.
     void onSelectionChange();
+    // Follows the list's new current item: past separators, through "Load...", or back.
+    void followListSelection();
     void restoreSelection();
 
     UINT m_listId;

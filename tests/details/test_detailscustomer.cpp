@@ -6,7 +6,9 @@
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "details/data/detailscustomerctl.h"
+#include "details/data/detailsdatapage.h"
 #include "details/data/detailsunits.h"
+#include "details/folders/detailsfoldersview.h"
 #include "foundation/events/events.h"
 #include "orders/customerdlg.h"
 #include "platform/ui/window/cmdrouter.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QTest>
 
 #include <functional>
 
@@ -383,6 +386,35 @@ TEST_F(CustomerInModeTest, TheMenuCommandsReachTheView)
     ui::CmdUI cmd(V::ID_EDIT_CUSTOMER);
     ui::UpdateCommand(*frame, cmd);
     EXPECT_FALSE(cmd.enabled);
+}
+
+// After New the focus is on the customer group's button: Delete, which acts on the grid or the tree
+// with the focus, is grey until one of them has it again.
+TEST_F(CustomerInModeTest, AfterNewDeleteWaitsForTheGridOrTheTree)
+{
+    const CDetailsDataView::PageMaker recording = CDetailsDataView::RegisterPageMaker(nullptr);
+    makeFrame();
+    CDetailsDataView::RegisterPageMaker(recording);
+    document->AddItem(CString(), CString("Ann"), CDetailsValues());
+    frame->ActivateMode();
+    frame->FoldersView().SelectAllRoot();
+    auto &page = dynamic_cast<CDetailsDataPage &>(*frame->DataView().GetPage(0));
+    ASSERT_GE(page.Grid().GetRowCount(false), 2);
+    QWidget *newButton = frame->DataView().GetDlgItem(V::IDC_CUSTOMER_NEW);
+    ASSERT_TRUE(newButton);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newButton->hasFocus(); }, 2000));
+    EXPECT_EQ(document->GetImplementation()->GetCustomers().size(), 1u);
+    const auto deleteEnabled = [&] {
+        ui::CmdUI cmd(CDetailsFrame::ID_DELETE);
+        ui::UpdateCommand(*frame, cmd);
+        return cmd.enabled;
+    };
+    EXPECT_FALSE(deleteEnabled());
+    page.Grid().SetSelectedRows(1, 1);
+    page.Grid().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.Grid().hasFocus(); }, 2000));
+    EXPECT_TRUE(deleteEnabled());
 }
 
 // ---- Painting ----

@@ -7,9 +7,14 @@
 #include "details/data/detailsdatafamiliespage.h"
 #include "details/data/detailsdatafolderspage.h"
 #include "details/data/detailstext.h"
+#include "foundation/text/datetext.h"
 #include "tests/details/detailseditingtest.h"
 
+#include <QDate>
 #include <QImage>
+
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -258,6 +263,17 @@ TEST_F(PageEditing, TextAFieldCannotReadIsRefusedTypedOrPasted)
         const QString message = prompter.boxes[0].text.qstring();
         const QString name = c.field == std::string("S2") ? "Count" : "Shot";
         EXPECT_TRUE(message.contains(c.text) && message.contains(name)) << message.toStdString();
+        if (name == "Shot") {
+            // The date's refusal shows the form wanted by an example that reads as the date it is.
+            const QString example = message.section(QStringLiteral("such as "), 1).chopped(1);
+            const std::optional<DATE> read = ParseDateText(CString(example));
+            ASSERT_TRUE(read) << message.toStdString();
+            SYSTEMTIME day{};
+            VariantTimeToSystemTime(*read, &day);
+            EXPECT_EQ(std::tuple(int(day.wYear), int(day.wMonth), int(day.wDay)),
+                      std::tuple(QDate::currentDate().year(), 12, 31))
+                << message.toStdString();
+        }
         EXPECT_EQ(text(subjects(), 1, column), before) << "the stored value shows again";
         EXPECT_FALSE(document->IsModified());
     }

@@ -318,6 +318,51 @@ TEST_F(PageEvents, TheRowIndexFollowsRemovalsAndAdditions)
         EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row));
 }
 
+// A row added by the job's events (an import adds so) or by Duplicate carries its number at once,
+// on each page.
+TEST_F(PageEvents, AddedAndDuplicatedRowsAreNumbered)
+{
+    struct Case {
+        const char *what;
+        int tab;
+        std::function<void(PageEvents &)> add;
+    };
+    const Case cases[] = {
+        {"a subject added", 0, [](PageEvents &t) { t.subject("n1", t.a); }},
+        {"a family added", 1, [](PageEvents &t) { t.family("n1"); }},
+        {"a folder added", 2, [](PageEvents &t) { t.folder("n1"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CDetailsDataPage &p = page(c.tab);
+        p.ShowAll();
+        c.add(*this);
+        p.Grid().SetSelectedRows(1, 2);
+        p.OnDuplicate();
+        const int end = p.Grid().GetRowCount(false);
+        ASSERT_GT(end, 4);
+        for (int row = 1; row < end; ++row)
+            EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row)) << u8(p.GetRowObject(row));
+    }
+}
+
+// A family's members removed by another window leave the rows below numbered again.
+TEST_F(PageEvents, RowsLeftInAShownFamilyAreNumberedAgain)
+{
+    std::vector<CString> made;
+    for (const char *label : {"s0", "s1", "s2"}) {
+        made.push_back(subject(label, a));
+        document->AddFamilyMember(fa, made.back());
+    }
+    CDetailsDataPage &p = subjects();
+    p.ShowFamily(fa);
+    ASSERT_EQ(p.Grid().GetRowCount(false), 5);
+    document->RemoveFamilyMember(fa, sa);
+    ASSERT_EQ(p.Grid().GetRowCount(false), 4);
+    for (int row = 1; row < p.Grid().GetRowCount(false); ++row)
+        EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row)) << u8(p.GetRowObject(row));
+}
+
 // Column 0 fits the last row's number through removals as a reload fits it: a number as long as
 // before, a shorter one, and one in a font the grid took since.
 TEST_F(PageEvents, TheNumberColumnFitsTheLastNumberThroughRemovals)

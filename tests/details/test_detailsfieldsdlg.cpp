@@ -335,6 +335,49 @@ TEST_F(DetailsFields, MovesAndRemovalsAroundReadOnlyRows)
     }
 }
 
+// Each change a user makes on a page lights Apply, which Apply puts out again.
+TEST_F(DetailsFields, ApplyLightsUpAfterEachChange)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const PageDriver &)> change;
+    };
+    const Case cases[] = {
+        {"a field added", [](const PageDriver &p) { p.add("Nickname"); }},
+        {"a name edited", [](const PageDriver &p) { p.rename(2, "Surname"); }},
+        {"a type chosen", [](const PageDriver &p) { p.choose(2, Page::ColType, 1); }},
+        {"a field moved",
+         [](const PageDriver &p) {
+             p.focusRow(3);
+             p.press(Page::IDC_DOWN);
+         }},
+        {"a field removed",
+         [](const PageDriver &p) {
+             p.focusRow(2);
+             p.press(Page::IDC_REMOVE);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runSheet([&](Sheet &s) {
+            QWidget *apply = s.GetDlgItem(ID_APPLY_NOW);
+            ASSERT_TRUE(apply);
+            EXPECT_FALSE(apply->isEnabled());
+            c.change(pageOf(s));
+            EXPECT_TRUE(apply->isEnabled());
+            pressSheet(s, ID_APPLY_NOW);
+            EXPECT_FALSE(apply->isEnabled());
+            pressSheet(s, IDCANCEL);
+        });
+    }
+    // Opening an editor and leaving the text as it was changes nothing.
+    runSheet([&](Sheet &s) {
+        pageOf(s).rename(2, "Lastname");
+        EXPECT_FALSE(s.GetDlgItem(ID_APPLY_NOW)->isEnabled());
+        pressSheet(s, IDCANCEL);
+    });
+}
+
 TEST_F(DetailsFields, IdentifiersFollowTheRows)
 {
     runSheet([&](Sheet &s) {

@@ -205,6 +205,35 @@ TEST_F(FoldersTreeTest, NewFolderIsNamedThenThePreviousItemComesBack)
     EXPECT_EQ(tree().GetSelectedItem()->text(0), "Top");
 }
 
+// A renamed folder or family moves to its sorted place at once, its branch as it was: two new
+// classes named the later first come out in name order, and the selection stays without a word to
+// the pages.
+TEST_F(FoldersTreeTest, RenamedItemsTakeTheirSortedPlace)
+{
+    frame->ActivateMode();
+    view().OnNewRootFolder();
+    typeLabel("Class B");
+    view().OnNewRootFolder();
+    typeLabel("Class A");
+    EXPECT_EQ(tree().GetSelectedItem()->text(0), "Class A");
+    view().FolderItem(a1)->setExpanded(true);
+    view().FolderItem(a)->setExpanded(true);
+    log.clear();
+    document->SetFolderName(a, CString("omega"));
+    document->SetFamilyName(famB2, CString("Zoe"));
+    EXPECT_EQ(dump(tree()),
+              (QStringList{"*All", "*Folders", "  beta", "  Class A", "  Class B", "  omega", "    alf", "    Zed",
+                           "      Deep", "*Families", "  Single", "*B set", "*b set", "  Young", "  Zoe"}))
+        << dump(tree()).join('\n').toStdString();
+    EXPECT_TRUE(view().MapsMatchTree());
+    EXPECT_TRUE(view().FolderItem(a)->isExpanded());
+    EXPECT_TRUE(view().FolderItem(a1)->isExpanded());
+    EXPECT_FALSE(view().FolderItem(a2)->isExpanded());
+    EXPECT_EQ(tree().GetSelectedItem()->text(0), "Class A");
+    EXPECT_EQ(tree().currentItem(), tree().GetSelectedItem());
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(FoldersTreeTest, ADocumentErrorLeavesTheTreeListening)
 {
     // The page answers with a subject the job does not have: the new family fails half way.
@@ -403,7 +432,7 @@ TEST_F(FoldersTreeTest, AfterManyRandomChangesTheTreeEqualsAFreshBuild)
         ASSERT_TRUE(view().MapsMatchTree()) << "step " << step;
     }
     // A fresh tree of the same job: every folder, set and family has an item of the same text
-    // under the same parent (renamed items keep their places, so the order may differ).
+    // under the same parent (renamed sets keep their places, so the order may differ).
     CDetailsFoldersView fresh(document.get(), nullptr);
     FileOpenEvent opened;
     fresh.OnEvent(document.get(), opened);

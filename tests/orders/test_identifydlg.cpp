@@ -41,9 +41,11 @@ TEST_F(IdentifyTest, NoOrdersDisablesNavigationAndAsksNothing)
         EXPECT_EQ(ItemsTable(dlg)->rowCount(), 0);
         EXPECT_FALSE(Button(dlg, "Next")->isEnabled());
         EXPECT_FALSE(Button(dlg, "Previous")->isEnabled());
-        EXPECT_TRUE(Button(dlg, "Confirm All")->isEnabled());
+        EXPECT_FALSE(Button(dlg, "Confirm All")->isEnabled());
+        dlg.confirmAll();
     });
     EXPECT_TRUE(rec().queries.empty());
+    EXPECT_TRUE(prompter.boxes.empty());
 }
 
 TEST_F(IdentifyTest, RunModalDisablesTheParentAndCentresOverIt)

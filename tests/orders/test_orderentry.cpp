@@ -4,6 +4,7 @@
 // object and set, the order-set choices, and the customer edit with its update rule.
 #include "document/dialogs/ordersmovesetdlg.h"
 #include "document/orders/preordertexts.h"
+#include "model/packs/packages.h"
 #include "orders/customerdlg.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
@@ -147,6 +148,25 @@ TEST_F(OrderEntry, PickOpensAnEntryScannedCodesAddRowsLeavingStoresThem)
     EXPECT_EQ(GetPreOrderCodes(*document, CObjectID(2, ann), spring), CString("A//B.2/P12"));
     for (const std::string &row : rows(grid()))
         EXPECT_EQ(row.find("(tail)"), std::string::npos) << row;
+}
+
+// A job file keeps its packages in a list, not an offer: an entry row shows the package code as
+// typed, with the list's description when the list has the package.
+TEST_F(OrderEntry, EntryRowsOfAJobFileShowTheTypedPackage)
+{
+    GetOptions().CheckPreOrders = false;
+    CPackages packages;
+    packages.AddPackage(CString("A"), CString("Album"), COleCurrency());
+    document->SetPackages(packages);
+    document->RaiseEvent(SelectOrderItemEvent(ann));
+    document->RaiseEvent(BCOrderEvent(CString("A.3")));
+    document->RaiseEvent(BCOrderEvent(CString("D.3")));
+    document->RaiseEvent(BCOrderEvent(CString("D")));
+    const int last = grid().GetRowCount(false) - 1;
+    EXPECT_EQ(grid().GetItemText(last - 2, 1), CString("A: Album x3"));
+    EXPECT_EQ(grid().GetItemText(last - 1, 1), CString("D:  x3"));
+    EXPECT_EQ(grid().GetItemText(last, 1), CString("D: "));
+    EXPECT_EQ(ordersPage->GetEntryCodes().size(), 3);
 }
 
 TEST_F(OrderEntry, ScannedCodesWithoutAnEntryOrRefused)

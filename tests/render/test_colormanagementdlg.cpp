@@ -513,6 +513,31 @@ TEST_F(ColorSheet, TheSelectionSkipsSeparatorsAndStopsAtTheEnds)
     });
 }
 
+// Choosing another profile on either list page lights Apply; choosing the one chosen does not.
+TEST_F(ColorSheet, AnotherProfileChosenLightsApply)
+{
+    openJob(9);
+    print.output = kOutputBitmaps;
+    print.profile = CString("printer-rgb.icc");
+    for (int pageIndex : {CColorManagementDlg::kBitmapsPage, CColorManagementDlg::kPrinterPage}) {
+        SCOPED_TRACE(pageIndex);
+        CColorManagementDlg sheet(settings, nullptr, document.get());
+        run(sheet, [&](CColorManagementDlg &s) {
+            s.SetActivePage(pageIndex);
+            auto &page = static_cast<CColorProfilePage &>(*s.GetPage(pageIndex));
+            QWidget *apply = s.GetDlgItem(ID_APPLY_NOW);
+            ASSERT_TRUE(apply);
+            const int chosen = page.GetSelection();
+            choose(page, chosen);
+            EXPECT_FALSE(apply->isEnabled());
+            choose(page, chosen == 0 ? 1 : 0);
+            EXPECT_NE(page.GetSelection(), chosen);
+            EXPECT_TRUE(apply->isEnabled());
+            s.PressButton(PSBTN_CANCEL);
+        });
+    }
+}
+
 TEST_F(ColorSheet, LoadingAProfileOnTheBitmapsPage)
 {
     openJob(2);

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHelpEvent>
 #include <QShortcut>
+#include <QToolTip>
 #include <map>
 #include <set>
 
@@ -25,8 +27,31 @@ std::map<UINT, AcceleratorTable> &accelerators()
     return table;
 }
 
+// A menu does not highlight a grey item, so the status bar cannot show its prompt: the prompt
+// comes as the item's tooltip instead, saying what the command is for and so what it waits for.
+class GreyItemTips : public QObject {
+public:
+    explicit GreyItemTips(QMenu *menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_menu || event->type() != QEvent::ToolTip)
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QAction *action = m_menu->actionAt(help->pos());
+        if (action && !action->isEnabled() && !action->statusTip().isEmpty())
+            QToolTip::showText(help->globalPos(), action->statusTip(), m_menu, m_menu->actionGeometry(action));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    QMenu *m_menu;
+};
+
 void fill(QMenu *menu, const MenuItems &items, const MenuRoute &route)
 {
+    new GreyItemTips(menu);
     for (const MenuItem &item : items) {
         if (item.isPopup) {
             QMenu *sub = BuildPopup(item.popup, menu, route);

@@ -63,7 +63,7 @@ struct MenuRoute {
     std::function<void(UINT id)> execute;
     std::function<void(UINT id, QAction *action)> update;
 };
-// A popup of `items`, parented to `parent`.
+// A popup of `items`, parented to `parent`. A grey item shows its prompt as its tooltip.
 QMenu *BuildPopup(const MenuItems &items, QWidget *parent, const MenuRoute &route);
 // Appends `title` with popup `items` to `bar`; answers the popup.
 QMenu *AppendPopup(QMenuBar &bar, const CString &title, const MenuItems &items, const MenuRoute &route);

@@ -8,7 +8,9 @@
 #include "platform/ui/dialogs/dialogunits.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 
 namespace {
 
@@ -312,6 +314,26 @@ TEST_F(KeyerBar, ButtonsAndPagesFollowTheViewModeAndTool)
 }
 
 // ---- Pages ----
+
+// Each page of the bar holds its controls whole, and each button its text: the auto-compute page's
+// "Apply" once reached past the page's edge and showed as "App".
+TEST_F(KeyerBar, PagesHoldTheirControlsAndButtonsTheirText)
+{
+    keyerView(1);
+    for (QWidget *page :
+         std::initializer_list<QWidget *>{&bar().GetAutoCompute(), &bar().GetFineTune(), &bar().GetSpillPage()}) {
+        for (QWidget *control : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(page->metaObject()->className() + (" " + control->objectName().toStdString()));
+            EXPECT_TRUE(page->rect().contains(control->geometry()))
+                << control->geometry().right() << " past " << page->rect().right();
+            if (auto *button = qobject_cast<QPushButton *>(control)) {
+                const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 2 * frame, button->width())
+                    << button->text().toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(KeyerBar, AutoComputeRaisesForegroundBeforeBackgroundInHundredths)
 {

@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 
 namespace {
 
@@ -381,6 +382,50 @@ TEST_F(ImportDialogTest, PreviewFitsThePictureInsideItsMargins)
     preview->DestroyWindow();
 }
 
+// The rows of pixels that hold ink (darker than mid-grey) inside `area`.
+int InkRows(const QImage &picture, const QRect &area)
+{
+    constexpr int kInk = 128;
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < kInk) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// A listed row holds its whole text line: the underscore of "IMG_0001.jpg", drawn at the foot of the
+// line, shows, so the path's ink is as high as the same text drawn with room to spare.
+TEST_F(ImportDialogTest, ListedPathsShowTheirWholeLine)
+{
+    dlg->show();
+    auto *list = dynamic_cast<CGridCtrl *>(dlg->GetDlgItem(CImagesFromDiskDlg::IDC_LIST));
+    ASSERT_TRUE(list);
+    const CString path(pic("IMG_0001.jpg"));
+    dlg->AddFile(path);
+    QCoreApplication::processEvents();
+    CRect cell;
+    ASSERT_TRUE(list->GetCellRect(0, 1, cell));
+    const QImage shown = list->viewport()->grab().toImage();
+    const int listed = InkRows(shown, QRect(cell.left, cell.top, cell.Width(), cell.Height()));
+
+    QImage roomy(shown.width(), 4 * cell.Height(), QImage::Format_RGB32);
+    roomy.fill(Qt::white);
+    {
+        QPainter painter(&roomy);
+        CDC dc;
+        dc.CreateOverPainter(&painter);
+        CFont font;
+        font.CreateFontIndirect(&list->GetFont());
+        dc.SelectObject(&font);
+        CRect all(0, 0, roomy.width(), roomy.height());
+        dc.DrawText(path, all, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    EXPECT_EQ(listed, InkRows(roomy, roomy.rect()));
+}
+
 class ImportScreenshots : public ImportDialogTest {
 protected:
     void SetUp() override
@@ -395,7 +440,7 @@ TEST_F(ImportScreenshots, DiskDialogMidRunAndMaskDialog)
 {
     // Paused on the first of three files: its thumbnail shows, the others wait in the list.
     for (int i = 0; i < 3; ++i) {
-        const QString name = QString("shot%1.jpg").arg(i);
+        const QString name = QString("IMG_000%1.jpg").arg(i);
         picture(pic(name), 400, 300, i);
         dlg->AddFile(CString(pic(name)));
     }

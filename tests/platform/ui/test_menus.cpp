@@ -1,15 +1,18 @@
+#include "platform/ui/strings.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/window/menus.h"
 
 #include "tests/platform/ui/uitest.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +179,32 @@ TEST(Menus, BuiltPopupUpdatesItsItemsAndRunsThem)
     EXPECT_FALSE(actions[3]->isEnabled());
     actions[0]->trigger();
     EXPECT_EQ(route.runs, std::vector<int>({1}));
+}
+
+// A grey item, which the menu does not highlight, says what it is for in a tooltip: its prompt. An
+// enabled item shows its prompt in the status bar and has no tip.
+TEST(Menus, AGreyItemShowsItsPromptAsItsTip)
+{
+    uitest::App();
+    static const ui::StringRow prompts[] = {{1, u"Run one\nOne"}, {2, u"Run two once one is chosen\nTwo"}};
+    ui::RegisterStringTable(prompts, std::size(prompts));
+    Route route;
+    QMenuBar bar;
+    QMenu *menu = ui::AppendPopup(bar, "&Edit", {ui::Item(1, "&One"), ui::Item(2, "&Two")}, ui::RouteOf(route));
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const auto tipOf = [menu](QAction *action) {
+        const QPoint at = menu->actionGeometry(action).center();
+        QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+        QApplication::sendEvent(menu, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    ASSERT_FALSE(actions[1]->isEnabled());
+    EXPECT_EQ(tipOf(actions[0]), QString());
+    EXPECT_EQ(tipOf(actions[1]), "Run two once one is chosen");
+    menu->hide();
 }
 
 TEST(Menus, TrackPopupMenuReturnsOrRunsTheChoice)
