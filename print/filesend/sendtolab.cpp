@@ -4,6 +4,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/pathtexts.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
@@ -33,7 +34,7 @@ CString tempFolder()
     const QString path = QDir::tempPath();
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
-        RaiseFileError(info.exists() ? EACCES : ENOENT);
+        savefile::RaiseFileError(info.exists() ? EACCES : ENOENT);
     return AddTrailingBackslash(CString(path));
 }
 
@@ -43,7 +44,7 @@ CString makeTemporaryJobFile()
     QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
-        RaiseFileError(errno);
+        savefile::RaiseFileError(errno);
     ::close(fd);
     return CString(QFile::decodeName(pattern));
 }
