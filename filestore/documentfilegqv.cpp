@@ -230,6 +230,7 @@ CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner) : CTheDocumentImpl(owner),
 
 CTheDocumentGQV::~CTheDocumentGQV()
 {
+    ResetColorProfiles();
     d->m_root.reset();
     savefile::RemoveQuietly(d->m_temporaryPath);
 }
