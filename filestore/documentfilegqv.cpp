@@ -24,6 +24,7 @@
 #include "platform/ui/strings.h"
 #include "platform/ui/window/winapp.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -139,7 +140,9 @@ void removeLeftoversOf(const CString &path)
 
 void RaiseStoreFailure(HRESULT hr, int line)
 {
-    throw CMyException(hr, "hr", "documentfilegqv", line);
+    // The user reads the system's text; where the store failed goes to the log only.
+    qInfo().noquote() << "Job file store failure:" << CMyException(hr, "hr", "documentfilegqv", line).what();
+    throw CMyException(hr, _com_error(hr).ErrorMessage());
 }
 
 void RaiseInvalidFile()
@@ -230,6 +233,7 @@ CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner) : CTheDocumentImpl(owner),
 
 CTheDocumentGQV::~CTheDocumentGQV()
 {
+    ResetColorProfiles();
     d->m_root.reset();
     savefile::RemoveQuietly(d->m_temporaryPath);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // How the job file store reports failures: a failed compound-file or system call raises
-// CMyException with its code, the text "hr" and the store's source name; the lifetime operations
-// that talk to the user raise their message followed by "Error: " and the system's text.
+// CMyException with its code and the system's text for it (where in the store it failed goes to the
+// log, never to the user); the lifetime operations that talk to the user raise their message
+// followed by "Error: " and the system's text.
 #include "foundation/errors/myexception.h"
 #include "platform/text/cstring.h"
 

@@ -1,5 +1,7 @@
 #include "templates/designsreportdlg.h"
 
+#include "foundation/errors/errorreport.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/pathtexts.h"
 #include "foundation/text/texthelpers.h"
 #include "platform/com/comerror.h"
@@ -13,7 +15,6 @@
 #include "templates/templatestrings.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <map>
@@ -344,11 +345,8 @@ void CDesignsReportDlg::onGridDblClick(NMHDR &record, LRESULT &result)
     EndDialog(IDOK);
 }
 
-bool CDesignsReportDlg::ExportTo(const CString &path) const
+void CDesignsReportDlg::ExportTo(const CString &path) const
 {
-    QFile file(NativePath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     QByteArray out("\xEF\xBB\xBF");
     // The header row, then every row the filter shows.
     for (int row = 0; row < m_grid.GetRowCount(); ++row) {
@@ -359,7 +357,8 @@ bool CDesignsReportDlg::ExportTo(const CString &path) const
                              u"\r\n";
         out += line.qstring().toUtf8();
     }
-    return file.write(out) == out.size() && file.flush();
+    if (const int error = savefile::WriteFileWhole(path, out))
+        savefile::RaiseFileError(error);
 }
 
 void CDesignsReportDlg::onExport()
@@ -377,5 +376,9 @@ void CDesignsReportDlg::onExport()
     const CString path = dialog.GetPathName();
     lastExportFolder() = QFileInfo(NativePath(path)).absolutePath();
     ui::WaitCursor wait;
-    ExportTo(path);
+    try {
+        ExportTo(path);
+    } catch (...) {
+        ReportCurrentExceptionForFile(NativePath(path));
+    }
 }

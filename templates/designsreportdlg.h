@@ -46,8 +46,9 @@ public:
     CGridCtrl &GetGrid() { return m_grid; }
     // Writes the rows from 1 that pass the filter, one line each: the texts of columns 1 to 3
     // quoted (quotes inside doubled) and column 4 plain, comma-separated; UTF-8 with a byte-order
-    // mark, CRLF line ends. False, nothing reported, when the file cannot be written.
-    bool ExportTo(const CString &path) const;
+    // mark, CRLF line ends. The file is written beside `path` and put in its place whole; a file
+    // that cannot be written raises CMyException with the system's text and leaves `path` as it was.
+    void ExportTo(const CString &path) const;
     // The generation of the filter run that steps belong to; a new run cancels the older ones.
     unsigned FilterGeneration() const { return m_generation; }
 

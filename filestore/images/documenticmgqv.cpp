@@ -33,13 +33,13 @@ constexpr HRESULT kNoProfileBytes = HRESULT(0x800707DB);
 
 [[noreturn]] void raiseLastError(int error, int line)
 {
-    throw CMyException(savefile::HResultFromErrno(error), "HRESULT_FROM_WIN32(GetLastError())", "documenticmgqv", line);
+    RaiseStoreFailure(savefile::HResultFromErrno(error), line);
 }
 
 void checkStream(HRESULT hr, int line)
 {
     if (FAILED(hr))
-        throw CMyException(hr, "hr", "documenticmgqv", line);
+        RaiseStoreFailure(hr, line);
 }
 
 // The code at the start of an "@ICM" stream: fewer than 4 bytes read as 0, and so does -2 without

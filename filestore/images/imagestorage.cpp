@@ -6,6 +6,7 @@
 #include "filestore/filestore.h"
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
+#include "filestore/gqvfailure.h"
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "foundation/archive/archive.h"
@@ -32,7 +33,7 @@ const CString kDraft("@Bitmap-Draft");
 
 [[noreturn]] void fail(HRESULT hr, int line)
 {
-    throw CMyException(hr, "hr", "documentimagesgqv", line);
+    RaiseStoreFailure(hr, line);
 }
 
 void check(HRESULT hr, int line)

@@ -1,5 +1,7 @@
 #include "foundation/files/savefile.h"
 
+#include "foundation/errors/errortexts.h"
+#include "foundation/errors/myexception.h"
 #include "foundation/text/pathtexts.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>  // renameat2
 #include <cstdlib> // mkdtemp
+#include <cstring> // strerror
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,6 +133,23 @@ int SaveFile::Create()
     }
     m_fd = fd;
     m_path = CString(QFile::decodeName(pattern));
+    return 0;
+}
+
+int SaveFile::Write(const char *bytes, size_t size)
+{
+    if (m_fd < 0)
+        return EBADF;
+    while (size > 0) {
+        const ssize_t put = ::write(m_fd, bytes, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += put;
+        size -= size_t(put);
+    }
     return 0;
 }
 
@@ -261,6 +281,28 @@ void SaveFolder::RemoveLeftovers(const CString &target, const CString &prefix)
     }
 }
 
+int WriteFileWhole(const CString &target, const QByteArray &bytes)
+{
+    SaveFile::RemoveLeftovers(target);
+    SaveFile file(target);
+    if (const int error = file.Create())
+        return error;
+    if (const int error = file.Write(bytes.constData(), size_t(bytes.size())))
+        return error;
+    return file.Commit();
+}
+
+int CopyFileWhole(const CString &source, const CString &target)
+{
+    SaveFile::RemoveLeftovers(target);
+    SaveFile file(target);
+    if (const int error = file.Create())
+        return error;
+    if (const int error = CopyFileSynced(source, file.Path()))
+        return error;
+    return file.Commit();
+}
+
 void RemoveIfLeftover(const CString &path)
 {
     const QByteArray name = native(path);
@@ -378,6 +420,20 @@ HRESULT HResultFromErrno(int error)
     default:
         return E_FAIL;
     }
+}
+
+CString ErrnoText(int error)
+{
+    const HRESULT hr = HResultFromErrno(error);
+    CString text;
+    if (hr != E_FAIL && FormatWin32ErrorTextW(text, uint32_t(hr)))
+        return text;
+    return CString(std::strerror(error));
+}
+
+void RaiseFileError(int error)
+{
+    throw CMyException(HResultFromErrno(error), ErrnoText(error));
 }
 
 } // namespace savefile

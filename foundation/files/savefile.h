@@ -3,9 +3,14 @@
 // file or the new one whole under the name: the new file is written beside the target under a
 // temporary name tied to it, synced, renamed over the target, and the folder synced (the steps of
 // QSaveFile, for writers that need a path rather than a device: the compound file, libraries that
-// write PDF or ZIP). Every function that can fail answers 0 or the errno of its failure.
+// write PDF or ZIP). Every function that can fail answers 0 or the errno of its failure, which
+// RaiseFileError turns into the program's exception.
 #include "platform/text/cstring.h"
 #include "platform/com/hresult.h"
+
+#include <QByteArray>
+
+#include <cstddef>
 
 namespace savefile {
 
@@ -24,6 +29,8 @@ public:
     int Create();
     // The temporary file's path; empty before a successful Create.
     const CString &Path() const { return m_path; }
+    // Appends the bytes to the temporary file; its Commit then syncs them.
+    int Write(const char *bytes, size_t size);
     // Syncs the temporary file, gives it the target's permission bits (a new file's, after the
     // umask, when there is no target), renames it over the target and syncs the folder. On failure
     // the target is as it was and the temporary file stays until the end of this object.
@@ -82,6 +89,12 @@ private:
     bool m_committed = false;
 };
 
+// Replaces `target` with `bytes` as SaveFile does, first removing what killed writes of the target
+// left beside it. On failure the target is as it was and nothing is left beside it.
+int WriteFileWhole(const CString &target, const QByteArray &bytes);
+// Replaces `target` with a copy of the file `source` in the same way.
+int CopyFileWhole(const CString &source, const CString &target);
+
 // Removes `path` when it is a regular file older than this process that no writer marks.
 void RemoveIfLeftover(const CString &path);
 // Flushes the file's data and size to the disk.
@@ -101,5 +114,10 @@ int GiveNewFileMode(const CString &path);
 void RemoveQuietly(const CString &path);
 // The HRESULT of a Win32-like error for errno.
 HRESULT HResultFromErrno(int error);
+// The system's text for errno: that of its HRESULT where it has one of its own (a full disk is "There
+// is not enough space on the disk."), else the C library's.
+CString ErrnoText(int error);
+// Raises CMyException with the HRESULT of errno and its ErrnoText.
+[[noreturn]] void RaiseFileError(int error);
 
 } // namespace savefile

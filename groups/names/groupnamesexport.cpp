@@ -5,6 +5,7 @@
 #include "foundation/errors/myexception.h"
 #include "foundation/text/texthelpers.h"
 #include "foundation/errors/errorreport.h"
+#include "foundation/files/savefile.h"
 #include "foundation/settings/profiletable.h"
 #include "groups/names/exportgroupnamesdlg.h"
 #include "groups/names/groupplacename.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -176,10 +176,8 @@ IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders)
 QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, const IdList &folders,
                                  const CString &extra)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw CMyException(E_FAIL, file.errorString());
-    QTextStream stream(&file);
+    QByteArray bytes;
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
     stream.setCodec(QTextCodec::codecForName("UTF-8"));
     stream.setGenerateByteOrderMark(true);
     QStringList cutShort;
@@ -190,8 +188,8 @@ QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, co
             cutShort.append(CStringToQString(document.GetGroupPageName(group)));
     }
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit())
-        throw CMyException(E_FAIL, file.errorString());
+    if (const int error = savefile::WriteFileWhole(CString(path), bytes))
+        savefile::RaiseFileError(error);
     return cutShort;
 }
 

@@ -31,9 +31,9 @@ bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CStr
 // The folders by name without regard to case, equal names in the order of their ids.
 IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders);
 
-// Writes the groups of the folders (in that order) into the file through a temporary file renamed
-// over it when complete. Answers the titles of the groups cut short by an error; a file that cannot
-// be written raises CMyException with the file's error and leaves the old file as it was.
+// Writes the groups of the folders (in that order) into the file beside it and puts it in its place
+// whole. Answers the titles of the groups cut short by an error; a file that cannot be written
+// raises CMyException with the system's text and leaves the old file as it was.
 QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, const IdList &folders,
                                  const CString &extra);
 

@@ -152,7 +152,7 @@ ComPtr<IBitmap> CImagesExportDlg::PrepareImage(CTheDocument *document, IBitmap *
     return sized;
 }
 
-bool CImagesExportDlg::WriteImageFile(const CString &path, IBitmap *picture, int type, int bits)
+HRESULT CImagesExportDlg::WriteImageFile(const CString &path, IBitmap *picture, int type, int bits)
 {
     const LONG flags = type == BITMAP_FILE_JPEG ? kJpegFlags : 0;
     // The write blocks without pumping: the bar's reset is shown before it, with the image's name,
@@ -171,9 +171,9 @@ bool CImagesExportDlg::WriteImageFile(const CString &path, IBitmap *picture, int
     if (!container || FAILED(container->FindConnectionPoint(IID_IBitmapEvents, point.put())) || !point ||
         FAILED(point->Advise(sink.get(), &cookie)))
         point.reset();
-    const bool written = picture->SaveFile(path.GetString(), type, bits, flags) == S_OK;
+    const HRESULT answer = picture->SaveFile(path.GetString(), type, bits, flags);
     if (point)
         point->Unadvise(cookie);
     SetProgress(m_fileProgress, kFileBarFull);
-    return written;
+    return answer;
 }

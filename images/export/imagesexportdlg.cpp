@@ -6,6 +6,7 @@
 #include "foundation/errors/errorreport.h"
 #include "foundation/events/events.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/pathtexts.h"
 #include "foundation/files/systemutils.h"
 #include "images/dialoglabel.h"
@@ -27,9 +28,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <filesystem>
 #include <future>
-#include <system_error>
 
 namespace {
 
@@ -70,6 +69,12 @@ CString withNumbers(CString text, int first, int second = 0)
     text.Replace(u"%1!d!", CString(QString::number(first)));
     text.Replace(u"%2!d!", CString(QString::number(second)));
     return text;
+}
+
+// A failure's text followed by the system's: "<text>\n\n<the system's text for the failure>".
+CString withReason(const CString &text, const CString &reason)
+{
+    return reason.IsEmpty() ? text : text + CString(u"\n\n") + reason;
 }
 
 int askAbortRetryIgnore(const CString &text)
@@ -471,15 +476,16 @@ int CImagesExportDlg::ExportImage(const IdList &ids, int position, ExportRunName
             const ComPtr<IBitmap> prepared =
                 PrepareImage(&doc, picture.get(), mask.get(), background.get(), crop, options);
             for (;;) {
-                const bool ok = WriteImageFile(path, prepared.get(), m_settings.Type, m_settings.Bits);
+                const HRESULT hr = WriteImageFile(path, prepared.get(), m_settings.Type, m_settings.Bits);
                 if (m_afterWrite)
                     m_afterWrite(position);
-                if (ok) {
+                if (hr == S_OK) {
                     names.Add(name);
                     written = 1;
                     break;
                 }
-                const int answer = askAbortRetryIgnore(withText(kCannotWrite, path));
+                const CString reason = FAILED(hr) ? _com_error(hr).ErrorMessage() : CString();
+                const int answer = askAbortRetryIgnore(withReason(withText(kCannotWrite, path), reason));
                 if (answer == IDABORT)
                     StopRequested = true;
                 if (answer != IDRETRY)
@@ -524,24 +530,20 @@ void CImagesExportDlg::CopyOriginalFiles(const IdList &ids, int &copied)
             m_currentFile = name;
             m_copyShown.pendingPreview = id;
             ShowCopyProgress(false);
-            CString failure;
+            CString failure, reason;
             if (source.IsEmpty()) {
                 failure = ImagesString(kCannotFindImageFile);
+            } else if (const int error = savefile::CopyFileWhole(source, folder + name)) {
+                failure = kCannotCopy;
+                reason = savefile::ErrnoText(error);
             } else {
-                std::error_code error;
-                std::filesystem::copy_file(NativePath(source).toStdString(), NativePath(folder + name).toStdString(),
-                                           std::filesystem::copy_options::overwrite_existing, error);
-                if (error) {
-                    failure = kCannotCopy;
-                } else {
-                    names.Add(name);
-                    ++copied;
-                }
+                names.Add(name);
+                ++copied;
             }
             if (!failure.IsEmpty()) {
                 // The question names the file: the dialog behind it shows that image.
                 ShowCopyProgress(true);
-                answer = askAbortRetryIgnore(withText(failure, doc.GetImageFile(id)));
+                answer = askAbortRetryIgnore(withReason(withText(failure, doc.GetImageFile(id)), reason));
             } else {
                 answer = IDIGNORE;
             }

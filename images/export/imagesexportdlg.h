@@ -77,9 +77,9 @@ public:
     static ComPtr<IBitmap> PrepareImage(CTheDocument *document, IBitmap *picture, IBitmap *mask, IBitmap *background,
                                         const CImageCropScale &crop, const PrepareOptions &options);
     // Writes the prepared picture as a file of the type (flags 2 for JPEG) with the writer's
-    // progress in the current-file bar. True only when the writer answered S_OK. A null picture, or
-    // one that refuses progress events, raises the COM error.
-    bool WriteImageFile(const CString &path, IBitmap *picture, int type, int bits);
+    // progress in the current-file bar, and answers the writer's answer (written only with S_OK). A
+    // null picture, or one that refuses progress events, raises the COM error.
+    HRESULT WriteImageFile(const CString &path, IBitmap *picture, int type, int bits);
 
     // Start: stores the two boxes, then runs the export (refused, with the focus on the path, when
     // the path is not an absolute folder).

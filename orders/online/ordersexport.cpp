@@ -4,6 +4,7 @@
 #include "document/storagetypes.h"
 #include "foundation/errors/errorreport.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/texthelpers.h"
 #include "model/objectid.h"
 #include "orders/ordersstrings.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/window/winapp.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <map>
@@ -33,32 +33,27 @@ struct Entry {
     PreOrderItem item;
 };
 
-// Writes text converted to UTF-8, each "\n" as "\r\n" (the file's text mode).
+// Gathers text converted to UTF-8, each "\n" as "\r\n" (the file's text mode), and puts it in the
+// file's place whole.
 class ExportFile {
 public:
-    explicit ExportFile(const QString &path) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw CMyException(E_FAIL, m_file.errorString());
-    }
+    explicit ExportFile(const QString &path) : m_path(path) {}
     ExportFile &operator<<(const QString &text)
     {
         QString lines = text;
         lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        const QByteArray bytes = lines.toUtf8();
-        if (m_file.write(bytes) != bytes.size())
-            throw CMyException(E_FAIL, m_file.errorString());
+        m_bytes += lines.toUtf8();
         return *this;
     }
     void Close()
     {
-        if (!m_file.flush())
-            throw CMyException(E_FAIL, m_file.errorString());
-        m_file.close();
+        if (const int error = savefile::WriteFileWhole(CString(m_path), m_bytes))
+            savefile::RaiseFileError(error);
     }
 
 private:
-    QFile m_file;
+    QString m_path;
+    QByteArray m_bytes;
 };
 
 QString quoted(const CString &value)

@@ -9,11 +9,11 @@
 class CTheDocument;
 
 // The command: asks for the file (folder remembered as "ExportPath" of section "Orders") and writes
-// it. Job-file jobs only. Failures are reported; what was written before one stays in the file.
+// it. Job-file jobs only. Failures are reported.
 void ExportOrders(CTheDocument &document);
 
-// Writes the export of the document's job to `path` (created or truncated). Raises on failure,
-// leaving what was written.
+// Writes the export of the document's job beside `path` and puts it in its place whole. Raises on
+// failure with the system's text, leaving what was at `path` as it was.
 void WriteOrdersExport(CTheDocument &document, const QString &path);
 
 // `text` made fit for the inside of an XML comment: each "--" written "- -", a blank after a

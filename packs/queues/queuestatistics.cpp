@@ -2,13 +2,12 @@
 
 #include "document/document.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/texthelpers.h"
 #include "model/units.h"
 #include "packs/packpages/packpage.h"
 #include "packs/layout/pagecodes.h"
 #include "platform/com/comerror.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +113,7 @@ void ExportQueueStatistics(const QString &path, const QueueStatistics &table)
         out += QuotedField(group).qstring().toUtf8() + ',' + QByteArray::number(qlonglong(counts.Total)) + ',' +
                QByteArray::number(qlonglong(counts.Unprinted)) + ',' + QByteArray::number(qlonglong(counts.Held)) +
                "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size() || !file.flush())
-        throw CMyException(E_FAIL, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (const int error = savefile::WriteFileWhole(CString(path), out))
+        throw CMyException(savefile::HResultFromErrno(error),
+                           QStringLiteral("%1: %2").arg(path, savefile::ErrnoText(error).qstring()));
 }

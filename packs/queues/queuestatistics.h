@@ -37,5 +37,6 @@ CString UnitSizeText(double width, double height, bool metric);
 
 // Writes the table to `path` as UTF-8 text with a byte-order mark, one line per group: the group
 // text quoted (its own double quotes doubled), total, unprinted and held, each line ended by CR LF.
-// A file that cannot be written raises CMyException with the system's reason.
+// The file is written beside `path` and put in its place whole; a file that cannot be written raises
+// CMyException with the path and the system's reason, leaving what was at `path` as it was.
 void ExportQueueStatistics(const QString &path, const QueueStatistics &table);

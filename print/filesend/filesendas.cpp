@@ -143,7 +143,7 @@ void CFileSendAs_ZIP::Finish()
 {
     FinishBeside();
     if (const int error = m_archive->file.Commit())
-        RaiseFileError(error);
+        savefile::RaiseFileError(error);
 }
 
 CString CFileSendAs_ZIP::FinishBeside()
@@ -159,7 +159,7 @@ CFileSendAs_Folder::CFileSendAs_Folder(const CString &root) : m_folder(RemoveTra
 {
     savefile::SaveFolder::RemoveLeftovers(RemoveTrailingBackslash(root));
     if (const int error = m_folder.Create())
-        RaiseFileError(error);
+        savefile::RaiseFileError(error);
 }
 
 CFileSendAs_Folder::~CFileSendAs_Folder() = default;
@@ -171,15 +171,15 @@ void CFileSendAs_Folder::AddFile(const CString &source, const CString &innerName
     const QString target = QDir(m_folder.Path().qstring()).filePath(relative);
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder))
-        RaiseFileError(errno ? errno : EACCES);
+        savefile::RaiseFileError(errno ? errno : EACCES);
     if (const int error = savefile::CopyFileSynced(source, CString(target)))
-        RaiseFileError(error);
+        savefile::RaiseFileError(error);
 }
 
 void CFileSendAs_Folder::Finish()
 {
     if (const int error = m_folder.Commit())
-        RaiseFileError(error);
+        savefile::RaiseFileError(error);
 }
 
 CString CFileSendAs_Folder::FinishBeside()

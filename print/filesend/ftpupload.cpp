@@ -2,6 +2,7 @@
 
 #include "controls/busy/busyindicator.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/pathtexts.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesend/filesendsettings.h"
@@ -391,7 +392,7 @@ uint64_t FtpUploadFile(const CString &local, const CString &remotePath, FtpConne
     FtpConnection::Impl &d = connection.impl();
     const int fd = ::open(QFile::encodeName(NativePath(local)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        RaiseFileError(errno);
+        savefile::RaiseFileError(errno);
     Upload up{&d, fd, 0, total, before};
     d.reset(remotePath);
     curl_easy_setopt(d.curl, CURLOPT_NOBODY, 0L);
@@ -404,7 +405,7 @@ uint64_t FtpUploadFile(const CString &local, const CString &remotePath, FtpConne
     d.uploading = false;
     ::close(fd);
     if (up.readError)
-        RaiseFileError(up.readError);
+        savefile::RaiseFileError(up.readError);
     if (code == CURLE_ABORTED_BY_CALLBACK && connection.Cancelled())
         return up.sent;
     if (code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_ACCESS_DENIED)

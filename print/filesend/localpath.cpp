@@ -1,14 +1,10 @@
 #include "print/filesend/localpath.h"
 
-#include "foundation/errors/errortexts.h"
-#include "foundation/errors/myexception.h"
 #include "foundation/text/pathtexts.h"
-#include "foundation/files/savefile.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,13 +63,4 @@ uint64_t GetLocalPathSize(const CString &path)
     for (const CString &entry : scan.entries)
         total += GetLocalPathSize(CombinePath(path, entry));
     return total;
-}
-
-void RaiseFileError(int error)
-{
-    const HRESULT hr = savefile::HResultFromErrno(error);
-    std::string text;
-    if (!FormatWin32ErrorText(text, uint32_t(hr)))
-        text = "GetLastError()";
-    throw CMyException(hr, text.c_str());
 }

@@ -19,6 +19,3 @@ PathScanResult PathScan(const CString &path);
 void DeleteLocalPath(const CString &path);
 // The size of a file, or the sum of the sizes of the files below a folder.
 uint64_t GetLocalPathSize(const CString &path);
-// Raises the failure of a file operation: CMyException with the system error `error` (an errno)
-// and the system's text for it.
-[[noreturn]] void RaiseFileError(int error);

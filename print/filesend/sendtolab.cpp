@@ -4,6 +4,7 @@
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "foundation/errors/myexception.h"
+#include "foundation/files/savefile.h"
 #include "foundation/text/pathtexts.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
@@ -12,16 +13,12 @@
 #include "print/filesend/filesendsettings.h"
 #include "print/filesend/filesendsetupdlg.h"
 #include "print/filesend/ftpupload.h"
-#include "print/filesend/localpath.h"
 #include "print/filesend/sendfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -33,31 +30,27 @@ CString tempFolder()
     const QString path = QDir::tempPath();
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
-        RaiseFileError(info.exists() ? EACCES : ENOENT);
+        savefile::RaiseFileError(info.exists() ? EACCES : ENOENT);
     return AddTrailingBackslash(CString(path));
 }
 
-// The temporary job file, made exclusively in the temporary folder.
-CString makeTemporaryJobFile()
-{
-    QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0)
-        RaiseFileError(errno);
-    ::close(fd);
-    return CString(QFile::decodeName(pattern));
-}
-
-// Deletes a path this send made when it leaves.
-class MadeHere {
+// A folder of its own in the temporary folder for the copy of the job, "~kq<job>.gqv.XXXXXX": it goes
+// with this send, and one a killed send left goes with the next send of the job.
+class JobCopyFolder {
 public:
-    explicit MadeHere(const CString &path) : m_path(path) {}
-    ~MadeHere() { DeleteLocalPath(m_path); }
-    MadeHere(const MadeHere &) = delete;
-    MadeHere &operator=(const MadeHere &) = delete;
+    explicit JobCopyFolder(const CString &jobName)
+        : m_name(MakeValidFileName(jobName) + CString(".gqv")), m_folder(tempFolder() + m_name)
+    {
+        savefile::SaveFolder::RemoveLeftovers(tempFolder() + m_name);
+        if (const int error = m_folder.Create())
+            savefile::RaiseFileError(error);
+    }
+    // The job copy's path in the folder.
+    CString JobCopy() const { return AddTrailingBackslash(m_folder.Path()) + m_name; }
 
 private:
-    CString m_path;
+    CString m_name;
+    savefile::SaveFolder m_folder;
 };
 
 struct Destination {
@@ -123,8 +116,8 @@ bool createOutput(CTheDocument &document, const CString &jobName, CFileSendAs &a
 {
     const FileSendValues &settings = GetFileSendSettings();
     const std::vector<SendFile> files = CollectSendFiles(document, jobName, settings.IncludeImages);
-    const CString jobCopy = makeTemporaryJobFile();
-    const MadeHere jobCopyMade(jobCopy);
+    const JobCopyFolder copyFolder(jobName);
+    const CString jobCopy = copyFolder.JobCopy();
     if (document.IsDatabaseJob()) {
         if (!document.ExportToJobFile(jobCopy, true, true, settings.IncludeOffer))
             return false;

@@ -1,6 +1,7 @@
 // The job's lifetime: create, open, save, save as, copy, close, compact, delete, and what each
 // leaves on disk.
 #include "gqvtest.h"
+#include "tests/platform/filesizelimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +94,23 @@ TEST_F(Lifetime, SavedJobReadsBackEqualAndEachOpenCounts)
     ASSERT_TRUE(store().SaveJob());
     ASSERT_TRUE(store().ReopenJob(0));
     EXPECT_EQ(store().GetOpenCount(), 3);
+}
+
+// A copy that fails on a full disk (the file size limit stands in for it) raises the system's text,
+// as a message box shows it, naming no source file of the program; nothing is left beside the copy.
+TEST_F(Lifetime, ACopyOnAFullDiskSaysSoInTheSystemsWordsOnly)
+{
+    ASSERT_TRUE(store().CreateJob(path("School.gqv"), 0, {}, false));
+    store().SetJobNotes(CString(QString(100000, QLatin1Char('n'))));
+    ASSERT_TRUE(store().SaveJob());
+    try {
+        const FileSizeLimit limit(4096);
+        store().SaveCopyToFile(path("copy.gqv"));
+        ADD_FAILURE() << "no error";
+    } catch (const CMyException &e) {
+        EXPECT_STREQ(e.what(), "There is not enough space on the disk.");
+    }
+    EXPECT_EQ(leftovers({QStringLiteral("School.gqv")}), QStringList());
 }
 
 TEST_F(Lifetime, SaveRaisesItsEventsAndCloseItsOwnWithTheSignals)

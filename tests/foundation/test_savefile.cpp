@@ -1,5 +1,7 @@
 #include "foundation/files/savefile.h"
 
+#include "foundation/errors/myexception.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -211,6 +214,23 @@ TEST_F(SaveFileTest, LeftoverFoldersAreOnlyTheOldUnmarkedOnesOfTheExactPattern)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
     }
     EXPECT_TRUE(QFileInfo::exists(writing.Path().qstring()));
+}
+
+// A failure's text is the system's: the Windows text where the error has one of its own, else the
+// C library's.
+TEST(SaveFileTexts, AnErrnoReadsAsTheSystemSaysIt)
+{
+    EXPECT_EQ(savefile::ErrnoText(ENOSPC), CString("There is not enough space on the disk."));
+    EXPECT_EQ(savefile::ErrnoText(EFBIG), CString("There is not enough space on the disk."));
+    EXPECT_EQ(savefile::ErrnoText(ENOENT), CString("The file could not be found."));
+    EXPECT_EQ(savefile::ErrnoText(EIO), CString(std::strerror(EIO)));
+    try {
+        savefile::RaiseFileError(EACCES);
+        ADD_FAILURE() << "no error";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+        EXPECT_STREQ(e.what(), "Access is denied.");
+    }
 }
 
 } // namespace

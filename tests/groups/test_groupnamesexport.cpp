@@ -6,6 +6,8 @@
 #include "groups/names/exportgroupnamesdlg.h"
 #include "groups/names/groupnamesexport.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
@@ -190,6 +192,55 @@ TEST_F(GroupNamesExport, AFailedWriteKeepsTheOldFile)
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll().toStdString(), "old names");
+}
+
+// An export over an old file: a full disk at any point of it (the file size limit stands in for it)
+// fails it with the system's text, and a kill at any moment leaves the old file or the new one whole;
+// what a killed export left beside goes with the next export to the file.
+TEST_F(GroupNamesExport, AFullDiskOrAKillLeavesTheOldFileOrTheNewOneWhole)
+{
+    const CString ben = subject("Ben", "Brown", room);
+    group(room, "Class", base("none"), {}, rows({{"Front", {person(ben), typed("Anna")}}, {"Back", {}}}));
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString target = out + "/names.txt";
+    const auto bytesOf = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray old("old names");
+    const auto writeOld = [&] {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(old);
+    };
+    ExportGroupNamesFile(*document, target, {room}, CString());
+    const QByteArray whole = bytesOf();
+    const QStringList onlyTheTarget{"names.txt"};
+    for (const int64_t space : {int64_t(0), int64_t(1), int64_t(whole.size() / 2), int64_t(whole.size() - 1)}) {
+        SCOPED_TRACE("room for " + std::to_string(space) + " of " + std::to_string(whole.size()));
+        writeOld();
+        try {
+            const FileSizeLimit limit(space);
+            ExportGroupNamesFile(*document, target, {room}, CString());
+            ADD_FAILURE() << "no error";
+        } catch (const CMyException &e) {
+            EXPECT_STREQ(e.what(), "There is not enough space on the disk.");
+        }
+        EXPECT_EQ(bytesOf(), old);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), onlyTheTarget);
+    }
+    killedruns::KillRuns(
+        20, 40, [&](int) { ExportGroupNamesFile(*document, target, {room}, CString()); },
+        [&] {
+            const QByteArray now = bytesOf();
+            EXPECT_TRUE(now == old || now == whole) << now.size();
+            writeOld();
+        });
+    killedruns::DateBack(out, QStringLiteral("*"));
+    ExportGroupNamesFile(*document, target, {room}, CString());
+    EXPECT_EQ(bytesOf(), whole);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), onlyTheTarget);
 }
 
 TEST_F(GroupNamesExport, TheTickTreeCascadesDownAndUnticksAll)

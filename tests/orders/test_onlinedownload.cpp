@@ -14,6 +14,8 @@
 #include "platform/settings/profile.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/orders/orderservice.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 #include "tests/platform/net/deadport.h"
 
 #include <QElapsedTimer>
@@ -484,6 +486,72 @@ TEST_F(OrdersExport, GroupsByOrderKeyWithTheOrderAndItsCustomer)
     EXPECT_EQ(tabs.last().toInt(), 0);
     EXPECT_EQ(tabs[2].toInt(), 1); // the first order line
     EXPECT_EQ(tabs[3].toInt(), 2); // its customer
+}
+
+// An export over an earlier file: a full disk at any point of it (the file size limit stands in for
+// it) fails it with the system's text, and a kill at any moment leaves the earlier file or the whole
+// export, never a part; what a killed export left beside goes with the next export to the file.
+class OrdersExportOverAFile : public OrdersExport {
+protected:
+    void SetUp() override
+    {
+        OrdersExport::SetUp();
+        ASSERT_TRUE(QDir().mkpath(out()));
+        for (int n = 0; n < 40; ++n)
+            preOrder(subject(QStringLiteral("Subject %1").arg(n)), {{"a1", "P1"}, {"B2", "P2"}});
+        WriteOrdersExport(*document, target);
+        whole = bytesOf(target);
+        ASSERT_GT(whole.size(), 4096);
+        writeEarlier();
+    }
+    void writeEarlier() const
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kEarlier);
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString out() const { return dir.filePath(QStringLiteral("out")); }
+    QStringList files() const { return QDir(out()).entryList(QDir::Files | QDir::Hidden); }
+
+    static inline const QByteArray kEarlier = QByteArrayLiteral("<JobOrders earlier/>\r\n");
+    const QString target = out() + QStringLiteral("/orders.xml");
+    QByteArray whole;
+};
+
+TEST_F(OrdersExportOverAFile, AFullDiskAnywhereLeavesTheEarlierFileWholeAndSaysSo)
+{
+    for (const int64_t room : {int64_t(0), int64_t(1), int64_t(whole.size() / 2), int64_t(whole.size() - 1)}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(whole.size()));
+        try {
+            const FileSizeLimit limit(room);
+            WriteOrdersExport(*document, target);
+            ADD_FAILURE() << "no error";
+        } catch (const CMyException &e) {
+            EXPECT_STREQ(e.what(), "There is not enough space on the disk.");
+        }
+        EXPECT_EQ(bytesOf(target), kEarlier);
+        EXPECT_EQ(files(), QStringList{"orders.xml"});
+    }
+}
+
+TEST_F(OrdersExportOverAFile, AKilledExportLeavesAWholeFileAndTheNextExportTidiesUp)
+{
+    killedruns::KillRuns(
+        20, 40, [this](int) { WriteOrdersExport(*document, target); },
+        [this] {
+            const QByteArray now = bytesOf(target);
+            EXPECT_TRUE(now == kEarlier || now == whole) << now.size();
+            writeEarlier();
+        });
+    killedruns::DateBack(out(), QStringLiteral("~kq*"));
+    WriteOrdersExport(*document, target);
+    EXPECT_EQ(bytesOf(target), whole);
+    EXPECT_EQ(files(), QStringList{"orders.xml"});
 }
 
 TEST(XmlCommentText, KeepsACommentWellFormed)

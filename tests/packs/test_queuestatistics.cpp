@@ -11,6 +11,8 @@
 #include "packs/queues/queuestatistics.h"
 #include "packs/queues/queuestatisticsdlg.h"
 #include "tests/document/dialogs/dialogstest.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -232,6 +234,63 @@ TEST_F(QueueStatisticsExport, AnEmptyTableWritesOnlyTheByteOrderMarkAndAnUnwrita
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(taken + ": ")) << e.what();
         EXPECT_GT(QString::fromUtf8(e.what()).size(), taken.size() + 2) << e.what();
     }
+}
+
+// A table of many groups whose counts tell its version.
+QueueStatistics tableOfVersion(long version)
+{
+    QueueStatistics table;
+    for (int group = 0; group < 300; ++group)
+        table[CString(QStringLiteral("Group %1").arg(group))] = {version, version, 0};
+    return table;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A full disk at any point of the export (the file size limit stands in for it) fails it with the
+// system's text and leaves the file that was there whole and nothing beside it.
+TEST_F(QueueStatisticsExport, AFullDiskAnywhereLeavesTheOldFileWholeAndSaysSo)
+{
+    const QString path = file("stats.txt");
+    ExportQueueStatistics(path, tableOfVersion(1));
+    const QByteArray old = fileBytes(path);
+    for (const int64_t room : {int64_t(0), int64_t(1), int64_t(old.size() / 2), int64_t(old.size() - 1)}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(old.size()));
+        try {
+            const FileSizeLimit limit(room);
+            ExportQueueStatistics(path, tableOfVersion(2));
+            ADD_FAILURE() << "no error";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), path + ": There is not enough space on the disk.");
+        }
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stats.txt"});
+    }
+}
+
+// An export killed at any moment leaves the old file or the new one whole, never a part of one;
+// what it left beside goes with the next export to the same file.
+TEST_F(QueueStatisticsExport, AKilledExportLeavesAWholeFileAndTheNextExportTidiesUp)
+{
+    const QString path = file("stats.txt");
+    ExportQueueStatistics(path, tableOfVersion(2));
+    const QByteArray second = fileBytes(path);
+    ExportQueueStatistics(path, tableOfVersion(1));
+    const QByteArray first = fileBytes(path);
+    killedruns::KillRuns(
+        20, 40, [&](int n) { ExportQueueStatistics(path, tableOfVersion(1 + n % 2)); },
+        [&] {
+            const QByteArray now = fileBytes(path);
+            EXPECT_TRUE(now == first || now == second) << now.size();
+        });
+    killedruns::DateBack(dir.path(), QStringLiteral("~kq*"));
+    ExportQueueStatistics(path, tableOfVersion(2));
+    EXPECT_EQ(fileBytes(path), second);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stats.txt"});
 }
 
 TEST_F(QueueStatisticsTest, TheDialogShowsNoneForTheEmptyTextAndKeepsTheChoicesForTheNextOpening)

@@ -16,12 +16,15 @@
 #include "tests/document/commands/jobcommandstest.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/print/ftpserver.h"
 #include "tests/print/filetesting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -404,6 +407,39 @@ print(z.read('Job#Images/a.jpg') == b'a' * 300000, len(z.infolist()))
     EXPECT_TRUE(QFileInfo::exists(server.Remote("Studio Job/Job.gqv")));
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
     SetBusyBoxExecutable(QString());
+}
+
+// A send killed while it held the job's copy left it in a folder of the temporary folder named after
+// the job; the next send of the job removes it, and leaves another job's and one made since this
+// program started alone.
+TEST_F(SendToLabTest, TheJobCopyAKilledSendLeftGoesWithTheNextSendOfTheJob)
+{
+    makeJob();
+    const QString killed = QStringLiteral("~kqJob.gqv.Ab12Cd"), otherJob = QStringLiteral("~kqOther.gqv.Ab12Cd"),
+                  live = QStringLiteral("~kqJob.gqv.Xy34Zw");
+    for (const QString &folder : {killed, otherJob, live})
+        writeFile(tmp() + "/" + folder + "/Job.gqv", QByteArray("a job copy"));
+    killedruns::DateBack(tmp(), killed);
+    killedruns::DateBack(tmp(), otherJob);
+    sendZip(file("Job.zip"));
+    ASSERT_TRUE(QFileInfo::exists(file("Job.zip"))) << lastBox().toStdString();
+    EXPECT_EQ(leftInTmp(), (QStringList{live, otherJob}));
+}
+
+// A send on a full disk (the file size limit stands in for it) says so in the system's words, naming
+// no source file of the program, and leaves nothing behind.
+TEST_F(SendToLabTest, AFullDiskIsSaidInTheSystemsWordsOnly)
+{
+    makeJob();
+    {
+        const FileSizeLimit limit(4096);
+        sendZip(file("Job.zip"));
+    }
+    EXPECT_TRUE(lastBox().contains("There is not enough space on the disk.")) << lastBox().toStdString();
+    EXPECT_FALSE(lastBox().contains(QRegularExpression(QStringLiteral("[a-z]+(\\.cpp)?\\(\\d+\\)"))))
+        << lastBox().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file("Job.zip")));
+    EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
 }
 
 // The dialog shows the settings' choice and writes the one made back only with OK.

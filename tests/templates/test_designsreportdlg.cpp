@@ -2,9 +2,12 @@
 // the filter with its stepwise run and cancelling, the export checked by Python's csv reader and by
 // file(1), and the double click. Under Xvfb (TESSALIN_XVFB) a screenshot for a person.
 #include "templatetest.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include "templates/designs.h"
+#include "foundation/errors/myexception.h"
 #include "templates/designsreportdlg.h"
 
 #include <QAbstractButton>
@@ -277,7 +280,7 @@ TEST_F(DesignsReportFilterTest, ExportIsReadBackByPythonsCsvReader)
                              {{0, "q.tgt", 4, "The \"big\" one, 2026", "K,1"}, {0, "Q.tgt", 4, "", ""}});
     auto dlg = open(quotes);
     const QString file = path("report.txt");
-    ASSERT_TRUE(dlg->ExportTo(CString(file)));
+    ASSERT_NO_THROW(dlg->ExportTo(CString(file)));
 
     const QByteArray rowsRead = Python(R"(
 import csv, sys
@@ -301,7 +304,62 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     EXPECT_EQ(kind.readAllStandardOutput().trimmed().toStdString(),
               "Unicode text, UTF-8 (with BOM) text, with CRLF line terminators");
 
-    EXPECT_FALSE(dlg->ExportTo(CString(path("missing/report.txt"))));
+    EXPECT_THROW(dlg->ExportTo(CString(path("missing/report.txt"))), CMyException);
+}
+
+// An export over an earlier file: a full disk at any point of it (the file size limit stands in for
+// it) fails it with the system's text in a box and leaves the earlier file whole with nothing beside it.
+TEST_F(DesignsReportFilterTest, AFailedExportSaysWhyAndLeavesTheEarlierFileWhole)
+{
+    auto dlg = open(listing);
+    const QString file = path("out/report.txt");
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    dlg->ExportTo(CString(file));
+    const QByteArray whole = ReadFile(file);
+    const QByteArray earlier("earlier report\r\n");
+    const auto exportByButton = [&](const std::function<void()> &during) {
+        WriteFile(file, earlier);
+        PickFile(file);
+        prompter.boxes.clear();
+        during();
+        return prompter.boxes.size() == 1 ? prompter.boxes[0].text.qstring() : QString("<no one box>");
+    };
+    for (const int64_t room : {int64_t(0), int64_t(1), int64_t(whole.size() / 2), int64_t(whole.size() - 1)}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(whole.size()));
+        const QString said = exportByButton([&] {
+            const FileSizeLimit limit(room);
+            click(*dlg, IDC_REPORT_EXPORT);
+        });
+        EXPECT_EQ(said, file + "\n\nThere is not enough space on the disk.");
+        EXPECT_EQ(ReadFile(file), earlier);
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"report.txt"});
+    }
+    EXPECT_EQ(exportByButton([&] { click(*dlg, IDC_REPORT_EXPORT); }), QString("<no one box>"));
+    EXPECT_EQ(ReadFile(file), whole);
+}
+
+// An export killed at any moment leaves the earlier file or the new one whole, never a part; what
+// it left beside goes with the next export to the file.
+TEST_F(DesignsReportFilterTest, AKilledExportLeavesAWholeFileAndTheNextExportTidiesUp)
+{
+    auto dlg = open(listing);
+    const QString file = path("out/report.txt");
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    dlg->ExportTo(CString(file));
+    const QByteArray whole = ReadFile(file);
+    const QByteArray earlier("earlier report\r\n");
+    WriteFile(file, earlier);
+    killedruns::KillRuns(
+        20, 40, [&](int) { dlg->ExportTo(CString(file)); },
+        [&] {
+            const QByteArray now = ReadFile(file);
+            EXPECT_TRUE(now == earlier || now == whole) << now.size();
+            WriteFile(file, earlier);
+        });
+    killedruns::DateBack(path("out"), QStringLiteral("~kq*"));
+    dlg->ExportTo(CString(file));
+    EXPECT_EQ(ReadFile(file), whole);
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"report.txt"});
 }
 
 TEST_F(DesignsReportFilterTest, AnEmptyReportExportsItsHeader)
@@ -309,7 +367,7 @@ TEST_F(DesignsReportFilterTest, AnEmptyReportExportsItsHeader)
     const FakeListing none({}, {});
     auto dlg = open(none);
     const QString file = path("empty.txt");
-    ASSERT_TRUE(dlg->ExportTo(CString(file)));
+    ASSERT_NO_THROW(dlg->ExportTo(CString(file)));
     EXPECT_EQ(ReadFile(file), QByteArray("\xEF\xBB\xBF\"Folder/Filename (description)\",\"Type\",\"Key\",Issue\r\n"));
 }
 
@@ -319,7 +377,7 @@ TEST_F(DesignsReportFilterTest, ExportWritesOnlyTheRowsTheFilterShows)
     search(*dlg, "sheet");
     finishFilter(*dlg);
     const QString file = path("sheet.txt");
-    ASSERT_TRUE(dlg->ExportTo(CString(file)));
+    ASSERT_NO_THROW(dlg->ExportTo(CString(file)));
     EXPECT_EQ(ReadFile(file), QByteArray("\xEF\xBB\xBF\"Folder/Filename (description)\",\"Type\",\"Key\",Issue\r\n"
                                          "\"/jobs/one\",\"\",\"\",\r\n"
                                          "\"sheet.tgt\",\"S/layout\",\"S9\",\r\n"

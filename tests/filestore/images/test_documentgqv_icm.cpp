@@ -167,6 +167,18 @@ TEST_F(ColourProfiles, AProfileFileIsKeptByteForByte)
     EXPECT_FALSE(store().SetColorProfile(path("missing.icc"), -2));
 }
 
+// A store destroyed with profiles waiting to be saved (the job neither saved nor closed) removes
+// their temporary files as it does its job's.
+TEST_F(ColourProfiles, DestroyingTheStoreRemovesTheWaitingProfilesFiles)
+{
+    ASSERT_TRUE(store().SetColorProfile(kSRGB, -2));
+    Source source(bigProfile());
+    ASSERT_TRUE(store().SetColorProfileData(source, -1));
+    ASSERT_EQ(temporaryFiles().size(), 2);
+    document.reset();
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+}
+
 TEST_F(ColourProfiles, DataTravelsInPiecesAndASinkMayStop)
 {
     const QByteArray profile = bigProfile();

@@ -178,7 +178,7 @@ TEST_F(ExportPrepare, OnlySOkCountsAsWrittenAndOnlyJpegGetsFlagsTwo)
     const ComPtr<RefusingPicture> refusing(new RefusingPicture);
     const int types[] = {10, 75, 3, 4, 6, 1, 56};
     for (const int type : types)
-        EXPECT_FALSE(dialog.WriteImageFile(CString(work.filePath("x")), refusing.get(), type, 8)) << type;
+        EXPECT_EQ(dialog.WriteImageFile(CString(work.filePath("x")), refusing.get(), type, 8), S_FALSE) << type;
     ASSERT_EQ(refusing->calls.size(), std::size(types));
     for (size_t i = 0; i < std::size(types); ++i)
         EXPECT_EQ(refusing->calls[i], (std::array<LONG, 3>{types[i], 8, types[i] == 10 ? 2 : 0}));
@@ -188,7 +188,7 @@ TEST_F(ExportPrepare, OnlySOkCountsAsWrittenAndOnlyJpegGetsFlagsTwo)
     const IBitmapPtr real = picture("real.png", Solid(300, 200, qRgb(9, 9, 9)));
     auto *bar = qobject_cast<QProgressBar *>(dialog.GetDlgItem(CImagesExportDlg::IDC_FILE_PROGRESS));
     ASSERT_TRUE(bar);
-    EXPECT_TRUE(dialog.WriteImageFile(CString(work.filePath("real.jpg")), real.get(), 10, 24));
+    EXPECT_EQ(dialog.WriteImageFile(CString(work.filePath("real.jpg")), real.get(), 10, 24), S_OK);
     EXPECT_EQ(bar->value(), 100);
     EXPECT_THROW(dialog.WriteImageFile(CString(work.filePath("none.jpg")), nullptr, 10, 24), _com_error);
 }

@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/lut.h"
 #include "imaging/include/hvz/luteditor.h"
 #include "platform/ui/window/idledriver.h"
+#include "tests/platform/filesizelimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,10 +138,48 @@ TEST_F(ExportRun, AnswersToFailuresAsATable)
         start(folder);
         EXPECT_EQ(lastLine(), c.line);
         EXPECT_EQ(boxes(),
-                  std::vector<std::string>{"Unable to write file " + QDir(folder).filePath("2.jpg").toStdString()});
+                  std::vector<std::string>{"Unable to write file " + QDir(folder).filePath("2.jpg").toStdString() +
+                                           "\n\nAccess is denied."});
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.files);
         dlg->DestroyWindow();
         dlg = nullptr;
+    }
+}
+
+// On a full disk (the file size limit stands in for it) the question about a file that could not
+// be written or copied gives the system's text, and the file that was there stays whole.
+TEST_F(ExportRun, AFullDiskIsNamedInTheQuestionAndTheOldFileStays)
+{
+    const std::vector<CString> ids = images(1);
+    for (const bool copyOriginals : {false, true}) {
+        SCOPED_TRACE(copyOriginals ? "copying originals" : "writing pictures");
+        const QString target = QDir(out()).filePath(copyOriginals ? "i1.png" : "1.jpg");
+        const QByteArray old("the file that was there");
+        QDir().mkpath(out());
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(old);
+        }
+        ImagesExportSettings::Get().CopyOriginals = copyOriginals;
+        prompter.boxes.clear();
+        prompter.answers = {IDABORT};
+        open();
+        {
+            const FileSizeLimit limit(0);
+            start(out());
+        }
+        const std::string asked =
+            copyOriginals ? "Unable to copy image file " + document->GetImageFile(ids[0]).qstring().toStdString() + "."
+                          : "Unable to write file " + target.toStdString();
+        EXPECT_EQ(boxes(), std::vector<std::string>{asked + "\n\nThere is not enough space on the disk."});
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        EXPECT_EQ(written(), QStringList{QFileInfo(target).fileName()});
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        QFile::remove(target);
     }
 }
 
