@@ -10,6 +10,9 @@ namespace {
 constexpr qint64 kScanBytes = 64 * 1024;
 // Long enough for the longest byte-order mark (UTF-32).
 constexpr qint64 kMarkLength = 4;
+// UTF-16 text has a NUL high byte in at least one unit of so many: its line ends, separators and
+// digits at the least. Fewer NUL bytes are strays in text of another form.
+constexpr qint64 kUnitsPerNulHighByte = 8;
 
 // Whether bytes fed in order are well-formed UTF-8 (no overlong forms, surrogates or code points
 // beyond U+10FFFF), by the table of valid byte sequences of the Unicode standard.
@@ -127,7 +130,8 @@ QTextCodec *DetectTextCodec(QIODevice &device)
         return nullptr;
     // Latin text in UTF-16 has its NUL bytes in the high byte of each unit.
     const bool little = zerosAtOdd >= zerosAtEven;
-    if (!(little ? littleEndian : bigEndian).Valid())
+    const qint64 nulHighBytes = little ? zerosAtOdd : zerosAtEven;
+    if (nulHighBytes * kUnitsPerNulHighByte < offset / 2 || !(little ? littleEndian : bigEndian).Valid())
         return nullptr;
     return QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
 }

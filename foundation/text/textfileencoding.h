@@ -9,7 +9,7 @@ class QTextCodec;
 // The codec a byte-order mark at the device's current position names, else the ANSI code page's.
 QTextCodec *MarkedOrAnsiTextCodec(QIODevice &device);
 // The codec of the device's bytes from its current position to the end, which are read through
-// (in blocks) and the position sought back; null when they are no text: NUL bytes in an odd
-// count of bytes, or UTF-16 of that order with a NUL character or a lone surrogate. The device
-// must be open for reading and not sequential.
+// (in blocks) and the position sought back; null when they are no text: NUL bytes in an odd count
+// of bytes, too few to be UTF-16's (below one unit of eight), or UTF-16 of that order with a NUL
+// character or a lone surrogate. The device must be open for reading and not sequential.
 QTextCodec *DetectTextCodec(QIODevice &device);

@@ -51,6 +51,7 @@ TEST(TextFileEncoding, TellsTheFormFromTheBytes)
         {"UTF-16LE with a lone surrogate", BYTES("a\0\x3d\xd8\x62\0"), "no text"},
         {"UTF-16 with a NUL character", BYTES("a\0\0\0"), "no text"},
         {"NUL bytes in an odd count", BYTES("a\0b"), "no text"},
+        {"a stray NUL byte in UTF-8", BYTES("Dietz\xc3\xbc\0,Lee,Ann,Bob,Roe"), "no text"},
     };
 #undef BYTES
     for (const Case &c : cases)
