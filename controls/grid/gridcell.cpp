@@ -164,7 +164,8 @@ CString GridTextFromValue(int type, int typeParam, const VARIANT &value, const G
             return ToStoredText(BstrToCString(value.bstrVal));
         return changed(converted, value, VT_BSTR) ? ToStoredText(BstrToCString(converted.bstrVal)) : CString();
     case GVT_INTEGER:
-        if (!changed(converted, value, VT_I4))
+        // No value shows an empty cell, not the 0 an empty value converts to.
+        if (value.vt == VT_EMPTY || !changed(converted, value, VT_I4))
             return CString();
         return CString(QString::number(converted.lVal));
     case GVT_DECIMAL:

@@ -17,6 +17,7 @@
 #include "foundation/graphics/bitmapobject.h"
 #include "foundation/text/localetext.h"
 #include "foundation/text/pathtexts.h"
+#include "foundation/text/textfileencoding.h"
 #include "foundation/text/textlinereader.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
@@ -43,6 +44,11 @@ constexpr UINT IDS_CANNOT_OPEN_BITMAP = 913;
 constexpr UINT IDS_NO_ROW = 1584;
 
 constexpr int kBusyDelaySeconds = 1;
+// Characters read of one line: a field of any length a studio's lists hold imports whole.
+constexpr int kMaxLineLength = 1 << 24;
+const CString kNotText(u"%1!s! is not a text file. Nothing was imported.");
+const CString kLinesTooLong(u"Lines not imported because they are longer than %1!d! characters: %2!d! (the first "
+                            u"is line %3!d!).");
 constexpr int kDelimitedFile = 1;
 const char16_t kMatchByKey[] = u"{key}";
 const char16_t kImagesFolderMark[] = u"#images/";
@@ -571,22 +577,47 @@ void ImportDetailsFile(CTheDocument &document, const CString &path, const CStrin
     QFile file(path.qstring());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    TextLineReader reader(file);
-    const ui::WindowDisabler frame(ui::AfxGetMainWnd());
-    import.BuildIndexes();
-    const ImportBracket bracket(document);
-
-    const bool skipFirst = GetDetailsImportSettings().SkipFirstLine;
-    CString line;
-    for (int number = 0; reader.ReadLine(line); ++number) {
-        if (number == 0 && skipFirst)
-            continue;
-        line.TrimRight();
-        if (line.IsEmpty())
-            continue;
-        if (!import.ImportLine(line))
-            break;
-        LetWindowsThrough(cursor);
+    QTextCodec *const codec = DetectTextCodec(file);
+    if (!codec) {
+        import.busy.reset();
+        CString text = kNotText;
+        text.Replace(u"%1!s!", path);
+        ui::AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+        return;
     }
-    import.FormGroupPages();
+    TextLineReader reader(file, codec, kMaxLineLength);
+    // Lines cut at the limit are left out whole and told of at the end.
+    int longLines = 0, firstLongLine = 0;
+    {
+        const ui::WindowDisabler frame(ui::AfxGetMainWnd());
+        import.BuildIndexes();
+        const ImportBracket bracket(document);
+
+        const bool skipFirst = GetDetailsImportSettings().SkipFirstLine;
+        CString line;
+        for (int number = 0; reader.ReadLine(line); ++number) {
+            if (number == 0 && skipFirst)
+                continue;
+            if (reader.LineWasCut()) {
+                if (longLines++ == 0)
+                    firstLongLine = number + 1;
+                continue;
+            }
+            line.TrimRight();
+            if (line.IsEmpty())
+                continue;
+            if (!import.ImportLine(line))
+                break;
+            LetWindowsThrough(cursor);
+        }
+        import.FormGroupPages();
+    }
+    if (longLines > 0) {
+        import.busy.reset();
+        CString text = kLinesTooLong;
+        text.Replace(u"%1!d!", CString(QString::number(kMaxLineLength)));
+        text.Replace(u"%2!d!", CString(QString::number(longLines)));
+        text.Replace(u"%3!d!", CString(QString::number(firstLongLine)));
+        ui::AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
 }

@@ -14,7 +14,9 @@ void OnDetailsItemsImport(CTheDocument &document);
 bool ChooseImportOrderSet(CTheDocument &document, CString &orderSetId);
 // Imports the subject lines of the text file at `path` by the details import settings, storing
 // order texts in the pre-order set `orderSetId`, and keeps the file's folder as the settings'
-// Path. A file that cannot be opened changes nothing. The main frame is disabled meanwhile; the
-// folder and subject multiple-change events bracket the import on every way out. The store's
-// failures pass on, with what was imported before kept.
+// Path. The file's encoding is told from its bytes (DetectTextCodec). A file that cannot be opened
+// changes nothing; one that is no text changes nothing after a message. A line longer than the
+// import reads (16M characters) is left out, and the lines so left out are told of once at the
+// end. The main frame is disabled meanwhile; the folder and subject multiple-change events bracket
+// the import on every way out. The store's failures pass on, with what was imported before kept.
 void ImportDetailsFile(CTheDocument &document, const CString &path, const CString &orderSetId);

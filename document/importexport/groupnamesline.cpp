@@ -36,9 +36,7 @@ GroupNameLine readLine(const GroupNamesImportSettings &settings, const ColumnRea
 GroupNameLine ReadDelimitedGroupNameLine(const GroupNamesImportSettings &settings, const CString &line)
 {
     const char16_t separator = settings.FieldDelimitedTab ? kTab : settings.FieldDelimiter;
-    std::vector<CString> cut;
-    for (CString rest = line; !rest.IsEmpty();)
-        cut.push_back(NextCsvField(rest, separator));
+    const std::vector<CString> cut = SplitCsvFields(line, separator);
     return readLine(settings, [&cut](const ColumnPosition &position) {
         return position.No >= 1 && size_t(position.No) <= cut.size() ? cut[size_t(position.No - 1)] : CString();
     });

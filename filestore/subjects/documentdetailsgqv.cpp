@@ -7,6 +7,8 @@
 //   "@File"        v1: job detail values, the job detail record. v2: then the job tags text.
 //   "@Folders/"    "@List" (folders) and the link streams named in kFolderLinks; the membership
 //                  links of subjects and families are stored member first (read in either order).
+//                  "@ExcludeOnline": the folders' exclude-online flags, apart from "@List" so that
+//                  older readers, which open only the streams they know, pass over it.
 //   "@Subjects/"   "@List" (subjects); "@List_copy" (a byte copy) and "@List_2" (serialised apart),
 //                  both remade on every save and never read.
 //   "@Families/"   "@Sets", "@List", "@Links#Folders" (set links without the empty set),
@@ -18,6 +20,9 @@
 
 #include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,7 @@ const CString kSets("@Sets");
 const CString kFamilySetLinks("@Links#Folders");
 const CString kFamilyMemberLinks("@Links#Subjects");
 const CString kMemberAttributes("@Subjects#Atts");
+const CString kExcludeOnline("@ExcludeOnline");
 
 bool isEmpty(const CObjectLinksOneMany &links)
 {
@@ -52,6 +58,42 @@ bool isEmpty(const CObjectLinksManyMany &links)
 bool isEmpty(const CItemRelationships &links)
 {
     return links.IsEmpty();
+}
+
+// "@ExcludeOnline" after its store word: the count of folders whose flags are not 0, then each one's
+// id and flags (DWORD). Flags of a folder the list does not hold are passed over.
+void readExcludeOnline(Archive &ar, CFoldersList &folders)
+{
+    UINT32 count = 0;
+    ar.ReadDword(count);
+    for (UINT32 i = 0; i < count; ++i) {
+        CString id;
+        ReadId(ar, id);
+        UINT32 flags = 0;
+        ar.ReadDword(flags);
+        if (folders.Contains(id))
+            folders.Set<&FolderRecord::excludeOnline>(id, LONG(flags));
+    }
+}
+
+bool noneExcludedOnline(const CFoldersList &folders)
+{
+    const auto &records = folders.GetRecords();
+    return std::none_of(records.begin(), records.end(),
+                        [](const FolderRecord &folder) { return folder.excludeOnline != 0; });
+}
+
+void writeExcludeOnline(Archive &ar, const CFoldersList &folders)
+{
+    std::vector<const FolderRecord *> flagged;
+    for (const FolderRecord &folder : folders.GetRecords())
+        if (folder.excludeOnline != 0)
+            flagged.push_back(&folder);
+    ar.WriteDword(UINT32(flagged.size()));
+    for (const FolderRecord *folder : flagged) {
+        WriteId(ar, folder->id);
+        ar.WriteDword(UINT32(folder->excludeOnline));
+    }
 }
 
 // One link stream of "@Folders": its name, its table and the stored form's reader (answering whether
@@ -196,6 +238,12 @@ void CTheDocumentGQV::ReadDetails()
             Archive &ar = whole.archive();
             ar.ReadKnownSchema(1, kSource, __LINE__);
             ::ReadFolders(ar, s.folders, &d->m_duplicateIds);
+        }
+        if (StreamExists(folders.get(), kExcludeOnline)) {
+            gqv::WholeStream whole(OpenStream(folders.get(), kExcludeOnline, false).get());
+            Archive &ar = whole.archive();
+            ar.ReadKnownSchema(1, kSource, __LINE__);
+            readExcludeOnline(ar, s.folders);
         }
     }
 
@@ -348,6 +396,8 @@ void CTheDocumentGQV::WriteFolderStorage(IStorage *details)
     });
     for (const FolderLinks &links : kFolderLinks)
         writeLinks(*this, folders.get(), CString(links.name), links.empty(s), [&](Archive &ar) { links.write(ar, s); });
+    writeLinks(*this, folders.get(), kExcludeOnline, noneExcludedOnline(s.folders),
+               [&](Archive &ar) { writeExcludeOnline(ar, s.folders); });
 }
 
 void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)

@@ -155,33 +155,57 @@ CString UnescapeXml(const CString &text)
     return out;
 }
 
+namespace {
+
+// The field that starts at `from` in `text`, as NextCsvField takes it; `from` moves past the field
+// and its separator (to the end when the field used the rest up). The searches start at `from`, so
+// that cutting a whole line costs time in step with its length.
+CString csvFieldAt(const QString &text, int &from, char16_t separator)
+{
+    QString field;
+    if (text[from] == u'"') {
+        const int close = text.indexOf(QString(QChar(u'"')) + QChar(separator), from + 1);
+        if (close >= 0) {
+            field = text.mid(from + 1, close - from - 1);
+            from = close + 2;
+        } else {
+            const int last = text.lastIndexOf(u'"');
+            field = last > from ? text.mid(from + 1, last - from - 1) : text.mid(from + 1);
+            from = text.size();
+        }
+        field.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return CString(field);
+    }
+    const int end = text.indexOf(QChar(separator), from);
+    if (end < 0) {
+        field = text.mid(from);
+        from = text.size();
+    } else {
+        field = text.mid(from, end - from);
+        from = end + 1;
+    }
+    return CString(field);
+}
+
+} // namespace
+
 CString NextCsvField(CString &text, char16_t separator)
 {
-    CString field;
     if (text.IsEmpty())
-        return field;
-    if (text[0] == u'"') {
-        const int close = text.Find(CString(u'"') + separator, 1);
-        if (close >= 0) {
-            field = text.Mid(1, close - 1);
-            text = text.Mid(close + 2);
-        } else {
-            const int last = text.ReverseFind(u'"');
-            field = last > 0 ? text.Mid(1, last - 1) : text.Mid(1);
-            text.Empty();
-        }
-        field.Replace(u"\"\"", u"\"");
-        return field;
-    }
-    const int end = text.Find(separator);
-    if (end < 0) {
-        field = text;
-        text.Empty();
-    } else {
-        field = text.Left(end);
-        text = text.Mid(end + 1);
-    }
+        return CString();
+    int from = 0;
+    const CString field = csvFieldAt(text.qstring(), from, separator);
+    text = text.Mid(from);
     return field;
+}
+
+std::vector<CString> SplitCsvFields(const CString &line, char16_t separator)
+{
+    std::vector<CString> fields;
+    const QString &text = line.qstring();
+    for (int from = 0; from < text.size();)
+        fields.push_back(csvFieldAt(text, from, separator));
+    return fields;
 }
 
 CString QuoteDelimitedField(const CString &field, char16_t separator)

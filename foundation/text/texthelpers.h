@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // Wide text as bytes of a code page (CP_UTF8, the ANSI code page ...) and back; empty gives empty.
 std::string WideToMultiByte(const CString &text, UINT codePage);
@@ -24,6 +25,9 @@ CString UnescapeXml(const CString &text);
 // a double quote followed by the separator (or to the last double quote), and in it two double
 // quotes stand for one. Blanks are kept.
 CString NextCsvField(CString &text, char16_t separator);
+// Every field of a line as NextCsvField takes them off its front one by one until nothing is left
+// (so a separator at the very end adds no empty field), in time linear in the line's length.
+std::vector<CString> SplitCsvFields(const CString &line, char16_t separator);
 // The same reader under the name the shell and the template code use.
 inline CString TakeDelimitedField(CString &text, char16_t separator)
 {

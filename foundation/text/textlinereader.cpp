@@ -1,5 +1,7 @@
 #include "foundation/text/textlinereader.h"
 
+#include "foundation/text/textfileencoding.h"
+
 #include <QIODevice>
 #include <QTextCodec>
 #include <QTextDecoder>
@@ -7,21 +9,15 @@
 namespace {
 
 constexpr qint64 kReadBytes = 64 * 1024;
-// Long enough for the longest byte-order mark (UTF-32).
-constexpr qint64 kMarkBytes = 4;
-
-QTextCodec *ansiCodec()
-{
-    static QTextCodec *codec = QTextCodec::codecForName("Windows-1252");
-    return codec ? codec : QTextCodec::codecForName("ISO-8859-1");
-}
 
 } // namespace
 
-TextLineReader::TextLineReader(QIODevice &device) : m_device(device)
+TextLineReader::TextLineReader(QIODevice &device, QTextCodec *codec, int maxLineLength)
+    : m_device(device), m_maxLineLength(maxLineLength)
 {
-    // A byte-order mark chooses a Unicode form; the decoder of that form passes over the mark.
-    QTextCodec *codec = QTextCodec::codecForUtfText(device.peek(kMarkBytes), ansiCodec());
+    // The decoder of a Unicode form passes over its byte-order mark.
+    if (!codec)
+        codec = MarkedOrAnsiTextCodec(device);
     m_decoder = std::make_unique<QTextDecoder>(codec);
 }
 
@@ -39,12 +35,16 @@ bool TextLineReader::fill()
 
 void TextLineReader::append(const QStringRef &part)
 {
-    const int room = kMaxLineLength - m_line.size();
+    // One more than the limit: the carriage return that may end the line is not counted.
+    const int room = m_maxLineLength + 1 - m_line.size();
+    if (part.size() > room)
+        m_lineCut = true;
     m_line += part.left(room);
 }
 
 bool TextLineReader::ReadLine(CString &line)
 {
+    m_lineCut = false;
     for (;;) {
         const int feed = m_buffer.indexOf(u'\n', m_position);
         if (feed >= 0) {
@@ -66,6 +66,10 @@ bool TextLineReader::ReadLine(CString &line)
     }
     if (m_line.endsWith(u'\r'))
         m_line.chop(1);
+    if (m_line.size() > m_maxLineLength) {
+        m_line.truncate(m_maxLineLength);
+        m_lineCut = true;
+    }
     line = CString(m_line);
     m_line.clear();
     m_inLine = false;

@@ -43,6 +43,8 @@ const CString kFileOf(u"File %1!d! of %2!d!");              // string 596
 const CString kFinished(u"Finished, %1!d! imported");       // string 629
 const CString kStopped(u"Stopped, %1!d! imported");         // string 630
 const CString kUnableToRead(u"Unable to read file %1!s!");
+const CString kUnreadableSkipped(u"Files skipped because they could not be read as pictures (damaged or not a "
+                                 u"picture file): %1!d!");
 const CString kSelectedFilter(u"Bitmap Files (*.bmp;*.png;*.jpg;*.tif)|*.bmp;*.png;*.jpg;*.tif|All Files (*.*)|*.*||");
 
 CString withNumbers(CString text, int first, int second = 0)
@@ -511,6 +513,8 @@ void CImagesFromDiskDlg::pump()
     case ImportFileResult::Status::Unreadable: {
         const CString path = peek->path;
         int reply = IDIGNORE;
+        if (peek->status == ImportFileResult::Status::Unreadable)
+            ++m_state.unreadable; // skipped without a question; counted for the run's end
         if (peek->status == ImportFileResult::Status::Missing) {
             CString text = kUnableToRead;
             text.Replace(u"%1!s!", path);
@@ -622,6 +626,8 @@ void CImagesFromDiskDlg::runEnded(bool finished)
         doc->RaiseEvent(ImageImportStopEvent(finished ? 1 : 0));
     if (finished)
         hide();
+    if (m_state.unreadable > 0)
+        ui::AfxMessageBox(withNumbers(kUnreadableSkipped, m_state.unreadable), MB_OK | MB_ICONWARNING);
 }
 
 void CImagesFromDiskDlg::StopImport()

@@ -96,6 +96,7 @@ private:
         bool leadImage = true;
         bool leadNoMatch = false;
         int imported = 0;
+        int unreadable = 0; // files skipped unread, told once at the run's end
         CString lastBarcode;
         int shownHead = -1;
     };

@@ -14,7 +14,7 @@ struct FolderRecord {
     CString tags; // tag words separated by TAB characters
     CDetailsValues details;
     CDetails extras;        // carried and stored with the record
-    LONG excludeOnline = 0; // not 0: left out of online ordering; not stored
+    LONG excludeOnline = 0; // not 0: left out of online ordering; stored apart from the record
 };
 
 struct FoldersTraits {

@@ -2,7 +2,9 @@
 
 #include "document/document.h"
 #include "foundation/text/pathtexts.h"
+#include "groups/page/grouppage.h"
 #include "model/objectid.h"
+#include "packs/queues/queuedpages.h"
 #include "print/filesend/sendexceptions.h"
 #include "templates/designs.h"
 
@@ -59,6 +61,9 @@ public:
         }
         if (m_document.GetQueueKeys().isEmpty())
             itemSheets(*designs);
+        // The plates the laid-out pack pages draw in their holes, beside those their entries name.
+        for (const CString &plate : GetQueuedObjectKeys(m_document, true))
+            take(designs->GetSet(CDesigns::AllPackPlates), plate, m_plates);
         for (const CString &page : m_document.GetCompositePages()) {
             const CCompositeDesigns &d = m_document.GetCompositePage(page).First.Designs;
             take(designs->GetCompositePages(), d.PageLayout, m_pageTemplates);
@@ -143,7 +148,8 @@ private:
 
 std::set<CString> CollectImagesInUse(CTheDocument &document)
 {
-    std::set<CString> images;
+    const ImageKeySet queued = GetQueuedImages(document, true);
+    std::set<CString> images(queued.begin(), queued.end());
     IdList setKeys = document.GetPreOrderSets();
     setKeys.prepend(CString());
     std::set<CObjectID, CObjectIDLess> objects;
@@ -163,6 +169,10 @@ std::set<CString> CollectImagesInUse(CTheDocument &document)
         if (!folder.IsEmpty())
             for (const CString &image : document.GetFolderImages(folder))
                 images.insert(image);
+    }
+    for (const CString &page : document.GetGroupPages()) {
+        const ImageKeySet shown = CGroupPage(&document, {page, 0}, CString()).GetUsedImages();
+        images.insert(shown.begin(), shown.end());
     }
     return images;
 }

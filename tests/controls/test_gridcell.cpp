@@ -75,6 +75,8 @@ TEST(GridCell, TextsMadeFromValues)
         {"integer", GVT_INTEGER, Variant(int32_t(-42)), "-42"},
         {"integer from a double rounds", GVT_INTEGER, Variant(2.6), "3"},
         {"integer from a text", GVT_INTEGER, Variant(CString("17")), "17"},
+        {"integer empty", GVT_INTEGER, Variant(), ""},
+        {"integer 0", GVT_INTEGER, Variant(int32_t(0)), "0"},
         {"string from an integer", GVT_STRING, Variant(int32_t(5)), "5"},
         {"string keeps a line break as a pilcrow", GVT_STRING, Variant(CString("a\rb")), "a\rb"},
         {"list value found", GVT_LIST, Variant(int32_t(2)), "two"},

@@ -286,8 +286,6 @@ TEST_F(OtherDetailsTest, EveryEditMakesTheSavedJobModifiedAndComesBack)
         const char *name;
         std::function<void()> edit;
         std::function<bool()> stored; // true once the edit is in the job, also after reopening
-        // The job file's folder record has no place for the exclude-online flags: they read back as 0.
-        bool keptInJobFile = true;
     };
     const auto typeLabel = [&](const char *text) {
         auto *editor = OpenLabelEditor(folders.Tree());
@@ -373,8 +371,7 @@ TEST_F(OtherDetailsTest, EveryEditMakesTheSavedJobModifiedAndComesBack)
              dialogs.flags = 0x4;
              grid().SendMessageToParent(view().OnlineRow(), 2, GVN_BEGINLABELEDIT);
          },
-         [&] { return document->GetFolderExcludeOnline(room) == 0x4u; },
-         false},
+         [&] { return document->GetFolderExcludeOnline(room) == 0x4u; }},
         {"graphic",
          [&] {
              view().ShowFolder(room);
@@ -399,7 +396,7 @@ TEST_F(OtherDetailsTest, EveryEditMakesTheSavedJobModifiedAndComesBack)
         EXPECT_TRUE(document->IsModified());
         ASSERT_TRUE(document->SaveJob());
         reopen();
-        EXPECT_EQ(c.stored(), c.keptInJobFile) << "after reopening";
+        EXPECT_TRUE(c.stored()) << "after reopening";
     }
 }
 

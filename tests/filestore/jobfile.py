@@ -286,6 +286,10 @@ def match_table(r):
     return {"schema": schema, "locked": locked, "entries": entries}
 
 
+def exclude_online(r):
+    return {"flags": {bare_id(r): r.unpack("<I") for _ in range(r.unpack("<I"))}}
+
+
 def with_store_word(decoder):
     def decode_stream(r):
         word = r.unpack("<H")
@@ -299,6 +303,7 @@ DETAILS_DECODERS = {
     "@Attributes": details_attributes, "@File": details_file,
     "@Folders/@List": with_store_word(folders_list),
     "@Folders/@Links#SubjectsRelationships": with_store_word(relationships),
+    "@Folders/@ExcludeOnline": with_store_word(exclude_online),
     "@Subjects/@List": with_store_word(items_list), "@Subjects/@List_2": with_store_word(items_list),
     "@Families/@Sets": with_store_word(family_sets), "@Families/@List": with_store_word(families_list),
     "@Families/@Subjects#Atts": with_store_word(member_attributes),

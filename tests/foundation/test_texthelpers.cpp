@@ -157,6 +157,40 @@ TEST(TextHelpers, NextCsvFieldTakesOneFieldOffTheFront)
     }
 }
 
+TEST(TextHelpers, SplitCsvFieldsCutsAWholeLine)
+{
+    struct Case {
+        CString line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a,,b", {"a", "", "b"}},
+        {",a,", {"", "a"}}, // nothing after the last separator
+        {"\"x,y\",\"say \"\"hi\"\"\",z", {"x,y", "say \"hi\"", "z"}},
+        {"a,\"open,end", {"a", "open,end"}},
+        {"a,\"x\"y\" b", {"a", "x\"y"}}, // no quote and separator: up to the last quote
+        {"a,\"", {"a", ""}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> fields;
+        for (const CString &field : SplitCsvFields(c.line, u','))
+            fields.push_back(str(field));
+        EXPECT_EQ(fields, c.fields) << str(c.line);
+    }
+    // A 1.6 MB line of many fields and one of 1.1 million characters.
+    const QString big(1100000, QChar(u'F'));
+    QStringList parts{big, QStringLiteral("\"q,\"\"\"")};
+    for (int i = 0; i < 100000; ++i)
+        parts << QString::number(i);
+    const std::vector<CString> fields = SplitCsvFields(CString(parts.join(u',')), u',');
+    ASSERT_EQ(fields.size(), 100002u);
+    EXPECT_TRUE(fields[0].qstring() == big);
+    EXPECT_EQ(str(fields[1]), "q,\"");
+    EXPECT_EQ(str(fields[100001]), "99999");
+}
+
 TEST(TextHelpers, QuotedFieldsAreTakenBackWhole)
 {
     struct Case {

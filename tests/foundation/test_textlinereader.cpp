@@ -2,6 +2,7 @@
 #include "python.h"
 
 #include <QBuffer>
+#include <QTextCodec>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,4 +84,19 @@ TEST(TextLineReader, CutsLinesAtTheLimit)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), size_t(TextLineReader::kMaxLineLength));
     EXPECT_EQ(lines[1], "next");
+}
+
+// A reader given a limit and a codec keeps that many characters, decodes by the codec, and says
+// which lines lost characters.
+TEST(TextLineReader, SaysWhichLinesWereCut)
+{
+    QByteArray bytes("Dietz\xc3\xbc\r\nabcdefgh\r\nabcdefghi\n");
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    TextLineReader reader(device, QTextCodec::codecForName("UTF-8"), 8);
+    std::vector<std::pair<std::string, bool>> lines;
+    for (CString line; reader.ReadLine(line);)
+        lines.emplace_back(line.toUtf8(), reader.LineWasCut());
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{
+                         {"Dietz\xc3\xbc", false}, {"abcdefgh", false}, {"abcdefgh", true}}));
 }

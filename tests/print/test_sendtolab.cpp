@@ -114,9 +114,9 @@ protected:
         for (const auto &[key, type] : std::initializer_list<std::pair<const char *, int>>{
                  {"L1", 0}, {"P1", 1}, {"P2", 1}, {"S1", 10}, {"G1", 4}, {"C1", 5}, {"B1", 6}, {"B2", 6}, {"D1", 7}})
             makeTemplate(key, type);
-        // A compound layout whose two parts lie in a folder below.
-        makeTemplate("parts/a", 4);
-        makeTemplate("parts/b", 4);
+        // A compound layout whose two parts, pack layouts, lie in a folder below.
+        makeTemplate("parts/a", 0);
+        makeTemplate("parts/b", 0);
         writeFile(file("Job#templates/L2.cmp"), "<QuorvaneDesign Type=\"CompoundLayout\">\n"
                                                 " <CompoundLayout PaperSize=\"300 mm\" Orientation=\"LeftRight\">\n"
                                                 "  <Layout File=\"parts/a.tgt\"/>\n  <Layout File=\"parts\\b.tgt\"/>\n"
@@ -129,9 +129,13 @@ protected:
         store().AddGraphic(CGraphicValue(gqvtest::MakeNoisePicture(8, 8).get(), CGraphicValue::Key{}, -1),
                            CString(file("art/logo.png")));
 
+        // The queued pages are Anna's: the send builds each one.
+        const CString folder = document->AddFolder(CString(), CString("Class 1"), CDetailsValues());
+        const CString subject = document->AddItem(folder, CString("Anna"), CDetailsValues());
         const CString queue = document->AddQueue(CString("Queue"), CString());
         CQueueEntry page;
         page.queueKey = queue;
+        page.object = CObjectID(2, subject);
         page.layout = u"L1";
         page.item = u"P1";
         document->AddQueueEntry(page);
@@ -154,10 +158,8 @@ protected:
         store().CreateCompositePage({CString("Composite"), CString()}, CItemsSet(), composite);
         CGroupVersions group;
         group.base.PageLayout = u"G1";
-        const CString folder = document->AddFolder(CString(), CString("Class 1"), CDetailsValues());
         store().CreateGroupPage(folder, {CString("Group"), CString()}, group, CGroupCopies(), CGroupImages());
         // A subject with a pre-order and image a matched to it: the image in use.
-        const CString subject = document->AddItem(folder, CString("Anna"), CDetailsValues());
         document->MatchImageToItem(document->GetImageNumber(used), subject);
         PreOrderItem item;
         item.PackageCode = u"A";

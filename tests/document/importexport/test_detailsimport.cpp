@@ -9,6 +9,7 @@
 #include "platform/ui/window/winapp.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/imagestest.h"
+#include "tests/foundation/python.h"
 #include "tests/model/details/detailstesting.h"
 
 #include <QAbstractButton>
@@ -338,6 +339,92 @@ TEST_F(DetailsImportTest, ReadsEveryEncodingAndQuoting)
     ImportDetailsFile(*document, path("hand.csv"), CString());
     EXPECT_EQ(value(*document, withId(*document, "3").first(), "f-last"), "b,c");
     EXPECT_EQ(value(*document, withId(*document, "4").first(), "f-first"), "x\"y");
+}
+
+// Without a byte-order mark the bytes tell the encoding: valid UTF-8 is UTF-8 ("Dietzü" stays
+// "Dietzü"), other bytes Windows-1252, NUL bytes UTF-16 of the order where they fall. A file that
+// is no text, a JPEG picked by mistake, is refused with a message and changes nothing.
+TEST_F(DetailsImportTest, TellsTheEncodingFromTheBytesAndRefusesWhatIsNoText)
+{
+    const Rows rows = {{"Dietzü", "Zoë €", "1"}, {"Œuvre", "Müller", "2"}};
+    struct Case {
+        const char *encoding; // Python's codec; "jpeg": a picture
+        QByteArray mark;      // put before the encoded bytes
+    };
+    const Case cases[] = {
+        {"utf-8", {}},  {"utf-8-sig", {}},         {"cp1252", {}}, {"utf-16-le", {}}, {"utf-16-be", {}},
+        {"utf-16", {}}, {"utf-16-be", "\xfe\xff"}, {"jpeg", {}},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.encoding) + (c.mark.isEmpty() ? "" : " with its mark");
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(document->CreateJob(path("job.gqv"), 0, {}, false));
+        document->SetItemDetailFields(Fields({Field(CString("f-first"), CString("First"), SpecialFirstName),
+                                              Field(CString("f-last"), CString("Last"), SpecialLastName),
+                                              Field(CString("f-id"), CString("ID"))}));
+        const CString file = path("in.csv");
+        if (std::string(c.encoding) == "jpeg") {
+            writeBytes(file, RunPython(QStringLiteral("import io, sys\nfrom PIL import Image\nout = io.BytesIO()\n"
+                                                      "Image.effect_noise((64, 48), 60).convert('RGB').save(out, "
+                                                      "'JPEG')\nsys.stdout.buffer.write(out.getvalue())\n")));
+        } else {
+            writeCsv(file, rows, c.encoding);
+            QFile written(file.qstring());
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QByteArray encoded = written.readAll();
+            written.close();
+            writeBytes(file, c.mark + encoded);
+        }
+        prompter.boxes.clear();
+        ImportDetailsFile(*document, file, CString());
+        if (std::string(c.encoding) == "jpeg") {
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_EQ(u8(prompter.boxes[0].text), u8(file) + " is not a text file. Nothing was imported.");
+            EXPECT_TRUE(document->GetItems().isEmpty());
+            EXPECT_TRUE(document->GetFolders().isEmpty());
+            EXPECT_TRUE(document->GetFamiliesInSet(CString()).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(prompter.boxes.empty());
+        ASSERT_EQ(withId(*document, "1").size(), 1);
+        EXPECT_EQ(value(*document, withId(*document, "1").first(), "f-first"), "Dietzü");
+        EXPECT_EQ(value(*document, withId(*document, "1").first(), "f-last"), "Zoë €");
+        ASSERT_EQ(withId(*document, "2").size(), 1);
+        EXPECT_EQ(value(*document, withId(*document, "2").first(), "f-first"), "Œuvre");
+        EXPECT_EQ(value(*document, withId(*document, "2").first(), "f-last"), "Müller");
+    }
+}
+
+// A 1.7 MB line, a field of 1.1 million characters and 200,000 fields after the mapped ones,
+// imports whole, and the line after it too. A line longer than the import reads is left out and
+// told of once, after the lines around it were imported.
+TEST_F(DetailsImportTest, ImportsAHugeLineWholeAndTellsOfLinesBeyondItsLimit)
+{
+    const std::string first(1100000, 'F');
+    std::string line = first + ",Lee,77,,,,,,,";
+    for (int i = 0; i < 200000; ++i)
+        line += ",ab";
+    writeBytes(path("long.csv"), QByteArray::fromStdString(line + "\r\nNext,One,78\r\n"));
+    ImportDetailsFile(*document, path("long.csv"), CString());
+    ASSERT_EQ(withId(*document, "77").size(), 1);
+    const std::string imported = value(*document, withId(*document, "77").first(), "f-first");
+    EXPECT_EQ(imported.size(), first.size());
+    EXPECT_TRUE(imported == first);
+    EXPECT_EQ(value(*document, withId(*document, "77").first(), "f-last"), "Lee");
+    EXPECT_EQ(withId(*document, "78").size(), 1);
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    QByteArray beyond = "Before,One,79\n";
+    beyond += QByteArray((1 << 24) + 1, 'x');
+    beyond += "\nAfter,One,80\n";
+    writeBytes(path("beyond.csv"), beyond);
+    ImportDetailsFile(*document, path("beyond.csv"), CString());
+    EXPECT_EQ(withId(*document, "79").size(), 1);
+    EXPECT_EQ(withId(*document, "80").size(), 1);
+    EXPECT_EQ(document->GetItems().size(), 4);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(u8(prompter.boxes[0].text),
+              "Lines not imported because they are longer than 16777216 characters: 1 (the first is line 2).");
 }
 
 TEST_F(DetailsImportTest, MatchesSubjectsByTheirIdField)

@@ -231,6 +231,52 @@ TEST_F(Folders, TagsAreJoinedByTabsAndAnEmptySetStoresNothing)
     EXPECT_TRUE(store().GetFolderTags(b).empty());
 }
 
+// The exclude-online flags live in "@Details/@Folders/@ExcludeOnline", which older readers never
+// open: with flags set every other stream of "@Details" is written as without them (read by the
+// python reader), the flags come back after reopening, and a job without the stream reads 0.
+TEST_F(Folders, ExcludeOnlineFlagsComeBackFromAStreamOfTheirOwn)
+{
+    const CString file = store().GetJobPath();
+    const QJsonObject without = DecodeDetails(file.qstring())["streams"].toObject();
+    ASSERT_TRUE(without.contains("@Folders/@List"));
+    EXPECT_FALSE(without.contains("@Folders/@ExcludeOnline"));
+    store().SetFolderExcludeOnline(b, 3);
+    store().SetFolderExcludeOnline(c, 0x80000001u);
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+
+    QJsonObject with = DecodeDetails(file.qstring())["streams"].toObject();
+    const QJsonObject flags = with.take("@Folders/@ExcludeOnline").toObject();
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(flags["store"].toInt(), 0x0100);
+    EXPECT_EQ(flags["flags"].toObject(), (QJsonObject{{s(b).c_str(), 3}, {s(c).c_str(), 2147483649.0}}));
+    EXPECT_EQ(flags["left"].toInt(), 0);
+
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    EXPECT_EQ(store().GetFolderExcludeOnline(a), 0u);
+    EXPECT_EQ(store().GetFolderExcludeOnline(b), 3u);
+    EXPECT_EQ(store().GetFolderExcludeOnline(c), 0x80000001u);
+    ASSERT_TRUE(store().CloseJob());
+
+    // As a program that keeps no flags leaves the file.
+    const CString older = path("older.gqv");
+    Rebuild(older, file, QJsonObject{{"@Details/@Folders/@ExcludeOnline", QJsonValue()}});
+    ASSERT_TRUE(store().OpenJob(older, 0));
+    for (const CString &folder : {a, b, c})
+        EXPECT_EQ(store().GetFolderExcludeOnline(folder), 0u);
+    ASSERT_TRUE(store().CloseJob());
+
+    // Flags cleared are cleared in the file too.
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    store().SetFolderExcludeOnline(b, 0);
+    store().SetFolderExcludeOnline(c, 0);
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    for (const CString &folder : {a, b, c})
+        EXPECT_EQ(store().GetFolderExcludeOnline(folder), 0u);
+}
+
 TEST_F(Folders, DeletingAHomeFolderKeepsItsSubjectsWithoutAHome)
 {
     // Subjects come from a file: their own operations are another topic's.

@@ -155,23 +155,30 @@ TEST_F(ImportDialogTest, EdgeCases)
         std::vector<std::string> images; // the job's images after the run
         std::vector<std::string> listed; // the list after the run ("-": unticked)
         const char *line;
+        const char *told = nullptr; // the one box at the run's end
     };
     const auto file = [this](const char *name) { return CString(pic(name)); };
     const std::vector<Case> cases = {
         {"no ticked file", [] {}, {}, {}, "Finished, 0 imported"},
-        {"a text file is skipped without a question",
+        {"a text file and a damaged picture are skipped without a question, then told once",
          [&] {
              QFile text(pic("notes.txt"));
              ASSERT_TRUE(text.open(QIODevice::WriteOnly));
              text.write("not a picture");
              text.close();
+             QFile damaged(pic("damaged.jpg"));
+             ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+             damaged.write(QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, '\x5A'));
+             damaged.close();
              plain(pic("b1.png"), 12, 10);
              dlg->AddFile(file("notes.txt"));
+             dlg->AddFile(file("damaged.jpg"));
              dlg->AddFile(file("b1.png"));
          },
          {"b1.png:1"},
-         {"notes.txt-"},
-         "Finished, 1 imported"},
+         {"notes.txt-", "damaged.jpg-"},
+         "Finished, 1 imported",
+         "Files skipped because they could not be read as pictures (damaged or not a picture file): 2"},
         {"a listed path gives no second row; another letter case is another file",
          [&] {
              plain(pic("c1.png"), 12, 10);
@@ -198,12 +205,19 @@ TEST_F(ImportDialogTest, EdgeCases)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(document->CreateJob(path("edge.gqv"), 0, {}, false));
         ImagesFromDiskSettings::Get().Reference = false;
+        questions.boxes.clear();
         c.prepare();
         runImport();
         EXPECT_EQ(images(), c.images);
         EXPECT_EQ(listed(), c.listed);
         EXPECT_EQ(resultLine(), c.line);
-        EXPECT_TRUE(questions.boxes.empty());
+        if (c.told) {
+            ASSERT_EQ(questions.boxes.size(), 1u);
+            EXPECT_EQ(questions.boxes[0].text.toUtf8(), c.told);
+            EXPECT_EQ(questions.boxes[0].flags, UINT(MB_OK | MB_ICONWARNING));
+        } else {
+            EXPECT_TRUE(questions.boxes.empty());
+        }
         ASSERT_TRUE(document->SaveJob());
         ASSERT_TRUE(document->CloseJob());
         ASSERT_TRUE(document->OpenJob(path("edge.gqv"), 0));
