@@ -6,6 +6,7 @@
 #include "foundation/events/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"
+#include "images/percentbar.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using K = ui::ControlKind;
 constexpr UINT kTab = WS_TABSTOP;
-constexpr double kPercent = 100.0;
 constexpr UINT kNoId = 0xFFFF;
 const CString kTrackbarClass("msctls_trackbar32");
 const CString kOwnerClass("hvzOwnerCtl");
@@ -104,7 +104,8 @@ void CImageKeyerDlg::AutoCompute::raise(BYTE apply)
 {
     if (!m_background || !m_foreground)
         return;
-    raiseOnApp(KeyerAutoComputeValues(float(GetForeground() / kPercent), float(GetBackground() / kPercent), apply));
+    raiseOnApp(KeyerAutoComputeValues(float(GetForeground() / double(kPercent)),
+                                      float(GetBackground() / double(kPercent)), apply));
 }
 
 bool CImageKeyerDlg::AutoCompute::PreTranslateMessage(const ui::Msg &msg)
