@@ -3,6 +3,7 @@
 #include "controls/grid/gridctrl.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/keys.h"
@@ -31,13 +32,8 @@ CMenuList::CMenuList(QWidget *parent) : ui::Wnd(parent)
 
 bool CMenuList::RegisterMenuListClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("jzbMenuListCtl"),
-                                     [](QWidget *parent) -> QWidget * { return new CMenuList(parent); });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("jzbMenuListCtl"),
+                                        [](QWidget *parent) -> QWidget * { return new CMenuList(parent); });
 }
 
 // Items ------------------------------------------------------------------------------------------

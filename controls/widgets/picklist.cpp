@@ -1,6 +1,7 @@
 #include "controls/widgets/picklist.h"
 
 #include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -82,13 +83,8 @@ CPickList::CPickList(QWidget *parent) : ui::ScrollWnd(parent)
 
 bool CPickList::RegisterPickListClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("jzbPickListCtl"),
-                                     [](QWidget *parent) -> QWidget * { return new CPickList(parent); });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("jzbPickListCtl"),
+                                        [](QWidget *parent) -> QWidget * { return new CPickList(parent); });
 }
 
 bool CPickList::Create(DWORD, DWORD style, const CRect &rect, QWidget *parent, UINT id)
