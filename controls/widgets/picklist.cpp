@@ -155,19 +155,17 @@ void CPickList::RestoreCurSel(int index)
 
 void CPickList::SelectNext()
 {
-    for (int i = m_cur < 0 ? 0 : m_cur + 1; i < GetCount(); ++i)
-        if (!m_items[size_t(i)].separator) {
-            m_cur = i;
-            ensureVisible(i);
-            if (m_redraw)
-                Invalidate();
-            return;
-        }
+    selectItemFrom(m_cur < 0 ? 0 : m_cur + 1, 1);
 }
 
 void CPickList::SelectPrevious()
 {
-    for (int i = m_cur < 0 ? GetCount() - 1 : m_cur - 1; i >= 0; --i)
+    selectItemFrom(m_cur < 0 ? GetCount() - 1 : m_cur - 1, -1);
+}
+
+void CPickList::selectItemFrom(int first, int step)
+{
+    for (int i = first; i >= 0 && i < GetCount(); i += step)
         if (!m_items[size_t(i)].separator) {
             m_cur = i;
             ensureVisible(i);
