@@ -7,9 +7,8 @@
 #include "controls/widgets/colourpicker.h"
 #include "controls/widgets/menulist.h"
 #include "images/exportsettings.h"
+#include "images/lutchoice.h"
 #include "platform/ui/dialogs/dialog.h"
-
-#include <vector>
 
 class CTheDocument;
 
@@ -64,7 +63,7 @@ private:
     ImagesExportSettings &m_settings;
     CMenuList m_kernels;
     ColourPicker m_colourPicker;
-    std::vector<CString> m_lutIds; // the id of each LUT item after "[none]"
+    LutChoice m_luts;
     int m_nameRadio = 1;
     CString m_template;
     CString m_prefix;
