@@ -12,6 +12,7 @@ namespace {
 constexpr UINT IDB_LUT_EDIT = 132;
 constexpr int kKernels[] = {3, 5, 7};
 constexpr int kQuarterTurns = 4;
+const CString kNoLut(u"[none]"); // the LUT list's first item
 
 constexpr int kDialogWidth = 258;
 constexpr int kCommonHeight = 100; // of the rows both dialogs have, in dialog units
@@ -129,12 +130,29 @@ void CImagesImportSetupDlg::OnOK()
 
 void CImagesImportSetupDlg::fillLuts(const CString &id)
 {
-    m_luts.Fill(qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT)), m_values.LutList, id);
+    auto *list = qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT));
+    if (!list)
+        return;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    m_lutIds.clear();
+    list->addItem(kNoLut.qstring());
+    int selected = 0;
+    for (const LUTEntry &entry : m_values.LutList.Entries()) {
+        list->addItem(entry.Name.qstring());
+        m_lutIds.push_back(entry.Id);
+        if (selected == 0 && !id.IsEmpty() && entry.Id == id)
+            selected = int(m_lutIds.size());
+    }
+    list->setUpdatesEnabled(true);
+    list->setCurrentIndex(selected);
 }
 
 CString CImagesImportSetupDlg::selectedLut() const
 {
-    return m_luts.Chosen(qobject_cast<const QComboBox *>(GetDlgItem(IDC_LUT)));
+    const auto *list = qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT));
+    const int index = list ? list->currentIndex() : 0;
+    return index > 0 && size_t(index) <= m_lutIds.size() ? m_lutIds[size_t(index - 1)] : CString();
 }
 
 void CImagesImportSetupDlg::editLuts()

@@ -7,7 +7,6 @@
 // changes nothing but what the LUT editor changed, which works on the settings' own list.
 #include "controls/widgets/menulist.h"
 #include "images/importsettings.h"
-#include "images/lutchoice.h"
 #include "platform/ui/dialogs/dialog.h"
 
 #include <vector>
@@ -60,7 +59,7 @@ private:
 
     Values m_values;
     CMenuList m_kernels;
-    LutChoice m_luts;
+    std::vector<CString> m_lutIds; // the id of each list item after "[none]"
     int m_rotate = 0;
     int m_flipVertical = 0;
     int m_flipHorizontal = 0;

@@ -3,6 +3,7 @@
 #include "controls/widgets/flatbutton.h"
 #include "images/dialoglabel.h"
 #include "images/lutsdlg.h"
+#include "images/imagesstrings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -219,12 +220,27 @@ void CImagesExportSetupDlg::DoDataExchange(ui::DataExchange &dx)
 
 void CImagesExportSetupDlg::FillLutCombo(const CString &id)
 {
-    m_luts.Fill(qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT)), m_settings.LutList, id);
+    auto *list = qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT));
+    list->setUpdatesEnabled(false);
+    list->clear();
+    m_lutIds.clear();
+    list->addItem(ImagesString(kNoneText).qstring());
+    int selected = 0;
+    for (const LUTEntry &entry : m_settings.LutList.Entries()) {
+        list->addItem(entry.Name.qstring());
+        m_lutIds.push_back(entry.Id);
+        if (selected == 0 && !id.IsEmpty() && entry.Id == id)
+            selected = int(m_lutIds.size());
+    }
+    list->setCurrentIndex(selected);
+    list->setUpdatesEnabled(true);
 }
 
 CString CImagesExportSetupDlg::selectedLut() const
 {
-    return m_luts.Chosen(qobject_cast<const QComboBox *>(GetDlgItem(IDC_LUT)));
+    const auto *list = qobject_cast<QComboBox *>(GetDlgItem(IDC_LUT));
+    const int index = list->currentIndex();
+    return index > 0 && size_t(index) <= m_lutIds.size() ? m_lutIds[size_t(index - 1)] : CString();
 }
 
 void CImagesExportSetupDlg::EnableNameControls()

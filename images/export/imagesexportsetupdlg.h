@@ -7,8 +7,9 @@
 #include "controls/widgets/colourpicker.h"
 #include "controls/widgets/menulist.h"
 #include "images/exportsettings.h"
-#include "images/lutchoice.h"
 #include "platform/ui/dialogs/dialog.h"
+
+#include <vector>
 
 class CTheDocument;
 
@@ -63,7 +64,7 @@ private:
     ImagesExportSettings &m_settings;
     CMenuList m_kernels;
     ColourPicker m_colourPicker;
-    LutChoice m_luts;
+    std::vector<CString> m_lutIds; // the id of each LUT item after "[none]"
     int m_nameRadio = 1;
     CString m_template;
     CString m_prefix;
