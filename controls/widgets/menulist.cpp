@@ -1,6 +1,7 @@
 #include "controls/widgets/menulist.h"
 
 #include "controls/grid/gridctrl.h"
+#include "controls/widgets/messagefont.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/controlclass.h"
@@ -110,11 +111,7 @@ LRESULT CMenuList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SelectValue(MenuListInt(int(wParam)));
         return LRESULT(wParam);
     case WM_SETFONT:
-        if (lParam) {
-            CFont font;
-            font.CreateFontIndirect(reinterpret_cast<const LOGFONTW *>(lParam));
-            setFont(font.GetQFont());
-        }
+        ApplyMessageFont(*this, lParam);
         return 0;
     default:
         return ui::Wnd::WindowProc(message, wParam, lParam);

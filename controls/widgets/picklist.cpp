@@ -1,5 +1,6 @@
 #include "controls/widgets/picklist.h"
 
+#include "controls/widgets/messagefont.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
@@ -460,11 +461,7 @@ LRESULT CPickList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return text.GetLength();
     }
     case WM_SETFONT:
-        if (lParam) {
-            CFont font;
-            font.CreateFontIndirect(reinterpret_cast<const LOGFONTW *>(lParam));
-            setFont(font.GetQFont());
-        }
+        ApplyMessageFont(*this, lParam);
         return 0;
     default:
         return ScrollWnd::WindowProc(message, wParam, lParam);
