@@ -357,7 +357,7 @@ void CCompositePage::StartPreparation()
     }
 }
 
-bool CCompositePage::HasPendingFill()
+bool CCompositePage::askScreenComposition(const std::function<bool()> &question)
 {
     CompositionState &state = GetModeState(kScreenMode);
     if (state.buildState == CompositionState::Failed)
@@ -365,30 +365,21 @@ bool CCompositePage::HasPendingFill()
     try {
         if (m_needsLayout)
             PrepareLayout(false);
-        if (!RequestComposition(state, false))
-            return false;
+        return RequestComposition(state, false) && question();
     } catch (...) {
         // A question, not a step: the build that draws meets the failure again and keeps it.
         return false;
     }
-    return INT32(m_featured.size()) != m_nextFill;
+}
+
+bool CCompositePage::HasPendingFill()
+{
+    return askScreenComposition([this] { return INT32(m_featured.size()) != m_nextFill; });
 }
 
 bool CCompositePage::IsPrepared()
 {
-    CompositionState &state = GetModeState(kScreenMode);
-    if (state.buildState == CompositionState::Failed)
-        return false;
-    try {
-        if (m_needsLayout)
-            PrepareLayout(false);
-        if (!RequestComposition(state, false) || m_needsLayout)
-            return false;
-        return GetArrangementStatus().finished;
-    } catch (...) {
-        // A question, not a step: the build that draws meets the failure again and keeps it.
-        return false;
-    }
+    return askScreenComposition([this] { return !m_needsLayout && GetArrangementStatus().finished; });
 }
 
 void CCompositePage::FinishPreparation()

@@ -18,6 +18,7 @@
 #include "render/pages/page.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -203,6 +204,9 @@ public:
     // (a failed arrangement fails it). Any error fails the state for good and passes on.
     ComPtr<IImage> RequestComposition(CompositionState &state, bool wait);
     ArrangementStatus GetArrangementStatus();
+    // Asks `question` of the screen composition once its layout is prepared and it can be had
+    // without waiting; false before then, once its build failed, or when preparing throws.
+    bool askScreenComposition(const std::function<bool()> &question);
     void WaitForArrangements();
     // The build sequence of the page's build mode, from a fresh prepared design to filled cells,
     // boards, main blocks and name texts, with the job's stored adjustments of the page's version.

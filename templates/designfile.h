@@ -15,11 +15,12 @@
 #include "foundation/files/bytestreams.h"
 #include "platform/com/guid.h"
 #include "templates/designlocation.h"
+#include "templates/designtexts.h"
 
 #include <QByteArray>
 
-// The header of a template in memory. Type code -1 means no header.
-struct CDesignHeader {
+// The header of a template in memory, its texts first. Type code -1 means no header.
+struct CDesignHeader : DesignTexts {
     static constexpr uint32_t FlagOrientationVersions = 0x1; // version 0 has horizontal and vertical variants
     static constexpr uint32_t FlagNotATemplate = 0x2;        // not to be opened as a template object
     static constexpr uint32_t FlagComponent = 0x10;          // a component, not normally displayed
@@ -27,12 +28,6 @@ struct CDesignHeader {
     uint32_t flags = 0;
     GUID identifier;
     uint32_t saveCounter = 0;
-    CString description;
-    CString key;
-    CString priceCode;
-    CString sizeCode;
-    CString itemTags;
-    CString defaultItem;
 };
 
 // A lock-bytes object that owns its byte array. Made with one reference for

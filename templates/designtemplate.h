@@ -7,6 +7,7 @@
 // once at the end, and a failed save reverts it; a save to another file writes a temporary file
 // beside the target and renames it over the target once it is complete.
 #include "templates/design.h"
+#include "templates/designtexts.h"
 
 #include <QString>
 
@@ -28,14 +29,7 @@ public:
     };
 
     // The texts of the header, as the designer edits them.
-    struct Texts {
-        CString description;
-        CString key;
-        CString priceCode;
-        CString sizeCode;
-        CString itemTags;
-        CString defaultItem;
-    };
+    using Texts = DesignTexts;
 
     // Keeps the template's storage acquired while it lives (AcquireStorage / ReleaseStorage).
     class StorageHold {

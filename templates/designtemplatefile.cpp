@@ -68,7 +68,7 @@ void CDesignTemplate::Open(const CDesignLocation &location, bool writable)
     ui::WaitCursor wait;
     const ComPtr<IStorage> storage = OpenDesignStorage(location, writable, true);
     const CDesignHeader header = ReadDesignHeader(storage.get(), true);
-    m_texts = {header.description, header.key, header.priceCode, header.sizeCode, header.itemTags, header.defaultItem};
+    m_texts = header;
     m_component = (header.flags & CDesignHeader::FlagComponent) != 0;
     m_identifier = header.identifier;
     m_saveCounter = header.saveCounter;
@@ -213,12 +213,7 @@ void CDesignTemplate::WriteHeader(IStorage *storage)
                    (m_component ? CDesignHeader::FlagComponent : 0);
     header.identifier = m_identifier;
     header.saveCounter = ++m_saveCounter;
-    header.description = m_texts.description;
-    header.key = m_texts.key;
-    header.priceCode = m_texts.priceCode;
-    header.sizeCode = m_texts.sizeCode;
-    header.itemTags = m_texts.itemTags;
-    header.defaultItem = m_texts.defaultItem;
+    static_cast<DesignTexts &>(header) = m_texts;
     WriteDesignHeader(storage, header);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/grid/buttonlistctl.h"
 
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
@@ -38,13 +39,8 @@ CButtonListCtl::CButtonListCtl(CButtonListCtlOwner *owner, QWidget *parent) : CG
 
 bool CButtonListCtl::RegisterButtonListClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("hvzButtonListCtl"),
-                                     [](QWidget *parent) -> QWidget * { return new CButtonListCtl(nullptr, parent); });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(
+        CString("hvzButtonListCtl"), [](QWidget *parent) -> QWidget * { return new CButtonListCtl(nullptr, parent); });
 }
 
 void CButtonListCtl::PreSubclassWindow()

@@ -2,6 +2,7 @@
 #include "controls/grid/gridctrl.h"
 
 #include "controls/grid/gridtitletip.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -60,16 +61,11 @@ CSize CGridCtrl::CheckBoxSize()
 
 bool CGridCtrl::RegisterWindowClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("jzbGridCtl"), [](QWidget *parent) -> QWidget * {
-            auto *grid = new CGridCtrl(parent);
-            grid->SetClassStyle(CS_DBLCLKS);
-            return grid;
-        });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("jzbGridCtl"), [](QWidget *parent) -> QWidget * {
+        auto *grid = new CGridCtrl(parent);
+        grid->SetClassStyle(CS_DBLCLKS);
+        return grid;
+    });
 }
 
 CGridCtrl::CGridCtrl(QWidget *parent) : ui::ScrollWnd(parent)

@@ -31,6 +31,31 @@ void line(CDC *dc, int x1, int y1, int x2, int y2)
     dc->LineTo(x2, y2);
 }
 
+// The bold print font and transparent text, selected into a context while it lives.
+class BoldPrintText {
+public:
+    explicit BoldPrintText(CDC *dc) : m_dc(dc)
+    {
+        const LOGFONT font = printFont(true);
+        m_bold.CreateFontIndirect(&font);
+        m_old = dc->SelectObject(&m_bold);
+        m_oldMode = dc->SetBkMode(TRANSPARENT);
+    }
+    ~BoldPrintText()
+    {
+        m_dc->SetBkMode(m_oldMode);
+        m_dc->SelectObject(m_old);
+    }
+    BoldPrintText(const BoldPrintText &) = delete;
+    BoldPrintText &operator=(const BoldPrintText &) = delete;
+
+private:
+    CDC *m_dc;
+    CFont m_bold;
+    CFont *m_old = nullptr;
+    int m_oldMode = 0;
+};
+
 } // namespace
 
 std::vector<int> CGridCtrl::printPageStarts() const
@@ -150,11 +175,7 @@ void CGridCtrl::PrintColumnHeadings(CDC *dc, CPrintInfo *)
 
 void CGridCtrl::PrintHeader(CDC *dc, CPrintInfo *info)
 {
-    CFont bold;
-    const LOGFONT font = printFont(true);
-    bold.CreateFontIndirect(&font);
-    CFont *old = dc->SelectObject(&bold);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const BoldPrintText bold(dc);
     CRect rect = info->m_rectDraw;
     dc->DrawText(ui::LoadString(57344), rect, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     // The caption of the nearest window above the grid that has one.
@@ -166,18 +187,12 @@ void CGridCtrl::PrintHeader(CDC *dc, CPrintInfo *info)
     CGdiObject *oldPen = dc->SelectStockObject(BLACK_PEN);
     line(dc, info->m_rectDraw.left, info->m_rectDraw.bottom, info->m_rectDraw.right, info->m_rectDraw.bottom);
     dc->SelectObject(static_cast<CPen *>(oldPen));
-    dc->SetBkMode(oldMode);
-    dc->SelectObject(old);
 }
 
 void CGridCtrl::PrintFooter(CDC *dc, CPrintInfo *info)
 {
     line(dc, info->m_rectDraw.left, info->m_rectDraw.top, info->m_rectDraw.right, info->m_rectDraw.top);
-    CFont bold;
-    const LOGFONT font = printFont(true);
-    bold.CreateFontIndirect(&font);
-    CFont *old = dc->SelectObject(&bold);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const BoldPrintText bold(dc);
     CRect rect = info->m_rectDraw;
     rect.top += m_printCharHeight / 2;
     rect.bottom += m_printCharHeight / 2;
@@ -192,8 +207,6 @@ void CGridCtrl::PrintFooter(CDC *dc, CPrintInfo *info)
     const size_t length = local ? std::strftime(date, sizeof date, "%c", local) : 0;
     CRect right = rect;
     dc->DrawText(CString(QString::fromLocal8Bit(date, int(length))), right, DT_RIGHT | flags);
-    dc->SetBkMode(oldMode);
-    dc->SelectObject(old);
 }
 
 void CGridCtrl::OnEndPrinting(CDC *, CPrintInfo *)

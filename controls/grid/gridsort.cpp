@@ -3,6 +3,7 @@
 // rows themselves pair by pair would give, and then move rows, focus and selection sets once.
 #include "controls/grid/gridctrl.h"
 
+#include "foundation/shellsort.h"
 #include "platform/text/olecurrency.h"
 
 #include <QCollator>
@@ -12,16 +13,6 @@
 #include <optional>
 
 namespace {
-
-// Runs the Shell sort over `order`; `outOfOrder(a, b)` says whether the element a must come after b.
-void shellSort(std::vector<int> &order, const std::function<bool(int, int)> &outOfOrder)
-{
-    const int n = int(order.size());
-    for (int gap = n / 2; gap > 0; gap /= 2)
-        for (int i = 0; i < n - gap; ++i)
-            for (int j = i; j >= 0 && outOfOrder(order[size_t(j)], order[size_t(j + gap)]); j -= gap)
-                std::swap(order[size_t(j)], order[size_t(j + gap)]);
-}
 
 // "_" for an empty text, "?" for one that does not start with a digit, else its leading number
 // right-aligned in ten characters: "9 a" then sorts before "10 a".
@@ -142,7 +133,7 @@ void CGridCtrl::SortRowsBy(const std::function<bool(int, int)> &outOfOrder)
     std::vector<int> order(size_t(end - first));
     for (int i = 0; i < end - first; ++i)
         order[size_t(i)] = first + i;
-    shellSort(order, outOfOrder);
+    ShellSort(order, outOfOrder);
 
     std::vector<Row> moved(order.size());
     std::vector<int> newPlace(order.size());

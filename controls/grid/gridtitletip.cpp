@@ -1,6 +1,7 @@
 #include "controls/grid/gridtitletip.h"
 
 #include "controls/grid/gridctrl.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/paintdc.h"
 
@@ -10,12 +11,7 @@
 
 bool CTitleTip::RegisterWindowClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("ZTitleTip"), [](QWidget *) -> QWidget * { return new CTitleTip; });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("ZTitleTip"), [](QWidget *) -> QWidget * { return new CTitleTip; });
 }
 
 CTitleTip::CTitleTip() : ui::Wnd(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

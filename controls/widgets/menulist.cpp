@@ -1,8 +1,10 @@
 #include "controls/widgets/menulist.h"
 
 #include "controls/grid/gridctrl.h"
+#include "controls/widgets/messagefont.h"
 #include "platform/com/comerror.h"
 #include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/keys.h"
@@ -31,13 +33,8 @@ CMenuList::CMenuList(QWidget *parent) : ui::Wnd(parent)
 
 bool CMenuList::RegisterMenuListClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("jzbMenuListCtl"),
-                                     [](QWidget *parent) -> QWidget * { return new CMenuList(parent); });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("jzbMenuListCtl"),
+                                        [](QWidget *parent) -> QWidget * { return new CMenuList(parent); });
 }
 
 // Items ------------------------------------------------------------------------------------------
@@ -114,11 +111,7 @@ LRESULT CMenuList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SelectValue(MenuListInt(int(wParam)));
         return LRESULT(wParam);
     case WM_SETFONT:
-        if (lParam) {
-            CFont font;
-            font.CreateFontIndirect(reinterpret_cast<const LOGFONTW *>(lParam));
-            setFont(font.GetQFont());
-        }
+        ApplyMessageFont(*this, lParam);
         return 0;
     default:
         return ui::Wnd::WindowProc(message, wParam, lParam);

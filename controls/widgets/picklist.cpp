@@ -1,6 +1,8 @@
 #include "controls/widgets/picklist.h"
 
+#include "controls/widgets/messagefont.h"
 #include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/controlclass.h"
 #include "platform/ui/dialogs/dataexchange.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -82,13 +84,8 @@ CPickList::CPickList(QWidget *parent) : ui::ScrollWnd(parent)
 
 bool CPickList::RegisterPickListClass()
 {
-    static bool registered = false;
-    if (!registered) {
-        ui::ControlFactory::Register(CString("jzbPickListCtl"),
-                                     [](QWidget *parent) -> QWidget * { return new CPickList(parent); });
-        registered = true;
-    }
-    return true;
+    return ui::RegisterControlClassOnce(CString("jzbPickListCtl"),
+                                        [](QWidget *parent) -> QWidget * { return new CPickList(parent); });
 }
 
 bool CPickList::Create(DWORD, DWORD style, const CRect &rect, QWidget *parent, UINT id)
@@ -159,19 +156,17 @@ void CPickList::RestoreCurSel(int index)
 
 void CPickList::SelectNext()
 {
-    for (int i = m_cur < 0 ? 0 : m_cur + 1; i < GetCount(); ++i)
-        if (!m_items[size_t(i)].separator) {
-            m_cur = i;
-            ensureVisible(i);
-            if (m_redraw)
-                Invalidate();
-            return;
-        }
+    selectItemFrom(m_cur < 0 ? 0 : m_cur + 1, 1);
 }
 
 void CPickList::SelectPrevious()
 {
-    for (int i = m_cur < 0 ? GetCount() - 1 : m_cur - 1; i >= 0; --i)
+    selectItemFrom(m_cur < 0 ? GetCount() - 1 : m_cur - 1, -1);
+}
+
+void CPickList::selectItemFrom(int first, int step)
+{
+    for (int i = first; i >= 0 && i < GetCount(); i += step)
         if (!m_items[size_t(i)].separator) {
             m_cur = i;
             ensureVisible(i);
@@ -466,11 +461,7 @@ LRESULT CPickList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return text.GetLength();
     }
     case WM_SETFONT:
-        if (lParam) {
-            CFont font;
-            font.CreateFontIndirect(reinterpret_cast<const LOGFONTW *>(lParam));
-            setFont(font.GetQFont());
-        }
+        ApplyMessageFont(*this, lParam);
         return 0;
     default:
         return ScrollWnd::WindowProc(message, wParam, lParam);

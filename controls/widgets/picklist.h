@@ -108,6 +108,9 @@ private:
     int itemAt(CPoint point) const;
     void setTopIndex(int top);
     void ensureVisible(int index);
+    // Makes the first item from `first` on in the direction of `step` (1 or -1) that is no separator
+    // current, scrolled into view; none, nothing.
+    void selectItemFrom(int first, int step);
     void pageUp();
     void pageDown();
     void updateScrollBar();

@@ -1,9 +1,20 @@
 #include "controls/widgets/sepiahueswatchctl.h"
 
+#include "controls/widgets/colourstrip.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
 #include <algorithm>
+
+namespace {
+
+// The levels of a hue's colour, and which of them red, green and blue take in each sixty-degree
+// sector of the hue circle.
+enum Level { kValue, kP, kQ, kT };
+constexpr Level kSectorChannels[6][3] = {{kValue, kT, kP}, {kQ, kValue, kP}, {kP, kValue, kT},
+                                         {kP, kQ, kValue}, {kT, kP, kValue}, {kValue, kP, kQ}};
+
+} // namespace
 
 CSepiaHueSwatchCtl::CSepiaHueSwatchCtl() : COwnerCtl(nullptr) {}
 
@@ -19,27 +30,9 @@ QRgb CSepiaHueSwatchCtl::StripPixel(int x, int y, int w, int h, bool enabled)
     const int p = int(255.0f * (1.0f - s) * v);
     const int q = int(255.0f * (1.0f - f * s) * v);
     const int t = int(255.0f * (1.0f - (1.0f - f) * s) * v);
-    int r, g, b;
-    switch (sector) {
-    case 0:
-        r = V, g = t, b = p;
-        break;
-    case 1:
-        r = q, g = V, b = p;
-        break;
-    case 2:
-        r = p, g = V, b = t;
-        break;
-    case 3:
-        r = p, g = q, b = V;
-        break;
-    case 4:
-        r = t, g = p, b = V;
-        break;
-    default:
-        r = V, g = p, b = q;
-        break;
-    }
+    const int levels[] = {V, p, q, t};
+    const Level *channels = kSectorChannels[sector];
+    const int r = levels[channels[0]], g = levels[channels[1]], b = levels[channels[2]];
     if (!enabled) {
         const int grey = int(0.3 * r + 0.59 * g + 0.11 * b);
         return qRgb(grey, grey, grey);
@@ -71,21 +64,8 @@ void CSepiaHueSwatchCtl::DrawCtl(CDC *dc, const CRect &client, const CRect &)
                 generated.setPixel(x, y, StripPixel(x, y, w, h, IsWindowEnabled()));
         strip = generated;
     }
-    CBitmap bitmap;
-    bitmap.Attach(strip);
-    CDC memory;
-    if (memory.CreateCompatibleDC(dc)) {
-        CBitmap *old = memory.SelectObject(&bitmap);
-        dc->BitBlt(s.left, s.top, w, h, &memory, 0, 0, SRCCOPY);
-        memory.SelectObject(old);
-    }
-
     const int m = int((ui::GetDialogBaseUnits() & 0xFFFF) * 6 * 0.25);
-    const int x0 = s.left + w * (m_hue + 20) / 400 - m / 2;
-    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    dc->Draw3dRect(x0, s.top - 2, m, h + 4, light, shadow);
-    dc->Draw3dRect(x0 + 1, s.top - 1, m - 2, h + 2, shadow, light);
+    DrawColourStrip(*dc, strip, s, s.left + w * (m_hue + 20) / 400 - m / 2, m);
 }
 
 void CSepiaHueSwatchCtl::CtlLButtonDown(UINT flags, CPoint point)

@@ -7,13 +7,13 @@
 #include "details/data/detailsdragdata.h"
 #include "details/detailsstrings.h"
 #include "document/document.h"
+#include "foundation/graphics/rundrag.h"
 #include "platform/ui/window/cmdtarget.h"
 #include "platform/ui/window/keys.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <algorithm>
@@ -28,11 +28,7 @@ constexpr int kFolderIdsFormat = 3;
 
 CDetailsDataPage::DragRunner &dragRunner()
 {
-    static CDetailsDataPage::DragRunner runner = [](QWidget *source, QMimeData *data, Qt::DropActions actions) {
-        auto *drag = new QDrag(source);
-        drag->setMimeData(data);
-        return drag->exec(actions);
-    };
+    static CDetailsDataPage::DragRunner runner = RunDrag;
     return runner;
 }
 

@@ -5,6 +5,7 @@
 #include "controls/grid/gridredrawoff.h"
 #include "details/dialogs/detailspopulatedlg.h"
 #include "document/document.h"
+#include "document/jobopen.h"
 #include "foundation/events/events.h"
 #include "platform/ui/window/cmdtarget.h"
 #include "platform/ui/messagebox.h"
@@ -52,12 +53,11 @@ CDetailsDataItemsPage::PopulateDialogRunner CDetailsDataItemsPage::SetPopulateDi
 
 void CDetailsDataItemsPage::registerCommands()
 {
-    const auto jobOpen = [this] { return m_document && m_document->IsOpen(); };
     OnCommand(ID_POPULATE_FIELD, [this] { OnPopulateField(); });
-    OnUpdate(ID_POPULATE_FIELD, [jobOpen](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
+    OnUpdate(ID_POPULATE_FIELD, [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(m_document)); });
     OnCommand(ID_DOUBLE_ENTRY, [this] { OnDoubleEntry(); });
-    OnUpdate(ID_DOUBLE_ENTRY, [this, jobOpen](ui::CmdUI &cmd) {
-        cmd.Enable(jobOpen());
+    OnUpdate(ID_DOUBLE_ENTRY, [this](ui::CmdUI &cmd) {
+        cmd.Enable(IsJobOpen(m_document));
         cmd.SetCheck(m_doubleEntry ? 1 : 0);
     });
     OnCommand(ID_SET_RESPONSIBLE, [this] { OnSetResponsible(); });

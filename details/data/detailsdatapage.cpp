@@ -658,40 +658,35 @@ bool CDetailsDataPage::GetSpecialColumn(int kind, Special &special) const
 {
     constexpr int italic = StyleItalic;
     constexpr int fixed = StyleItalic | StyleReadOnly;
-    switch (kind) {
-    case 1:
-        special = {DetailsColumnKey::Folder, DetailsString(IDS_FOLDER), fixed, KindText};
-        return true;
-    case 2:
-        special = {DetailsColumnKey::Image, DetailsString(IDS_IMAGE), fixed | StyleNoTieBreak, KindText};
-        return true;
-    case 3:
-        special = {DetailsColumnKey::Key, CString("Key"), fixed, KindText};
-        return true;
-    case 12:
-        special = {DetailsColumnKey::Label, DetailsString(IDS_LABEL), italic, KindText};
-        return true;
-    case 14:
-        special = {DetailsColumnKey::Order, CString("Paper order"), fixed, KindText};
-        return true;
-    case 15:
-        special = {DetailsColumnKey::CostPaid, DetailsString(IDS_COST_PAID), italic, KindCheckBox};
-        return true;
-    case 16:
-        special = {DetailsColumnKey::Comment, DetailsString(IDS_COMMENT), italic, KindText};
-        return true;
-    case 17:
-        special = {DetailsColumnKey::Online, CString("Pre-orders"), fixed, KindText};
-        return true;
-    case 18:
-        special = {DetailsColumnKey::Dravik, CString("Dravik"), fixed, KindText};
-        return true;
-    case 20:
-        special = {DetailsColumnKey::Tags, CString("Tags"), italic, KindText};
-        return true;
-    default:
-        return false;
-    }
+    // Each special column by its kind: key, title (a string of the table, else the text), style and
+    // cell kind.
+    struct Column {
+        int kind;
+        const char16_t *key;
+        UINT titleId;
+        const char *title;
+        int style;
+        int cellKind;
+    };
+    static const Column columns[] = {
+        {1, DetailsColumnKey::Folder, IDS_FOLDER, nullptr, fixed, KindText},
+        {2, DetailsColumnKey::Image, IDS_IMAGE, nullptr, fixed | StyleNoTieBreak, KindText},
+        {3, DetailsColumnKey::Key, 0, "Key", fixed, KindText},
+        {12, DetailsColumnKey::Label, IDS_LABEL, nullptr, italic, KindText},
+        {14, DetailsColumnKey::Order, 0, "Paper order", fixed, KindText},
+        {15, DetailsColumnKey::CostPaid, IDS_COST_PAID, nullptr, italic, KindCheckBox},
+        {16, DetailsColumnKey::Comment, IDS_COMMENT, nullptr, italic, KindText},
+        {17, DetailsColumnKey::Online, 0, "Pre-orders", fixed, KindText},
+        {18, DetailsColumnKey::Dravik, 0, "Dravik", fixed, KindText},
+        {20, DetailsColumnKey::Tags, 0, "Tags", italic, KindText},
+    };
+    for (const Column &column : columns)
+        if (column.kind == kind) {
+            special = {column.key, column.titleId ? DetailsString(column.titleId) : CString(column.title), column.style,
+                       column.cellKind};
+            return true;
+        }
+    return false;
 }
 
 void CDetailsDataPage::BuildColumns()

@@ -4,6 +4,7 @@
 
 #include "details/dialogs/detailschangecasedlg.h"
 #include "document/document.h"
+#include "document/jobopen.h"
 #include "foundation/events/events.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
@@ -129,11 +130,11 @@ CString inCase(const CString &text, int mode)
 
 void CDetailsDataPage::registerTools()
 {
-    const auto jobOpen = [this](ui::CmdUI &cmd) { cmd.Enable(m_document && m_document->IsOpen()); };
+    const auto jobOpen = [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(m_document)); };
     const auto oneRow = [this] { return m_grid && m_grid->GetSelectedRows().size() == 1; };
 
     OnCommand(ID_RETOUCHING, [this] { OnRetouching(); });
-    OnUpdate(ID_RETOUCHING, [this, oneRow](ui::CmdUI &cmd) { cmd.Enable(m_document && m_document->IsOpen() && oneRow()); });
+    OnUpdate(ID_RETOUCHING, [this, oneRow](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(m_document) && oneRow()); });
     if (m_level != DetailsLevel::Folders) {
         OnCommand(ID_SET_HOME_FOLDER, [this] { OnSetHomeFolder(); });
         OnUpdate(ID_SET_HOME_FOLDER, [this](ui::CmdUI &cmd) {

@@ -7,6 +7,7 @@
 #include "details/data/detailsdatapage.h"
 #include "details/detailsstrings.h"
 #include "document/document.h"
+#include "document/jobopen.h"
 #include "foundation/events/events.h"
 #include "model/keycode.h"
 #include "orders/customerdlg.h"
@@ -402,22 +403,17 @@ void CDetailsDataView::registerCustomerCommands()
     for (const auto &operation : operations)
         for (UINT id : {operation.command, operation.button})
             OnCommand(id, [this, run = operation.run] { (this->*run)(); });
-    OnUpdate(ID_NEW_CUSTOMER, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
+    OnUpdate(ID_NEW_CUSTOMER, [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(m_document)); });
     for (UINT id : {ID_EDIT_CUSTOMER, ID_CLEAR_CUSTOMER})
-        OnUpdate(id, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen() && !m_customerId.IsEmpty()); });
+        OnUpdate(id, [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(m_document) && !m_customerId.IsEmpty()); });
     OnCommand(ID_CUSTOMER_WINDOW, [this] { OnToggleCustomerWindow(); });
     OnUpdate(ID_CUSTOMER_WINDOW,
              [](ui::CmdUI &cmd) { cmd.SetCheck(GetOptions().OrdersOrdersOpenCustomerEdit ? 1 : 0); });
 }
 
-bool CDetailsDataView::jobOpen() const
-{
-    return m_document && m_document->IsOpen();
-}
-
 void CDetailsDataView::EnableCustomerButtons()
 {
-    const bool open = jobOpen();
+    const bool open = IsJobOpen(m_document);
     const bool chosen = open && !m_customerId.IsEmpty();
     for (const auto &[id, enable] :
          {std::pair{UINT(IDC_CUSTOMER_NEW), open}, std::pair{UINT(IDC_CUSTOMER_EDIT), chosen},
@@ -445,7 +441,7 @@ bool CDetailsDataView::editInDialog(CCustomer &customer)
 
 void CDetailsDataView::EnterCustomerNumber(const CString &number)
 {
-    if (!IsActive() || !jobOpen())
+    if (!IsActive() || !IsJobOpen(m_document))
         return;
     if (number.IsEmpty()) {
         clearSearch();
@@ -480,7 +476,7 @@ void CDetailsDataView::EnterCustomerNumber(const CString &number)
 
 bool CDetailsDataView::NewCustomer(const CString &number)
 {
-    if (!jobOpen())
+    if (!IsJobOpen(m_document))
         return false;
     CCustomer customer;
     if (GetOptions().OrdersOrdersOpenCustomerEdit && (!editInDialog(customer) || isEmptyCustomer(customer)))
@@ -500,7 +496,7 @@ void CDetailsDataView::OnNewCustomer()
 
 void CDetailsDataView::OnEditCustomer()
 {
-    if (m_customerId.IsEmpty() || !jobOpen())
+    if (m_customerId.IsEmpty() || !IsJobOpen(m_document))
         return;
     CCustomer customer = m_document->GetCustomer(m_customerId);
     if (!editInDialog(customer))

@@ -176,7 +176,6 @@ private:
     void layOut(int cx, int cy);
     void setSearchText(const CString &text);
     void clearSearch();
-    bool jobOpen() const;
     // The chosen customer becomes `id`, shown with `number` and `customer`; every page is told.
     void chooseCustomer(const CString &id, const CString &number, const CCustomer &customer);
     // Runs the customer dialog on `customer`; true, with the edited record in it, on OK.

@@ -6,6 +6,7 @@
 #include "controls/widgets/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
+#include "document/jobopen.h"
 #include "foundation/events/events.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/keys.h"
@@ -101,7 +102,7 @@ CDetailsFoldersView::~CDetailsFoldersView()
 
 void CDetailsFoldersView::registerCommands()
 {
-    const auto open = [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); };
+    const auto open = [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(GetDocument())); };
     OnCommand(ID_NEW_FOLDER, [this] { OnNewFolder(); });
     OnCommand(ID_NEW_ROOT_FOLDER, [this] { OnNewRootFolder(); });
     OnCommand(ID_NEW_FAMILY, [this] { OnNewFamily(); });
@@ -114,12 +115,6 @@ void CDetailsFoldersView::registerCommands()
     // Delete belongs to the tree only while it has the focus; otherwise a data page decides.
     OnCommandEx(ID_DELETE, [this](UINT) { return RunOnFocusedTree(*m_tree, [this] { OnDelete(); }); });
     OnUpdate(ID_DELETE, [this, fixed](ui::CmdUI &cmd) { EnableOnFocusedItem(cmd, *m_tree, fixed); });
-}
-
-bool CDetailsFoldersView::jobOpen() const
-{
-    CTheDocument *document = GetDocument();
-    return document && document->IsOpen();
 }
 
 bool CDetailsFoldersView::isRoot(QTreeWidgetItem *item) const

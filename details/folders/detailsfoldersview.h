@@ -101,7 +101,6 @@ private:
 
     void registerCommands();
     bool isRoot(QTreeWidgetItem *item) const;
-    bool jobOpen() const;
     void buildTree();
     void clearTree();
     void insertFolderChildren(const CString &folderId, QTreeWidgetItem *parent);

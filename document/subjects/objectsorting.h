@@ -2,6 +2,7 @@
 // Sorting subjects, families and folders by a sort description (the sort keys). Each object's values are read from
 // the document once per sort run into a row (texts as case-blind collation keys), and the Shell sort
 // compares rows only, so a comparison asks the store nothing.
+#include "foundation/shellsort.h"
 #include "model/details/detailsfields.h"
 #include "model/objectssort.h"
 #include "platform/text/cstring.h"
@@ -142,17 +143,6 @@ private:
     bool m_keysOnly;
     bool m_namesCompared = false;
 };
-
-// Sorts `items` in place by Shell sort with gaps n/2, n/4, ... 1, moving an element back while it
-// compares greater than the one a gap before it (equal elements stay where that leaves them).
-template <class T, class Compare> void ShellSort(std::vector<T> &items, const Compare &compare)
-{
-    const int n = int(items.size());
-    for (int gap = n / 2; gap > 0; gap /= 2)
-        for (int i = 0; i + gap < n; ++i)
-            for (int j = i; j >= 0 && compare(items[j], items[j + gap]) > 0; j -= gap)
-                std::swap(items[j], items[j + gap]);
-}
 
 // Reads the rows of one sort run for one kind of object. The keys common to the kinds are read
 // here; a kind supplies its object's parts and its own pseudo-fields. A missing object's cells

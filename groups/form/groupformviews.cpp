@@ -42,18 +42,8 @@ const hvzImage::THvzSize kWholePage{2, 1.0, 1.0, 0};
 // ---- List view ----
 
 CGroupFormListView::CGroupFormListView(CGroupFormFrame &frame, CTheDocument *document)
-    : CTheDocumentUser(document), m_frame(frame), m_list(this, CGroupsListCtl::Multiple)
+    : CGroupsListView(document, CGroupsListCtl::Multiple), m_frame(frame)
 {
-    AppChannel().Attach(this);
-    m_list.Create(0, CRect(), this, 0);
-    // The main frame makes the modes before a job opens; the job's events fill the list then.
-    if (document && document->IsOpen())
-        m_list.Refresh(*document);
-}
-
-void CGroupFormListView::OnSize(UINT, int cx, int cy)
-{
-    m_list.setGeometry(0, 0, cx, cy);
 }
 
 void CGroupFormListView::OnGroupsSelected(const GroupVersionIDs &selection)
@@ -64,21 +54,6 @@ void CGroupFormListView::OnGroupsSelected(const GroupVersionIDs &selection)
 void CGroupFormListView::OnGroupActivated()
 {
     m_frame.OnSetDetails();
-}
-
-int CGroupFormListView::OnEvent(EventSource *, Event &event)
-{
-    CTheDocument *document = GetDocument();
-    if (!document || !document->IsOpen())
-        return 0;
-    if (EventAs<FileClosingEvent>(event))
-        m_list.Clear();
-    else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<AddGroupEvent>(event) ||
-             EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
-             EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
-             EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event))
-        m_list.Refresh(*document);
-    return 0;
 }
 
 bool CGroupFormListView::OnCmdMsg(UINT id, ui::CmdCall &call)

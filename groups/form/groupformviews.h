@@ -3,32 +3,24 @@
 // previews of the selected items (right), one cell per item.
 #include "controls/widgets/ownercellctl.h"
 #include "document/documentuser.h"
-#include "groups/groupslistctl.h"
+#include "groups/groupslistview.h"
 
 class CGroupFormFrame;
 class CTheDocument;
 
 // The groups list in multiple mode; its reports become the frame's selection.
-class CGroupFormListView : public ui::Wnd, public CGroupsListCtlOwner, public CTheDocumentUser {
+class CGroupFormListView : public CGroupsListView {
 public:
     CGroupFormListView(CGroupFormFrame &frame, CTheDocument *document);
 
     void OnGroupsSelected(const GroupVersionIDs &selection) override;
     // A double click runs the set-details command.
     void OnGroupActivated() override;
-    // Refills on a new or opened job and on changes of groups and folders; empties when it closes.
-    int OnEvent(EventSource *source, Event &event) override;
     // Own map, then the document's.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
 
-    CGroupsListCtl &List() { return m_list; }
-
-protected:
-    void OnSize(UINT type, int cx, int cy) override;
-
 private:
     CGroupFormFrame &m_frame;
-    CGroupsListCtl m_list;
 };
 
 // The preview cells: the group page of each selected item, or its group's photograph, captioned.

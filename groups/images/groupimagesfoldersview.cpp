@@ -4,6 +4,7 @@
 #include "controls/widgets/treeitemcommands.h"
 #include "controls/widgets/treeredrawoff.h"
 #include "document/dialogs/folderimages.h"
+#include "document/jobopen.h"
 #include "foundation/errors/errorreport.h"
 #include "foundation/events/events.h"
 #include "groups/groupsstrings.h"
@@ -70,19 +71,13 @@ CGroupImagesFoldersView::~CGroupImagesFoldersView() = default;
 void CGroupImagesFoldersView::registerCommands()
 {
     OnCommand(ID_NEW_FOLDER, [this] { OnNewFolder(); });
-    OnUpdate(ID_NEW_FOLDER, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
+    OnUpdate(ID_NEW_FOLDER, [this](ui::CmdUI &cmd) { cmd.Enable(IsJobOpen(GetDocument())); });
     OnCommand(ID_RENAME, [this] { OnRename(); });
     const FixedTreeItem fixed = [this](QTreeWidgetItem *item) { return isTop(item); };
     OnUpdate(ID_RENAME, [this, fixed](ui::CmdUI &cmd) { EnableOnSelectedItem(cmd, *m_tree, fixed); });
     // Delete is the tree's only while it has the focus; otherwise the images view's.
     OnCommandEx(ID_DELETE, [this](UINT) { return RunOnFocusedTree(*m_tree, [this] { OnDelete(); }); });
     OnUpdate(ID_DELETE, [this, fixed](ui::CmdUI &cmd) { EnableOnFocusedItem(cmd, *m_tree, fixed); });
-}
-
-bool CGroupImagesFoldersView::jobOpen() const
-{
-    CTheDocument *document = GetDocument();
-    return document && document->IsOpen();
 }
 
 bool CGroupImagesFoldersView::isTop(QTreeWidgetItem *item) const

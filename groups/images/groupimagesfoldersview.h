@@ -76,7 +76,6 @@ private:
 
     void registerCommands();
     bool isTop(QTreeWidgetItem *item) const;
-    bool jobOpen() const;
     void clear();
     QTreeWidgetItem *insertFolder(const CString &folderId, QTreeWidgetItem *parent, bool sorted);
     void insertChildren(const CString &folderId, QTreeWidgetItem *parent);

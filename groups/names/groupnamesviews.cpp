@@ -26,17 +26,8 @@ constexpr int kTenthsPerBaseY = 80;
 // ---- List view ----
 
 CGroupNamesListView::CGroupNamesListView(CGroupNamesFrame &frame, CTheDocument *document)
-    : CTheDocumentUser(document), m_frame(frame), m_list(this, CGroupsListCtl::Single)
+    : CGroupsListView(document, CGroupsListCtl::Single), m_frame(frame)
 {
-    AppChannel().Attach(this);
-    m_list.Create(0, CRect(), this, 0);
-    if (document && document->IsOpen())
-        m_list.Refresh(*document);
-}
-
-void CGroupNamesListView::OnSize(UINT, int cx, int cy)
-{
-    m_list.setGeometry(0, 0, cx, cy);
 }
 
 void CGroupNamesListView::OnGroupSelected(const GroupVersionID &group)
@@ -47,21 +38,6 @@ void CGroupNamesListView::OnGroupSelected(const GroupVersionID &group)
 void CGroupNamesListView::OnGroupActivated()
 {
     m_frame.OnPageDetails();
-}
-
-int CGroupNamesListView::OnEvent(EventSource *, Event &event)
-{
-    CTheDocument *document = GetDocument();
-    if (!document || !document->IsOpen())
-        return 0;
-    if (EventAs<FileClosingEvent>(event))
-        m_list.Clear();
-    else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<AddGroupEvent>(event) ||
-             EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
-             EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
-             EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event))
-        m_list.Refresh(*document);
-    return 0;
 }
 
 // ---- Image view ----

@@ -2,28 +2,20 @@
 // The two other panes of the Names mode: the job's groups (one chosen at a time) and the chosen
 // group's photograph, one of its images at a time, with the group's folder path below it.
 #include "document/documentuser.h"
-#include "groups/groupslistctl.h"
+#include "groups/groupslistview.h"
 
 class CGroupNamesFrame;
 
-class CGroupNamesListView : public ui::Wnd, public CGroupsListCtlOwner, public CTheDocumentUser {
+class CGroupNamesListView : public CGroupsListView {
 public:
     CGroupNamesListView(CGroupNamesFrame &frame, CTheDocument *document);
 
     void OnGroupSelected(const GroupVersionID &group) override;
     // A double click runs the page details command.
     void OnGroupActivated() override;
-    // Refills on a new or opened job and on changes of groups and folders; empties when it closes.
-    int OnEvent(EventSource *source, Event &event) override;
-
-    CGroupsListCtl &List() { return m_list; }
-
-protected:
-    void OnSize(UINT type, int cx, int cy) override;
 
 private:
     CGroupNamesFrame &m_frame;
-    CGroupsListCtl m_list;
 };
 
 class CGroupNamesImageView : public ui::Wnd, public CTheDocumentUser {

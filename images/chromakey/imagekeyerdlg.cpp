@@ -415,12 +415,7 @@ void CImageKeyerDlg::onSample(const VARIANT &sample)
 int CImageKeyerDlg::OnEvent(EventSource *, Event &event)
 {
     if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<FileCloseEvent>(event)) {
-        m_selection = 0;
-        m_selectedId.Empty();
-        m_selectedIds.clear();
-        m_fineTune->Clear();
-        RefreshSpillMode();
-        UpdateControls();
+        SelectNone();
     } else if (EventAs<ImageSelectionChangeEvent>(event)) {
         onSelectionChange();
     } else if (EventAs<KeyerViewChange>(event)) {

@@ -3,9 +3,11 @@
 
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
+#include "controls/widgets/colourstrip.h"
 #include "foundation/events/events.h"
 #include "images/chromakey/keyercolours.h"
 #include "images/chromakey/keyerobject.h"
+#include "images/percentbar.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialogunits.h"
 
@@ -18,7 +20,6 @@ namespace {
 
 using K = ui::ControlKind;
 constexpr UINT kTab = WS_TABSTOP;
-constexpr double kPercent = 100.0;
 constexpr UINT kNoId = 0xFFFF;
 const CString kTrackbarClass("msctls_trackbar32");
 const CString kOwnerClass("hvzOwnerCtl");
@@ -105,7 +106,8 @@ void CImageKeyerDlg::AutoCompute::raise(BYTE apply)
 {
     if (!m_background || !m_foreground)
         return;
-    raiseOnApp(KeyerAutoComputeValues(float(GetForeground() / kPercent), float(GetBackground() / kPercent), apply));
+    raiseOnApp(KeyerAutoComputeValues(float(GetForeground() / double(kPercent)),
+                                      float(GetBackground() / double(kPercent)), apply));
 }
 
 bool CImageKeyerDlg::AutoCompute::PreTranslateMessage(const ui::Msg &msg)
@@ -401,20 +403,9 @@ void CImageKeyerDlg::SpillSuppressColor::CSliderCtl<T>::DrawCtl(CDC *dc, const C
         m_strip = drawn;
         m_stripValid = true;
     }
-    CBitmap bitmap;
-    bitmap.Attach(m_strip);
-    CDC memory;
-    if (memory.CreateCompatibleDC(dc)) {
-        CBitmap *old = memory.SelectObject(&bitmap);
-        dc->BitBlt(strip.left, strip.top, w, h, &memory, 0, 0, SRCCOPY);
-        memory.SelectObject(old);
-    }
     const int thumbWidth = base;
     const int left = int((Value - Minimum) * w / (Maximum - Minimum)) + strip.left - thumbWidth / 2;
-    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    dc->Draw3dRect(left, strip.top - 2, thumbWidth, h + 4, light, shadow);
-    dc->Draw3dRect(left + 1, strip.top - 1, thumbWidth - 2, h + 2, shadow, light);
+    DrawColourStrip(*dc, m_strip, strip, left, thumbWidth);
 }
 
 template <class T> void CImageKeyerDlg::SpillSuppressColor::CSliderCtl<T>::track(CPoint point)

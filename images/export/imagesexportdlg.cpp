@@ -12,6 +12,7 @@
 #include "images/dialoglabel.h"
 #include "images/export/imagesexportsetupdlg.h"
 #include "images/imagesstrings.h"
+#include "images/percentbar.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "model/images/imagecache.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr int kPercent = 100;
 constexpr int kAllImages = -1; // the image kind "every image" of GetImages
 constexpr int kSmallPicture = 4;
 constexpr int kDraftPicture = 0;
@@ -175,15 +175,8 @@ CImagesExportDlg::CImagesExportDlg(CTheDocument *document, const IdList &imageId
 bool CImagesExportDlg::OnInitDialog()
 {
     m_preview.SubclassOwnerCtl(IDC_PREVIEW, this);
-    m_fileProgress = new QProgressBar;
-    m_runProgress = new QProgressBar;
-    for (const auto &[id, bar] :
-         {std::pair{IDC_FILE_PROGRESS, m_fileProgress}, std::pair{IDC_RUN_PROGRESS, m_runProgress}}) {
-        bar->setRange(0, kPercent);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        SubclassDlgItem(id, bar);
-    }
+    m_fileProgress = SubclassPercentBar(*this, IDC_FILE_PROGRESS);
+    m_runProgress = SubclassPercentBar(*this, IDC_RUN_PROGRESS);
     m_path = m_givenList ? m_settings.PathEdit : m_settings.Path;
     // The template's "S&elected|&Primary" shows its first part.
     if (auto *selected = qobject_cast<QAbstractButton *>(GetDlgItem(IDC_SELECTED)))

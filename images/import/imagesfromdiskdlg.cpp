@@ -12,6 +12,7 @@
 #include "images/import/imagesfromdiskmaskeddlg.h"
 #include "images/import/maskedsearch.h"
 #include "images/importsetupdlg.h"
+#include "images/percentbar.h"
 #include "platform/com/comerror.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/filedialog.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr UINT kWake = WM_USER + 5; // a reader's wake-up: the head may be taken or has progressed
-constexpr int kPercent = 100;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kSkippedText = 0x4040FF;
@@ -149,15 +149,8 @@ bool CImagesFromDiskDlg::OnInitDialog()
         DDX_GridControl(dx, IDC_LIST, m_list);
     }
     m_preview.SubclassOwnerCtl(IDC_PREVIEW, this);
-    m_fileProgress = new QProgressBar;
-    m_runProgress = new QProgressBar;
-    for (const auto &[id, bar] :
-         {std::pair{IDC_FILE_PROGRESS, m_fileProgress}, std::pair{IDC_RUN_PROGRESS, m_runProgress}}) {
-        bar->setRange(0, kPercent);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        SubclassDlgItem(id, bar);
-    }
+    m_fileProgress = SubclassPercentBar(*this, IDC_FILE_PROGRESS);
+    m_runProgress = SubclassPercentBar(*this, IDC_RUN_PROGRESS);
     const ui::DialogUnits &units = ui::DialogUnits::For(GetTemplate()->fontFace, GetTemplate()->fontPoints);
     m_list.m_bEditable = false;
     m_list.m_bListMode = true;

@@ -2,6 +2,7 @@
 
 #include "foundation/graphics/bitmapobject.h"
 #include "images/import/importbarcode.h"
+#include "images/percentbar.h"
 #include "imaging/include/hvz/bitmapevents.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/imagebarcode.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr LONG kColourBits = 24;
-constexpr int kPercent = 100;
 
 // A new object of the class offering I; null when it does not offer I; other failures raise.
 template <class I> ComPtr<I> createObject(REFCLSID clsid)

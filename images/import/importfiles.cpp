@@ -1,7 +1,7 @@
 #include "images/import/importfiles.h"
 
+#include "foundation/shellsort.h"
 #include "foundation/text/pathtexts.h"
-#include "images/import/shellsort.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,13 +64,13 @@ void SortImportFiles(ImportFileEntries &list, int order)
 {
     ShellSort(list, [order](const ImportFileEntry &a, const ImportFileEntry &b) {
         if (const int folders = a.folder.CompareNoCase(b.folder))
-            return folders < 0;
+            return folders;
         if (order == 0) {
             const int na = FileNameNumber(a.name);
             const int nb = FileNameNumber(b.name);
             if (na != nb)
-                return na < nb;
+                return na < nb ? -1 : 1;
         }
-        return a.name.CompareNoCase(b.name) < 0;
+        return a.name.CompareNoCase(b.name);
     });
 }

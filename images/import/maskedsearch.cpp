@@ -1,7 +1,7 @@
 #include "images/import/maskedsearch.h"
 
 #include "foundation/files/systemutils.h"
-#include "images/import/shellsort.h"
+#include "foundation/shellsort.h"
 
 #include <cerrno>
 #include <climits>
@@ -51,9 +51,9 @@ void SortMaskedNames(std::vector<CString> &names, int order, int position)
             const int na = MaskedNameNumber(a, position);
             const int nb = MaskedNameNumber(b, position);
             if (na != nb)
-                return na < nb;
+                return na < nb ? -1 : 1;
         }
-        return a.CompareNoCase(b) < 0;
+        return a.CompareNoCase(b);
     });
 }
 

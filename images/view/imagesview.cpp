@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "foundation/errors/errorreport.h"
 #include "foundation/events/events.h"
+#include "foundation/graphics/rundrag.h"
 #include "images/chromakey/imagekeyerdlg.h"
 #include "model/objectid.h"
 #include "platform/graphics/dc.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 
-#include <QDrag>
 #include <QLabel>
 
 #include <set>
@@ -54,11 +54,7 @@ constexpr double kTextFontEighths = 7.0;
 
 CImagesView::DragRunner &dragRunner()
 {
-    static CImagesView::DragRunner runner = [](QWidget *source, QMimeData *data, Qt::DropActions actions) {
-        auto *drag = new QDrag(source);
-        drag->setMimeData(data);
-        return drag->exec(actions);
-    };
+    static CImagesView::DragRunner runner = RunDrag;
     return runner;
 }
 

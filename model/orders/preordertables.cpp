@@ -12,24 +12,35 @@ void readSchemaVersion1(Archive &ar, int line)
     ar.ReadKnownSchema(1, "preorder", line);
 }
 
-// The entries of a table after its count: id and item list each.
-void readEntries(Archive &ar, PreOrderTable::Map &map, LONG count)
+// `count` ids, each followed by what `readValue` reads into the map's entry for it.
+template <class Map, class ReadValue> void readIdEntries(Archive &ar, Map &map, LONG count, const ReadValue &readValue)
 {
     for (; count > 0; --count) {
         CString id;
         ReadId(ar, id);
-        PreOrderItemList &items = map[id];
-        ReadPreOrderItems(ar, items);
+        readValue(map[id]);
     }
+}
+
+// The map's count, then each id followed by what `writeValue` writes of its value.
+template <class Map, class WriteValue> void writeIdEntries(Archive &ar, const Map &map, const WriteValue &writeValue)
+{
+    ar.WriteDword(LONG(map.size()));
+    for (const auto &[id, value] : map) {
+        WriteId(ar, id);
+        writeValue(value);
+    }
+}
+
+// The entries of a table after its count: id and item list each.
+void readEntries(Archive &ar, PreOrderTable::Map &map, LONG count)
+{
+    readIdEntries(ar, map, count, [&](PreOrderItemList &items) { ReadPreOrderItems(ar, items); });
 }
 
 void writeEntries(Archive &ar, const PreOrderTable::Map &map)
 {
-    ar.WriteDword(LONG(map.size()));
-    for (const auto &[id, items] : map) {
-        WriteId(ar, id);
-        WritePreOrderItems(ar, items);
-    }
+    writeIdEntries(ar, map, [&](const PreOrderItemList &items) { WritePreOrderItems(ar, items); });
 }
 
 } // namespace
@@ -116,24 +127,19 @@ void ReadPreOrderObjectTables(Archive &ar, PreOrderObjectTables &tables)
     tables.clear();
     readSchemaVersion1(ar, kObjectTablesSchemaLine);
     LONG count = 0;
-    for (ar.ReadInt32(count); count > 0; --count) {
-        CString objectId;
-        ReadId(ar, objectId);
-        PreOrderTable &table = tables[objectId] = PreOrderTable();
+    ar.ReadInt32(count);
+    readIdEntries(ar, tables, count, [&](PreOrderTable &table) {
+        table = PreOrderTable();
         LONG preOrders = 0;
         ar.ReadInt32(preOrders);
         readEntries(ar, table.Edit(), preOrders);
-    }
+    });
 }
 
 void WritePreOrderObjectTables(Archive &ar, const PreOrderObjectTables &tables)
 {
     ar.WriteSchema(0x0100);
-    ar.WriteDword(LONG(tables.size()));
-    for (const auto &[objectId, table] : tables) {
-        WriteId(ar, objectId);
-        writeEntries(ar, table.Get());
-    }
+    writeIdEntries(ar, tables, [&](const PreOrderTable &table) { writeEntries(ar, table.Get()); });
 }
 
 void ReadPreOrderSetNames(Archive &ar, PreOrderSetNames &names)
@@ -141,19 +147,12 @@ void ReadPreOrderSetNames(Archive &ar, PreOrderSetNames &names)
     names.clear();
     readSchemaVersion1(ar, kSetNamesSchemaLine);
     LONG count = 0;
-    for (ar.ReadInt32(count); count > 0; --count) {
-        CString id;
-        ReadId(ar, id);
-        ar.ReadString(names[id]);
-    }
+    ar.ReadInt32(count);
+    readIdEntries(ar, names, count, [&](CString &name) { ar.ReadString(name); });
 }
 
 void WritePreOrderSetNames(Archive &ar, const PreOrderSetNames &names)
 {
     ar.WriteSchema(0x0100);
-    ar.WriteDword(LONG(names.size()));
-    for (const auto &[id, name] : names) {
-        WriteId(ar, id);
-        ar.WriteString(name);
-    }
+    writeIdEntries(ar, names, [&](const CString &name) { ar.WriteString(name); });
 }

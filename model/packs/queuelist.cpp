@@ -169,20 +169,32 @@ std::vector<CObjectID> CQueueList::GetObjects() const
     return objects;
 }
 
-void ReadQueueList(Archive &ar, CQueueList &queue, const CString &queueKey, DWORD oldObjectType)
+namespace {
+
+// Reads a list's schema, count and entries into `queue`; `read` reads each entry into a copy of one
+// default entry (the default's units come from the settings store).
+template <class ReadEntry> void readQueueEntries(Archive &ar, CQueueList &queue, const ReadEntry &read)
 {
     ar.ReadKnownSchema(1, __FILE__, __LINE__);
     queue.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
-    // New entries are copies of one default entry: the default's units come from the settings store.
     const CQueueEntry fresh;
     for (LONG i = 0; i < count; ++i) {
         CQueueEntry entry = fresh;
-        ReadQueueEntry(ar, entry, oldObjectType);
-        entry.queueKey = queueKey;
+        read(entry);
         queue.AddEntry(entry);
     }
+}
+
+} // namespace
+
+void ReadQueueList(Archive &ar, CQueueList &queue, const CString &queueKey, DWORD oldObjectType)
+{
+    readQueueEntries(ar, queue, [&](CQueueEntry &entry) {
+        ReadQueueEntry(ar, entry, oldObjectType);
+        entry.queueKey = queueKey;
+    });
 }
 
 void ReadQueueList(QueueArchive &ar, CQueueList &queue)
@@ -192,17 +204,10 @@ void ReadQueueList(QueueArchive &ar, CQueueList &queue)
 
 void ReadQueuePageList(Archive &ar, CQueueList &queue)
 {
-    ar.ReadKnownSchema(1, __FILE__, __LINE__);
-    queue.Clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    const CQueueEntry fresh;
-    for (LONG i = 0; i < count; ++i) {
-        CQueueEntry entry = fresh;
+    readQueueEntries(ar, queue, [&](CQueueEntry &entry) {
         ReadQueueEntry(ar, entry, 0);
         ReadQueueEntryExtension(ar, entry);
-        queue.AddEntry(entry);
-    }
+    });
 }
 
 void WriteQueuePageList(Archive &ar, const CQueueList &queue)

@@ -2,6 +2,9 @@
 
 #include "platform/settings/profile.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr char16_t Section[] = u"Color Management";
@@ -14,36 +17,20 @@ bool storedInt(const char16_t *entry, int &value)
     return value != 0 || GetProfileInt(Section, entry, 1) == 0;
 }
 
+// The stored number of each intent, by its ICC number: its place in the Basics page's list.
+constexpr int kStoredIntents[] = {0, 2, 1, 3};
+
 } // namespace
 
 int StoredIntent(int intent)
 {
-    switch (intent) {
-    case 0:
-        return 0;
-    case 1:
-        return 2;
-    case 2:
-        return 1;
-    case 3:
-        return 3;
-    default:
-        return -1;
-    }
+    return intent >= 0 && intent < int(std::size(kStoredIntents)) ? kStoredIntents[intent] : -1;
 }
 
 int IntentFromStored(int stored)
 {
-    switch (stored) {
-    case 1:
-        return 2;
-    case 2:
-        return 1;
-    case 3:
-        return 3;
-    default:
-        return 0;
-    }
+    const auto found = std::find(std::begin(kStoredIntents), std::end(kStoredIntents), stored);
+    return found != std::end(kStoredIntents) ? int(found - std::begin(kStoredIntents)) : 0;
 }
 
 void StoredSpace(int space, int &bitmapSpace, int &bitmapSpaceStd)

@@ -2,12 +2,12 @@
 
 #include "controls/options/options.h"
 #include "document/document.h"
+#include "foundation/shellsort.h"
 #include "foundation/text/texthelpers.h"
 #include "packs/layout/outputmark.h"
 #include "packs/packpages/packpagebase.h"
 #include "packs/packpages/packpagefields.h"
 #include "packs/layout/packslayout.h"
-#include "document/subjects/objectsorting.h"
 #include "packs/layout/pagecodes.h"
 #include "packs/layout/pictureanswer.h"
 #include "platform/com/comerror.h"

@@ -262,19 +262,30 @@ HRESULT SafeArrayPtrOfIndex(SAFEARRAY *psa, const LONG *indices, void **element)
     return S_OK;
 }
 
-HRESULT SafeArrayGetElement(SAFEARRAY *psa, const LONG *indices, void *value)
+namespace {
+
+// Runs `access` on the element at `indices` with the array locked: its result, or why the element
+// could not be had.
+template <class Access> HRESULT accessElement(SAFEARRAY *psa, const LONG *indices, const Access &access)
 {
-    if (!psa || !indices || !value)
-        return E_INVALIDARG;
     void *element;
     HRESULT hr = SafeArrayPtrOfIndex(psa, indices, &element);
     if (FAILED(hr))
         return hr;
     if (FAILED(hr = SafeArrayLock(psa)))
         return hr;
-    hr = copyElement(typeOf(psa), element, value);
+    hr = access(element);
     SafeArrayUnlock(psa);
     return hr;
+}
+
+} // namespace
+
+HRESULT SafeArrayGetElement(SAFEARRAY *psa, const LONG *indices, void *value)
+{
+    if (!psa || !indices || !value)
+        return E_INVALIDARG;
+    return accessElement(psa, indices, [&](void *element) { return copyElement(typeOf(psa), element, value); });
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY *psa, const LONG *indices, void *value)
@@ -286,25 +297,18 @@ HRESULT SafeArrayPutElement(SAFEARRAY *psa, const LONG *indices, void *value)
     const bool byValue = vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH;
     if (!value && !byValue)
         return E_INVALIDARG;
-    void *element;
-    HRESULT hr = SafeArrayPtrOfIndex(psa, indices, &element);
-    if (FAILED(hr))
-        return hr;
-    if (FAILED(hr = SafeArrayLock(psa)))
-        return hr;
-    if (vt == VT_VARIANT) {
-        hr = VariantCopy(static_cast<VARIANT *>(element), static_cast<const VARIANT *>(value));
-    } else {
+    return accessElement(psa, indices, [&](void *element) {
+        if (vt == VT_VARIANT)
+            return VariantCopy(static_cast<VARIANT *>(element), static_cast<const VARIANT *>(value));
         // Copy first so that putting an element's own value back is safe.
         alignas(DECIMAL) char copy[sizeof(DECIMAL)];
-        hr = copyElement(vt, byValue ? &value : value, copy);
+        const HRESULT hr = copyElement(vt, byValue ? &value : value, copy);
         if (SUCCEEDED(hr)) {
             releaseElement(vt, element);
             std::memcpy(element, copy, psa->cbElements);
         }
-    }
-    SafeArrayUnlock(psa);
-    return hr;
+        return hr;
+    });
 }
 
 UINT SafeArrayGetDim(SAFEARRAY *psa)

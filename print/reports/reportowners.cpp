@@ -15,6 +15,19 @@ const CString &unidentifiedId()
     return unidentified;
 }
 
+// The name of a family or folder owner; empty for any other.
+CString familyOrFolderName(CTheDocument &document, const CObjectID &owner)
+{
+    switch (owner.type) {
+    case kFamily:
+        return document.GetFamilyName(owner.id);
+    case kFolder:
+        return document.GetFolderName(owner.id);
+    default:
+        return CString();
+    }
+}
+
 } // namespace
 
 const char kUnidentifiedId[] = "?";
@@ -50,30 +63,16 @@ CString GetOwnerDisplayName(CTheDocument &document, const CObjectID &owner, cons
         return suppliedName;
     if (owner.id.IsEmpty())
         return CString();
-    switch (owner.type) {
-    case kSubject:
+    if (owner.type == kSubject)
         return document.GetItemLastName(owner.id) + ", " + document.GetItemFirstName(owner.id);
-    case kFamily:
-        return document.GetFamilyName(owner.id);
-    case kFolder:
-        return document.GetFolderName(owner.id);
-    default:
-        return CString();
-    }
+    return familyOrFolderName(document, owner);
 }
 
 CString GetOwnerSortText(CTheDocument &document, const CObjectID &owner)
 {
     if (owner.id.IsEmpty())
         return CString();
-    switch (owner.type) {
-    case kSubject:
+    if (owner.type == kSubject)
         return document.GetItemNameKey(owner.id);
-    case kFamily:
-        return document.GetFamilyName(owner.id);
-    case kFolder:
-        return document.GetFolderName(owner.id);
-    default:
-        return CString();
-    }
+    return familyOrFolderName(document, owner);
 }

@@ -55,7 +55,7 @@ ColorSpaceEntry namedEntry(int kind, const CString &name)
 } // namespace
 
 CColorManagementBitmapsPpg::CColorManagementBitmapsPpg(ColorManagementSettings &settings, int key)
-    : CColorProfilePage(&bitmapsTemplate(), IDC_CM_SPACES), m_settings(settings), m_key(key)
+    : CProfileEntriesPage(&bitmapsTemplate(), IDC_CM_SPACES), m_settings(settings), m_key(key)
 {
     OnBnClicked(IDC_CM_SET_DEFAULT, [this] { setDefault(); });
 }
@@ -155,11 +155,6 @@ int CColorManagementBitmapsPpg::AddProfile(int index, const CString &path, bool 
     ColorSpaceEntry entry;
     const int result = readProfileEntry(path, anyDeviceClass, noCheck, entry);
     return result < 0 ? result : InsertEntry(index, entry);
-}
-
-int CColorManagementBitmapsPpg::InsertEntry(int index, const ColorSpaceEntry &entry)
-{
-    return insertEntry(m_entries, index, entry);
 }
 
 int CColorManagementBitmapsPpg::SelectEntry(int kind, const CString &path, bool anyDeviceClass, bool noCheck)

@@ -23,7 +23,7 @@ constexpr UINT IDC_CM_ICON = 3307;
 constexpr UINT IDC_CM_SPACES = 3308;
 constexpr UINT IDC_CM_SET_DEFAULT = 3312;
 
-class CColorManagementBitmapsPpg : public CColorProfilePage {
+class CColorManagementBitmapsPpg : public CProfileEntriesPage<ColorSpaceEntry> {
 public:
     // `settings` is the record "Set Default" changes; `key` the document colour-space key.
     explicit CColorManagementBitmapsPpg(ColorManagementSettings &settings, int key = -1);
@@ -36,13 +36,11 @@ public:
     bool FillList();
     // Adds the profile at `path` (kind -2) at `index`: its position or an error code.
     int AddProfile(int index, const CString &path, bool anyDeviceClass, bool noCheck);
-    int InsertEntry(int index, const ColorSpaceEntry &entry);
     // Selects the first entry of `kind` (and for kind -2 of `path`); a profile not listed is added
     // before "Load...". Its position or an error code.
     int SelectEntry(int kind, const CString &path, bool anyDeviceClass, bool noCheck);
     void UpdateStatus() override;
 
-    const std::vector<ColorSpaceEntry> &Entries() const { return m_entries; }
     const ColorSpaceEntry &Current() const { return m_current; }
     bool LoadFailed() const { return m_loadFailed; }
 
@@ -55,14 +53,11 @@ protected:
     bool OnInitDialog() override;
     bool OnApply() override;
 
-    int entryCount() const override { return int(m_entries.size()); }
-    const PrinterProfileEntry &entryAt(int index) const override { return m_entries.at(std::size_t(index)); }
     bool isSeparator(int index) const override;
     bool isLoadCommand(int index) const override;
     bool drawsText(int index) const override;
     int selectBrowsed(const CString &path) override;
     void showEntryInfo(int index) override;
-    void clearEntries() override { m_entries.clear(); }
 
 private:
     void setDefault();
@@ -73,7 +68,6 @@ private:
     int m_key;
     bool m_loadFailed = false;
     ColorSpaceEntry m_current;
-    std::vector<ColorSpaceEntry> m_entries;
     QRect m_textRect;
     QRect m_iconRect;
 };

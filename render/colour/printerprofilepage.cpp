@@ -44,7 +44,7 @@ PrinterProfileEntry namedEntry(const CString &name)
 
 } // namespace
 
-CColorManagementPrinterPpg::CColorManagementPrinterPpg() : CColorProfilePage(&printerTemplate(), IDC_CM_PROFILES) {}
+CColorManagementPrinterPpg::CColorManagementPrinterPpg() : CProfileEntriesPage(&printerTemplate(), IDC_CM_PROFILES) {}
 
 bool CColorManagementPrinterPpg::SetOutput(int output, const CString &printerName, const DEVMODE *devMode,
                                            const CString &profile)
@@ -134,11 +134,6 @@ int CColorManagementPrinterPpg::AddProfile(int index, const CString &path, bool 
     const int result = ReadProfileFileTexts(
         path, colourDirectory(), anyDeviceClass || noCheck ? nullptr : kOutputClasses, nullptr, noCheck, entry);
     return result < 0 ? result : InsertEntry(index, entry);
-}
-
-int CColorManagementPrinterPpg::InsertEntry(int index, const PrinterProfileEntry &entry)
-{
-    return insertEntry(m_entries, index, entry);
 }
 
 int CColorManagementPrinterPpg::SelectEntry(const CString &path, bool anyDeviceClass, bool noCheck)

@@ -14,7 +14,7 @@ constexpr UINT IDC_CM_HEADING = 3304;
 constexpr UINT IDC_CM_HEADING_LINE = 3305;
 constexpr UINT IDC_CM_PROFILES = 3311;
 
-class CColorManagementPrinterPpg : public CColorProfilePage {
+class CColorManagementPrinterPpg : public CProfileEntriesPage<PrinterProfileEntry> {
 public:
     CColorManagementPrinterPpg();
 
@@ -33,11 +33,8 @@ public:
     bool FillList(const CString &profile);
     // Adds the profile at `path` at `index`: its position or an error code.
     int AddProfile(int index, const CString &path, bool anyDeviceClass, bool noCheck);
-    int InsertEntry(int index, const PrinterProfileEntry &entry);
     // Selects the entry of `path`, adding it before "Load..." when missing.
     int SelectEntry(const CString &path, bool anyDeviceClass, bool noCheck);
-
-    const std::vector<PrinterProfileEntry> &Entries() const { return m_entries; }
 
 protected:
     bool OnInitDialog() override;
@@ -45,13 +42,10 @@ protected:
     // empty profile is refused with a box.
     bool OnApply() override;
 
-    int entryCount() const override { return int(m_entries.size()); }
-    const PrinterProfileEntry &entryAt(int index) const override { return m_entries.at(std::size_t(index)); }
     bool isSeparator(int index) const override;
     bool isLoadCommand(int index) const override;
     int selectBrowsed(const CString &path) override;
     void showEntryInfo(int index) override;
-    void clearEntries() override { m_entries.clear(); }
 
 private:
     void setHeading();
@@ -60,5 +54,4 @@ private:
     int m_output = -1;
     CString m_printerName;
     std::optional<DEVMODE> m_devMode;
-    std::vector<PrinterProfileEntry> m_entries;
 };

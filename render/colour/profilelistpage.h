@@ -177,3 +177,21 @@ template <class Row> int CColorProfilePage::appendEntries(std::vector<Row> &entr
         dropNew();
     return position;
 }
+
+// A profile page that keeps its entries as rows of `Row` (PrinterProfileEntry or a row made from it),
+// one a list item.
+template <class Row> class CProfileEntriesPage : public CColorProfilePage {
+public:
+    const std::vector<Row> &Entries() const { return m_entries; }
+    // Inserts `entry` at `index` (at the end when outside the entries): its position or an error code.
+    int InsertEntry(int index, const Row &entry) { return insertEntry(m_entries, index, entry); }
+
+protected:
+    using CColorProfilePage::CColorProfilePage;
+
+    int entryCount() const override { return int(m_entries.size()); }
+    const PrinterProfileEntry &entryAt(int index) const override { return m_entries.at(std::size_t(index)); }
+    void clearEntries() override { m_entries.clear(); }
+
+    std::vector<Row> m_entries;
+};

@@ -173,11 +173,8 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
             feed.Int32(int32_t(placement.trimX));
             feed.Int32(int32_t(placement.trimY));
         }
-        MD5_CTX context;
-        MD5Init(&context);
-        feed.FlushInto(&context);
         uint8_t identity[kImageIdentityBytes];
-        MD5Final(&context, identity);
+        feed.DigestInto(identity);
         ComPtr<IImageIdentity> target;
         ComCheck(imageHolder.query(target));
         ComCheck(target->SetIdentity(identity));

@@ -37,11 +37,8 @@ PicturePlacement imagePlacement(CTheDocument &document, const ImageView &image)
 
 void setIdentity(IImage *holder, DigestFeed &feed)
 {
-    MD5_CTX context;
-    MD5Init(&context);
-    feed.FlushInto(&context);
     uint8_t identity[kImageIdentityBytes];
-    MD5Final(&context, identity);
+    feed.DigestInto(identity);
     ComPtr<IImageIdentity> target;
     ComCheck(ComPtr<IImage>(holder).query(target));
     ComCheck(target->SetIdentity(identity));

@@ -54,6 +54,17 @@ double lengthOf(const Direction &v)
     return std::sqrt(dot(v, v));
 }
 
+// The colour's offset from the profile's key as a unit direction and a length; false for no offset.
+bool directionOf(const KeyProfile &profile, COLORREF colour, Direction &unit, double &length)
+{
+    const Direction v = offsetOf(profile, colour);
+    length = lengthOf(v);
+    if (length <= 0)
+        return false;
+    unit = {v[0] / length, v[1] / length, v[2] / length};
+    return true;
+}
+
 // The falloff weight of each vertex for a unit direction.
 ShellRadii falloff(const Direction &unit)
 {
@@ -109,11 +120,10 @@ void boundShell(KeyProfile &profile, Shell shell, const std::vector<COLORREF> &c
     for (int round = 0; round < kBoundRounds; ++round) {
         bool moved = false;
         for (const COLORREF colour : colours) {
-            const Direction v = offsetOf(profile, colour);
-            const double rho = lengthOf(v);
-            if (rho <= 0)
+            Direction unit{};
+            double rho = 0;
+            if (!directionOf(profile, colour, unit, rho))
                 continue;
-            const Direction unit = {v[0] / rho, v[1] / rho, v[2] / rho};
             ShellWeights interpolation;
             shellWeights(unit, interpolation);
             const double target = factor * rho;
@@ -153,11 +163,10 @@ void scaleShells(KeyProfile &profile, const std::vector<COLORREF> &colours, cons
     ShellRadii reach{};
     ShellWeights interpolation{};
     for (const COLORREF colour : colours) {
-        const Direction v = offsetOf(profile, colour);
-        const double rho = lengthOf(v);
-        if (rho <= 0)
+        Direction unit{};
+        double rho = 0;
+        if (!directionOf(profile, colour, unit, rho))
             continue;
-        const Direction unit = {v[0] / rho, v[1] / rho, v[2] / rho};
         const ShellRadii weights = falloff(unit);
         for (size_t i = 0; i < size_t(kShellDirections); ++i)
             reach[i] = std::max(reach[i], weights[i]);
