@@ -8,6 +8,7 @@
 #include "controls/widgets/mytreectrl.h"
 #include "details/folders/detailsfoldersview.h"
 #include "details/data/detailsunits.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/window/menus.h"
 #include "tests/details/detailsmodetest.h"
@@ -366,6 +367,23 @@ assert frame['Bars']['values']['State']['type'] == 'REG_BINARY', frame['Bars']
     EXPECT_EQ(width, 230);
     EXPECT_EQ(height, 310);
     EXPECT_EQ(frame->toolBarArea(frame->GetToolBar()), Qt::TopToolBarArea);
+}
+
+// A session that never opens the mode leaves the sizes of the last one that did.
+TEST_F(DetailsFrameTest, NeverShownItKeepsTheStoredSizes)
+{
+    WriteProfileInt(u"Details Frame\\Split 1\\", u"Col0 Size", 230);
+    WriteProfileInt(u"Details Frame\\Split 2\\", u"Row0 Size", 310);
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    checkProfile(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+app = doc['roots']['HKEY_CURRENT_USER']['keys']['Software']['keys']['Brand']['keys']['Product']['keys']
+frame = app['Details Frame']['keys']
+assert frame['Split 1']['values']['Col0 Size']['data'] == 230, frame['Split 1']
+assert list(frame['Split 2']['values']) == ['Row0 Size'], frame['Split 2']
+)"));
 }
 
 TEST_F(DetailsFrameTest, WithoutStoredSizesTheLeftColumnTakesAThird)
