@@ -205,10 +205,26 @@ TEST_F(DetailsFrameTest, ASubjectSelectedWhileHiddenWaitsForTheMode)
     EXPECT_TRUE(frame->GetPendingSubject().IsEmpty());
 }
 
+// A job opened (or made) shows its rows at once: the tree's first selection is "All".
+TEST_F(DetailsFrameTest, AnOpenedJobShowsAllItsRows)
+{
+    frame->ActivateMode();
+    ASSERT_TRUE(document->SaveJob());
+    const CString job = document->GetJobPath();
+    ASSERT_TRUE(document->CloseJob());
+    log.clear();
+    ASSERT_TRUE(document->OpenJob(job, 0));
+    EXPECT_EQ(tree().GetSelectedItem(), frame->FoldersView().AllRoot());
+    EXPECT_EQ(only("all"), (Log{"0:all (other 0)", "1:all (other 0)", "2:all (other 0)"}));
+    EXPECT_EQ(frame->OtherView().GetMode(), COtherDetailsView::ModeJob);
+}
+
 TEST_F(DetailsFrameTest, SelectingASubjectMovesTheTreeToItsHomeFolder)
 {
     frame->ActivateMode();
     CDetailsFoldersView &folders = frame->FoldersView();
+    EXPECT_EQ(tree().GetSelectedItem(), folders.AllRoot()) << "the job's first selection";
+    tree().SelectItem(folders.FoldersRoot());
     document->RaiseEvent(ItemSelectEvent(0, ann, EventKeys(), 3));
     EXPECT_EQ(tree().GetSelectedItem(), folders.FolderItem(room));
     const CString ben = document->GetItemJob(CString("DUP")).front();
