@@ -38,11 +38,12 @@ constexpr int kDefaultVersionValue = 0;
 const CString kFolderBrowserTitle("Path to print file to");
 
 // Whether a typed output path names a file where the outputs want a folder (they would make a
-// folder of that name): an existing file, or a name not there yet with a file's extension.
+// folder of that name): an existing file, or a name not there yet with a file's extension and no
+// separator after it.
 bool namesAFile(const CString &path)
 {
     const QFileInfo info(NativePath(path));
-    return info.exists() ? !info.isDir() : !GetFileExtension(RemoveTrailingBackslash(path)).IsEmpty();
+    return info.exists() ? !info.isDir() : !GetFileExtension(path).IsEmpty();
 }
 
 } // namespace

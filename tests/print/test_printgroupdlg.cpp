@@ -531,6 +531,7 @@ TEST_F(PrintGroupDlgTest, AFileNameAsThePathShowsTheFolderBrowser)
         {"an existing file", existing.fileName(), true},
         {"a folder", chosen, false},
         {"a folder to be made", temp.path() + "/new", false},
+        {"a folder to be made with a dot, ending in a separator", temp.path() + "/prints.2026/", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
