@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "foundation/events/events.h"
 #include "groups/page/grouppage.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
 #include "print/print.h"
@@ -16,38 +17,42 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
-// Puts the main window's enabling back, takes the progress dialog down and deletes the output when
-// the run ends, also through an exception.
+// Disables the main window with the progress dialog over it, and takes the dialog down and puts
+// the window's enabling back when the run ends, also through an exception.
 class RunWindows {
 public:
-    RunWindows() : m_mainWnd(ui::AfxGetMainWnd())
+    RunWindows() : m_disabler(ui::AfxGetMainWnd()), m_dialog(new CPrintingDlg(ui::AfxGetMainWnd()))
     {
-        m_wasDisabled = m_mainWnd && !m_mainWnd->isEnabled();
-        if (m_mainWnd)
-            m_mainWnd->setEnabled(false);
-        m_dialog = new CPrintingDlg(m_mainWnd);
-        m_dialog->Create(m_mainWnd);
+        m_dialog->Create(ui::AfxGetMainWnd());
         m_dialog->show();
         m_dialog->repaint();
     }
-    ~RunWindows()
-    {
-        if (m_mainWnd && !m_wasDisabled)
-            m_mainWnd->setEnabled(true);
-        m_dialog->DestroyWindow();
-    }
+    ~RunWindows() { m_dialog->DestroyWindow(); }
     RunWindows(const RunWindows &) = delete;
     RunWindows &operator=(const RunWindows &) = delete;
 
     CPrintingDlg &dialog() { return *m_dialog; }
 
 private:
-    QWidget *m_mainWnd;
-    bool m_wasDisabled = false;
+    ui::WindowDisabler m_disabler;
     CPrintingDlg *m_dialog;
 };
+
+// Whether an entry of the key's selection makes a printable page: a group without a template has
+// none, and a run of such groups would write an empty output.
+bool hasPrintablePage(CTheDocument &document, const GroupPrintRun &run, const CString &key)
+{
+    const CGroupVersions versions = document.GetGroupPageVersion(key);
+    for (const auto &[version, copies] : run.selection(key))
+        if (run.makePage(key, versions.FindVersion(version))->IsValid())
+            return true;
+    return false;
+}
 
 // Prints the batch's pages; false when a page failed.
 bool printBatch(CTheDocument &document, const GroupPrintRun &run, const std::vector<CString> &batch, CPrintTo &output,
@@ -101,10 +106,14 @@ void PrintGroupPages(CTheDocument &document, const GroupPrintRun &given)
     const CPage::FinalImageModeScope finalImages(&document, print.UseDrafts ? CPage::FinalImages::kDraftMode
                                                                             : CPage::FinalImages::kFinalMode);
     std::vector<CString> keys;
+    std::set<CString> printable;
     for (const CString &key : document.GetGroupPages())
-        if (!run.selection(key).empty())
+        if (!run.selection(key).empty()) {
             keys.push_back(key);
-    if (keys.empty()) {
+            if (hasPrintablePage(document, run, key))
+                printable.insert(key);
+        }
+    if (printable.empty()) {
         ui::AfxMessageBox(CString("Nothing to print"), MB_OK);
         return;
     }
@@ -120,6 +129,10 @@ void PrintGroupPages(CTheDocument &document, const GroupPrintRun &given)
             const auto end = print.BatchPrint ? next + 1 : keys.end();
             const std::vector<CString> batch(next, end);
             next = end;
+            // A job of nothing printable would still write its file.
+            if (std::none_of(batch.begin(), batch.end(),
+                             [&printable](const CString &key) { return printable.count(key) != 0; }))
+                continue;
             dialog.SetProgress(0);
             dialog.repaint();
             failed =

@@ -142,6 +142,8 @@ bool CMySplitterWnd::LoadPositions(const CString &section)
 
 void CMySplitterWnd::SavePositions(const CString &section) const
 {
+    if (!m_shown)
+        return;
     int current = 0, minimum = 0;
     for (int row = 0; row < GetRowCount(); ++row) {
         GetRowInfo(row, current, minimum);
@@ -165,6 +167,12 @@ void CMySplitterWnd::OnSize(UINT, int, int)
 {
     Default();
     notifyLayout();
+}
+
+void CMySplitterWnd::showEvent(QShowEvent *event)
+{
+    m_shown = true;
+    ui::WndT<QSplitter>::showEvent(event);
 }
 
 void CMySplitterWnd::notifyLayout()

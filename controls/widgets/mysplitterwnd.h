@@ -38,7 +38,8 @@ public:
     // Applies the stored sizes of every row, then every column; false as soon as a value of one is
     // missing (rows set before keep their new sizes; the caller then sets its defaults).
     bool LoadPositions(const CString &section);
-    // Stores the current size and the minimum of every row, then of every column.
+    // Stores the current size and the minimum of every row, then of every column. A splitter never
+    // shown has laid nothing out (its sizes are 0) and stores nothing: the stored layout stays.
     void SavePositions(const CString &section) const;
 
     // Lays the panes out from the ideal sizes, then sends the parent the layout notification.
@@ -46,6 +47,7 @@ public:
 
 protected:
     void OnSize(UINT type, int cx, int cy) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Info {
@@ -59,4 +61,5 @@ private:
 
     std::vector<Info> m_rows;
     std::vector<Info> m_columns;
+    bool m_shown = false;
 };

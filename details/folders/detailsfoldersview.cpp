@@ -543,6 +543,8 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
     CTheDocument *document = GetDocument();
     if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         buildTree();
+        // The job's rows show at once: the selection tells the owner.
+        SelectAllRoot();
     } else if (EventAs<FileCloseEvent>(event)) {
         clearTree();
     } else if (auto *added = EventAs<AddFolderEvent>(event)) {

@@ -3,7 +3,8 @@
 // under their family sets, and the sets. The tree mirrors the document: items are added, renamed,
 // moved and removed only when the document's events say so. Its commands create folders, families
 // and family sets, rename and delete them; a folder dragged inside the tree gets a new parent. Each
-// selection is told to the owner (CDetailsFoldersViewOwner), which sets what the other panes show.
+// selection is told to the owner (CDetailsFoldersViewOwner), which sets what the other panes show;
+// a job opened or made selects "All", so that its rows show at once.
 #include "document/documentuser.h"
 #include "foundation/graphics/dragdroptarget.h"
 #include "model/objectid.h"

@@ -458,6 +458,8 @@ int CGroupImagesFoldersView::OnEvent(EventSource *, Event &event)
     CTheDocument *document = GetDocument();
     if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
         Rebuild();
+        // The job's images show at once: the selection tells the owner.
+        m_tree->SelectItem(m_all);
     } else if (EventAs<FileCloseEvent>(event)) {
         clear();
     } else if (auto *added = EventAs<AddFolderEvent>(event)) {

@@ -3,7 +3,8 @@
 // "Unallocated" and "Folders". Choosing an item tells the owner what the images view shows. Each
 // folder's state picture says whether it has a group; clicking it (or Space) makes or deletes that
 // group. Images dragged from the images view onto a folder join the folder's group at the front;
-// folders are made, renamed, deleted and moved (by dragging inside the tree) here.
+// folders are made, renamed, deleted and moved (by dragging inside the tree) here. A job opened or
+// made selects "All", so that the images show at once.
 #include "document/documentuser.h"
 #include "foundation/graphics/dragdroptarget.h"
 #include "groups/images/groupimagedrop.h"

@@ -292,7 +292,7 @@ void CGroupNamesDataView::showPlace(UINT position, const POSITION &place, CTheDo
     SetDecimal(*m_names, line, kPositionColumn, UINT(line));
     const bool subject = place.Type == POSITION::TypeSubject;
     m_names->SetItemText(line, kNameColumn,
-                         subject                            ? document.GetItemLabel(place.SubjectKey)
+                         subject                            ? document.GetItemDisplayName(place.SubjectKey)
                          : place.Type == POSITION::TypeText ? place.Text
                                                             : CString());
     // Only what differs is written: a line made afresh has the plain look already.
@@ -530,7 +530,7 @@ void CGroupNamesDataView::updateFindResults()
         if (line.IsSeparator())
             m_pick->AddItem(nullptr);
         else
-            m_pick->AddItem(document->GetItemLabel(line.subjectId), line.placed, int(i) == results.selected);
+            m_pick->AddItem(document->GetItemDisplayName(line.subjectId), line.placed, int(i) == results.selected);
         m_pickIds.push_back(line.subjectId);
     }
     m_pick->EnableRedraw(true);

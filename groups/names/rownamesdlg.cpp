@@ -176,8 +176,6 @@ bool RowNamesDlg::Run()
 {
     QWidget *owner = parentWidget();
     const ui::WindowDisabler disabler(owner);
-    // Disabling the owner disables its child windows too; a window may be enabled on its own.
-    setEnabled(true);
     if (owner) {
         adjustSize();
         move(owner->mapToGlobal(owner->rect().center()) - rect().center());

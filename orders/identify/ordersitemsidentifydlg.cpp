@@ -362,8 +362,6 @@ void OrdersItemsIdentifyDlg::SaveSettings()
 int OrdersItemsIdentifyDlg::RunModal()
 {
     ui::WindowDisabler disabler(parentWidget());
-    // Disabling the parent disables its child windows too; the dialog itself stays usable.
-    setEnabled(true);
     return exec();
 }
 

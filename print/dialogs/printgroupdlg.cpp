@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "foundation/files/systemutils.h"
+#include "foundation/text/pathtexts.h"
 #include "images/dialoglabel.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/strings.h"
@@ -12,6 +13,7 @@
 #include "print/printstrings.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,6 +35,16 @@ constexpr LONG kWeightNormal = 400;
 constexpr COLORREF kGreyText = RGB(128, 128, 128);
 // The value of the version list's first item, the default version.
 constexpr int kDefaultVersionValue = 0;
+const CString kFolderBrowserTitle("Path to print file to");
+
+// Whether a typed output path names a file where the outputs want a folder (they would make a
+// folder of that name): an existing file, or a name not there yet with a file's extension and no
+// separator after it.
+bool namesAFile(const CString &path)
+{
+    const QFileInfo info(NativePath(path));
+    return info.exists() ? !info.isDir() : !GetFileExtension(path).IsEmpty();
+}
 
 } // namespace
 
@@ -92,10 +104,8 @@ CPrintGroupDlg::CPrintGroupDlg(CTheDocument &document, QWidget *parent)
         showOutput();
     });
     OnBnClicked(IDC_BROWSE, [this] {
-        if (!UpdateData(true))
-            return;
-        m_folder = BrowseForFolderPath(this, m_folder, CString("Path to print file to"));
-        SetDlgItemText(IDC_PATH, m_folder);
+        if (UpdateData(true))
+            chooseFolder(m_folder);
     });
     for (UINT id : kCopiesRadios)
         OnBnClicked(id, [this] { onCopiesChoice(); });
@@ -343,11 +353,23 @@ bool CPrintGroupDlg::cellNumber(int row, int col, int &value) const
     return ok && value >= 0;
 }
 
+void CPrintGroupDlg::chooseFolder(const CString &start)
+{
+    m_folder = BrowseForFolderPath(this, start, kFolderBrowserTitle);
+    SetDlgItemText(IDC_PATH, m_folder);
+}
+
 void CPrintGroupDlg::OnOK()
 {
     m_grid.EndEditing();
     if (!UpdateData(true))
         return;
+    if (GetDlgItem(IDC_PATH)->isEnabled() && namesAFile(m_folder)) {
+        // The folder chooser at the file's folder instead; the dialog stays for another look.
+        chooseFolder(GetDirectory(m_folder));
+        GotoDlgCtrl(GetDlgItem(IDC_PATH));
+        return;
+    }
     const int choice = m_copiesChoice;
     const bool extras = m_printExtras != 0;
     // Every checked row is read before anything is stored, so a bad cell changes nothing.

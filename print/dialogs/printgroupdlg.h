@@ -4,7 +4,8 @@
 // title, computed copies, extra copies); the copies choice, the version and the group's images
 // decide what each row shows and allows. OK checks every checked row's numbers before it stores
 // anything, then stores the dialog's settings in CPrint and keeps, per chosen group, the copies by
-// version name, which the Print command reads through GetCopies. Cancel changes nothing.
+// version name, which the Print command reads through GetCopies. Cancel changes nothing. The output
+// path is a folder: OK with a file's name typed there shows the folder browser instead.
 #include "controls/grid/gridctrl.h"
 #include "controls/widgets/menulist.h"
 #include "model/groups/group.h"
@@ -79,6 +80,8 @@ private:
     void fillVersions();
     // The output line, the folder and the enabling of the file controls, from the settings.
     void showOutput();
+    // The folder browser starting at `start`; its choice (else `start`) becomes the output folder.
+    void chooseFolder(const CString &start);
     void onCopiesChoice();
     void showExtras();
     void setAllChecks(bool checked);

@@ -121,6 +121,32 @@ print(sorted((k, v['type'], v['data']) for k, v in node['values'].items()))
     EXPECT_EQ(again.GetPane(0, 0)->minimumWidth(), 40);
 }
 
+// A splitter never shown has laid nothing out: its zero sizes would squeeze the panes next time.
+TEST_F(MySplitterWndTest, NeverShownItStoresNothing)
+{
+    WriteProfileInt(kSection, u"Row0 Size", 150);
+    WriteProfileInt(kSection, u"Row0 Minumum", 15);
+    {
+        CMySplitterWnd splitter;
+        ASSERT_TRUE(splitter.CreateStatic(&frame, 2, 1, kId));
+        splitter.SetRowInfo(0, 120, 20);
+        splitter.SavePositions(kSection);
+    }
+    EXPECT_EQ(GetProfileInt(kSection, u"Row0 Size", -1), 150u);
+    EXPECT_EQ(GetProfileInt(kSection, u"Row0 Minumum", -1), 15u);
+    EXPECT_EQ(GetProfileInt(kSection, u"Row1 Size", -1), UINT(-1));
+
+    // Shown once, its sizes are its own even when hidden again.
+    CMySplitterWnd splitter;
+    makeRows(splitter);
+    splitter.SetRowInfo(0, 120, 20);
+    QCoreApplication::processEvents();
+    frame.hide();
+    splitter.SavePositions(kSection);
+    EXPECT_EQ(GetProfileInt(kSection, u"Row0 Size", -1), 120u);
+    EXPECT_EQ(GetProfileInt(kSection, u"Row0 Minumum", -1), 20u);
+}
+
 TEST_F(MySplitterWndTest, PartialProfileKeepsTheRowsReadAndAnswersFalse)
 {
     struct Case {

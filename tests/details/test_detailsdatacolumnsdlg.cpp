@@ -176,21 +176,30 @@ TEST_F(DataColumns, OkStoresTheOrderAndTicksCancelKeepsTheList)
     EXPECT_EQ(GetOptions().DetailsColumns, expected);
 }
 
-TEST_F(DataColumns, RunDisablesThePageAndCentresOverIt)
+TEST_F(DataColumns, RunDisablesThePageCentresOverItAndEscapeCancels)
 {
     QWidget page;
     page.setGeometry(100, 100, 600, 400);
     page.show();
     DetailsDataColumnsDlg dlg(&page);
     bool pageDisabled = false;
+    bool buttonsEnabled = false;
+    bool escaped = false;
     QPoint offset;
     QTimer::singleShot(0, [&] {
         pageDisabled = !page.isEnabled();
+        buttonsEnabled = button(dlg, QDialogButtonBox::Ok)->isEnabled() &&
+                         button(dlg, QDialogButtonBox::Cancel)->isEnabled() && dlg.List()->isEnabled();
         offset = dlg.geometry().center() - page.geometry().center();
-        dlg.reject();
+        QTest::keyClick(dlg.List(), Qt::Key_Escape);
+        escaped = !dlg.isVisible();
+        if (!escaped)
+            dlg.reject();
     });
     EXPECT_FALSE(dlg.Run());
     EXPECT_TRUE(pageDisabled);
+    EXPECT_TRUE(buttonsEnabled) << "the dialog over the disabled page stays usable";
+    EXPECT_TRUE(escaped);
     EXPECT_LE(offset.manhattanLength(), 4); // rounding of odd sizes
     EXPECT_TRUE(page.isEnabled());
     EXPECT_FALSE(dlg.isVisible());

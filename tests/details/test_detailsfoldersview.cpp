@@ -115,7 +115,7 @@ TEST_F(FoldersTreeTest, BuiltEqualToTheJob)
     EXPECT_TRUE(view().MapsMatchTree());
     EXPECT_EQ(view().FolderItem(CString()), view().FoldersRoot());
     EXPECT_EQ(view().FamilySetItem(CString()), view().FamiliesRoot());
-    EXPECT_EQ(tree().GetSelectedItem(), nullptr);
+    EXPECT_EQ(tree().GetSelectedItem(), view().AllRoot()) << "a job opened shows all its rows";
     EXPECT_TRUE(view().FoldersRoot()->isExpanded());
     EXPECT_EQ(tree().GetItemImage(view().FolderItem(a)), CDetailsFoldersView::ImageFolder);
     EXPECT_EQ(tree().GetItemSelectedImage(view().FolderItem(a)), CDetailsFoldersView::ImageOpenFolder);

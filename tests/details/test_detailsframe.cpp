@@ -8,6 +8,7 @@
 #include "controls/widgets/mytreectrl.h"
 #include "details/folders/detailsfoldersview.h"
 #include "details/data/detailsunits.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/window/menus.h"
 #include "tests/details/detailsmodetest.h"
@@ -204,10 +205,26 @@ TEST_F(DetailsFrameTest, ASubjectSelectedWhileHiddenWaitsForTheMode)
     EXPECT_TRUE(frame->GetPendingSubject().IsEmpty());
 }
 
+// A job opened (or made) shows its rows at once: the tree's first selection is "All".
+TEST_F(DetailsFrameTest, AnOpenedJobShowsAllItsRows)
+{
+    frame->ActivateMode();
+    ASSERT_TRUE(document->SaveJob());
+    const CString job = document->GetJobPath();
+    ASSERT_TRUE(document->CloseJob());
+    log.clear();
+    ASSERT_TRUE(document->OpenJob(job, 0));
+    EXPECT_EQ(tree().GetSelectedItem(), frame->FoldersView().AllRoot());
+    EXPECT_EQ(only("all"), (Log{"0:all (other 0)", "1:all (other 0)", "2:all (other 0)"}));
+    EXPECT_EQ(frame->OtherView().GetMode(), COtherDetailsView::ModeJob);
+}
+
 TEST_F(DetailsFrameTest, SelectingASubjectMovesTheTreeToItsHomeFolder)
 {
     frame->ActivateMode();
     CDetailsFoldersView &folders = frame->FoldersView();
+    EXPECT_EQ(tree().GetSelectedItem(), folders.AllRoot()) << "the job's first selection";
+    tree().SelectItem(folders.FoldersRoot());
     document->RaiseEvent(ItemSelectEvent(0, ann, EventKeys(), 3));
     EXPECT_EQ(tree().GetSelectedItem(), folders.FolderItem(room));
     const CString ben = document->GetItemJob(CString("DUP")).front();
@@ -366,6 +383,23 @@ assert frame['Bars']['values']['State']['type'] == 'REG_BINARY', frame['Bars']
     EXPECT_EQ(width, 230);
     EXPECT_EQ(height, 310);
     EXPECT_EQ(frame->toolBarArea(frame->GetToolBar()), Qt::TopToolBarArea);
+}
+
+// A session that never opens the mode leaves the sizes of the last one that did.
+TEST_F(DetailsFrameTest, NeverShownItKeepsTheStoredSizes)
+{
+    WriteProfileInt(u"Details Frame\\Split 1\\", u"Col0 Size", 230);
+    WriteProfileInt(u"Details Frame\\Split 2\\", u"Row0 Size", 310);
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    checkProfile(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+app = doc['roots']['HKEY_CURRENT_USER']['keys']['Software']['keys']['Brand']['keys']['Product']['keys']
+frame = app['Details Frame']['keys']
+assert frame['Split 1']['values']['Col0 Size']['data'] == 230, frame['Split 1']
+assert list(frame['Split 2']['values']) == ['Row0 Size'], frame['Split 2']
+)"));
 }
 
 TEST_F(DetailsFrameTest, WithoutStoredSizesTheLeftColumnTakesAThird)

@@ -18,6 +18,7 @@ config, env, failures = desk.config, desk.env, desk.failures
 check, run, wait_window, key, geometry = desk.check, desk.run, desk.wait_window, desk.key, desk.geometry
 job = os.path.join(config, 'images.gqv')
 COLOURS = {'red': (220, 40, 40), 'green': (40, 180, 60), 'blue': (40, 80, 220)}
+HIGHLIGHT = (48, 140, 198)  # a chosen tree row
 
 
 def shot(name, window):
@@ -101,7 +102,9 @@ try:
     tree = white_run(pixels, height // 2)
     check(tree is not None, 'the folder tree shows')
     tree_left, tree_right = tree
-    tree_top = next(t for t in range(40, height) if pixels[t][tree_left + 20] == (255, 255, 255))
+    # The tree's top: white, or the highlight of "All", which the opened job chooses at once.
+    tree_top = next(t for t in range(40, height)
+                    if pixels[t][tree_left + 20] == (255, 255, 255) or near(pixels[t][tree_left + 20], HIGHLIGHT, 30))
     # The first row is "All": chosen, it shows its highlight, whose height is the rows' height.
     click(tree_left + 40, tree_top + 9)
     pixels = shot('images-mode-all', frame)

@@ -171,6 +171,22 @@ TEST_F(GroupImagesFrameTest, TheTreesChoicesSetWhatTheViewShows)
     EXPECT_EQ(f.ImagesView().GetGroup(), group);
 }
 
+// A job opened (or made) shows its images at once: the tree's first selection is "All".
+TEST_F(GroupImagesFrameTest, AnOpenedJobShowsAllItsImages)
+{
+    addImages(3);
+    F &f = make();
+    f.ActivateMode();
+    ASSERT_TRUE(document->SaveJob());
+    const CString job = document->GetJobPath();
+    ASSERT_TRUE(document->CloseJob());
+    EXPECT_EQ(f.ImagesView().GetMode(), V::ModeNothing);
+    ASSERT_TRUE(document->OpenJob(job, 0));
+    EXPECT_EQ(f.FoldersView().Tree().GetSelectedItem(), f.FoldersView().AllItem());
+    EXPECT_EQ(f.ImagesView().GetMode(), V::ModeAll);
+    EXPECT_EQ(named(f.ImagesView().GetCellIds()), (std::vector<std::string>{"i0", "i1", "i2"}));
+}
+
 TEST_F(GroupImagesFrameTest, CommandsReachTheTreeAndTheView)
 {
     F &f = make();

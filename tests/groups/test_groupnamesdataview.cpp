@@ -94,6 +94,13 @@ protected:
         return out;
     }
 
+    // A subject's description without a job format: its details in field order (First, Last,
+    // Colour, Number, Full), empty ones included.
+    static std::string described(const char *first, const char *last)
+    {
+        return std::string(first) + ", " + last + ", , , ";
+    }
+
     uitest::ScriptedPrompter prompter;
     CString ann, ben, cid, dora, key;
     std::unique_ptr<View> view;
@@ -112,7 +119,7 @@ TEST_F(GroupNamesDataView, LoadsRowsAndShowsARowsPlaces)
     selectRow(1);
     CGridCtrl &names = view->NamesGrid();
     ASSERT_EQ(names.GetRowCount(false), 6);
-    EXPECT_EQ(names.GetItemText(1, 1), CString("Ann Cole"));
+    EXPECT_EQ(names.GetItemText(1, 1), CString(described("Ann", "Cole").c_str()));
     EXPECT_TRUE(names.IsItemReadOnly(1, 1));
     EXPECT_EQ(names.GetItemText(3, 1), CString("Guest"));
     EXPECT_FALSE(names.IsItemReadOnly(3, 1));
@@ -248,7 +255,8 @@ TEST_F(GroupNamesDataView, FindAndAssign)
 {
     selectRow(1);
     view->FindEdit().setText("cole");
-    EXPECT_EQ(pickLines(), (std::vector<std::string>{"Ann Cole", "Ben Cole", "--", "Dora Cole"}));
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{described("Ann", "Cole"), described("Ben", "Cole"), "--",
+                                                     described("Dora", "Cole")}));
     view->FindEdit().setText("dun");
     EXPECT_EQ(view->PickList().GetCurSel(), 0) << "a single folder match is selected";
     QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
@@ -272,6 +280,23 @@ TEST_F(GroupNamesDataView, FindAndAssign)
     EXPECT_EQ(prompter.beeps, before + 1);
 }
 
+// A subject without a label (added in the Details mode, or imported without a label column) is
+// named by its description like every other.
+TEST_F(GroupNamesDataView, ASubjectWithoutALabelShowsItsDescription)
+{
+    const CString eve = document->AddItem(room, CString(),
+                                          CDetailsValues()
+                                              .With(CString("id-First"), Variant(CString("Eve")))
+                                              .With(CString("id-Last"), Variant(CString("Lane"))));
+    ASSERT_TRUE(document->GetItemLabel(eve).IsEmpty());
+    selectRow(1);
+    view->FindEdit().setText("lane");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{described("Eve", "Lane"), "--"}));
+    QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(stored(0, 1), CString("2:") + eve);
+    EXPECT_EQ(subjectstest::u8(view->NamesGrid().GetItemText(2, 1)), described("Eve", "Lane"));
+}
+
 // The find answers from the job's subjects as they are when it is asked: one added while a text is
 // typed, another group loaded, another Via choice.
 TEST_F(GroupNamesDataView, FindFollowsTheSubjectsAndTheViaChoice)
@@ -279,19 +304,21 @@ TEST_F(GroupNamesDataView, FindFollowsTheSubjectsAndTheViaChoice)
     selectRow(1);
     view->FindEdit().setText("cole");
     subject("Eve", "Cole", room);
-    EXPECT_EQ(pickLines(), (std::vector<std::string>{"Ann Cole", "Ben Cole", "Eve Cole", "--", "Dora Cole"}));
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{described("Ann", "Cole"), described("Ben", "Cole"),
+                                                     described("Eve", "Cole"), "--", described("Dora", "Cole")}));
 
     const CString other = group(CString(), "Visitors", base(""), {}, rows({{"Front", {}}}));
     view->SetGroup(other);
     selectRow(1);
     view->FindEdit().setText("cole");
-    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Ann Cole", "Ben Cole", "Dora Cole", "Eve Cole"}))
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", described("Ann", "Cole"), described("Ben", "Cole"),
+                                                     described("Dora", "Cole"), described("Eve", "Cole")}))
         << "a group without a folder: every subject is another's";
 
     view->ViaList().SelectValue(MenuListInt(kViaFirstField)); // "First"
     view->ViaList().NotifyParent(MLN_SELCHANGE);
     view->FindEdit().setText("e");
-    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Eve Cole"}));
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", described("Eve", "Cole")}));
 }
 
 TEST_F(GroupNamesDataView, CommandsKeepPlacedSubjectsInStep)

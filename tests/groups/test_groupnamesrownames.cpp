@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -126,6 +127,8 @@ assert values == expected, values
         confirmed,
         [&](QDialog &d) {
             EXPECT_FALSE(owner.isEnabled()) << "the owner is disabled while the dialog runs";
+            for (QAbstractButton *button : d.findChild<QDialogButtonBox *>()->buttons())
+                EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
             Find<QRadioButton>(&d, "O&rdinal word")->setChecked(true);
             Find<QCheckBox>(&d, "&Back row name")->setChecked(false);
             EditOf(&d, "Replace word <b>Row</b> with")->clear();
@@ -197,4 +200,24 @@ TEST_F(GroupRowNamingTest, NoButtonOfAValueReadsZeroAndCancelKeepsTheCopy)
     EXPECT_FALSE(RunWith(
         cancelled, [](QDialog &d) { EditOf(&d, "Single row name")->setText("changed"); }, false));
     EXPECT_EQ(cancelled.Settings().Override1Single, "");
+}
+
+TEST_F(GroupRowNamingTest, EscapeCancelsTheDialogOverItsDisabledOwner)
+{
+    QWidget owner;
+    owner.show();
+    RowNamesDlg dialog(&owner, Filled(), 7);
+    bool usable = false;
+    bool escaped = false;
+    QTimer::singleShot(0, [&] {
+        usable = dialog.isEnabled() && !owner.isEnabled();
+        QTest::keyClick(EditOf(&dialog, "Single row name"), Qt::Key_Escape);
+        escaped = !dialog.isVisible();
+        if (!escaped)
+            dialog.reject();
+    });
+    EXPECT_FALSE(dialog.Run());
+    EXPECT_TRUE(usable);
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(owner.isEnabled());
 }

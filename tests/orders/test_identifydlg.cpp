@@ -57,6 +57,8 @@ TEST_F(IdentifyTest, RunModalDisablesTheParentAndCentresOverIt)
         EXPECT_EQ(dlg.windowTitle(), "Identify order entities");
         // Within the rounding of the two centres.
         EXPECT_LE((dlg.geometry().center() - parent.geometry().center()).manhattanLength(), 4);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible()) << "Escape closes it";
     });
     EXPECT_TRUE(parent.isEnabled());
 }

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ protected:
         run.makePage = [this](const CString &key, LONG version) {
             auto page = std::make_unique<PatternPage>(1, 1);
             page->description = CString(QString("%1/%2").arg(key.qstring()).arg(version));
-            page->valid = key != unprintable;
+            page->valid = unprintable.count(key) == 0;
             return page;
         };
         run.makeOutput = [this] { return std::make_unique<LogOutput>(log, fail, cancelAt); };
@@ -134,7 +135,7 @@ protected:
     std::vector<std::string> log;
     std::string fail;
     std::string cancelAt;
-    CString unprintable;
+    std::set<CString> unprintable;
 };
 
 using Log = std::vector<std::string>;
@@ -200,7 +201,7 @@ TEST_F(PrintCommandTest, BatchesMakeOneJobPerGroupUntilOneFails)
     log.clear();
     fail.clear();
     CPrint::GetInstance().BatchPrint = 0;
-    unprintable = CString("b");
+    unprintable = {CString("b")};
     PrintGroupPages(*document, runOf(all));
     EXPECT_EQ(log, (Log{"begin", "a/0 x1", "c/0 x1", "end 66"})) << "an unprintable page is skipped, uncounted";
 }
@@ -238,19 +239,58 @@ TEST_F(PrintCommandTest, NothingChosenShowsNothingToPrintWithoutPostPrint)
     EXPECT_TRUE(events.names.empty());
 }
 
+// Groups without a template make no printable page: the run makes no output and says so.
+TEST_F(PrintCommandTest, NothingPrintableWritesNothingAndSaysSo)
+{
+    addPages({{"a", "1"}, {"b", "2"}});
+    const std::map<CString, std::map<CString, int>> both{{CString("a"), {{CString(), 1}, {CString("V1"), 2}}},
+                                                         {CString("b"), {{CString(), 1}}}};
+    unprintable = {CString("a"), CString("b")};
+    uitest::ScriptedPrompter prompter;
+    PrintEvents events(document.get());
+    bool made = false;
+    GroupPrintRun run = runOf(both);
+    run.makeOutput = [&made, make = run.makeOutput] {
+        made = true;
+        return make();
+    };
+    PrintGroupPages(*document, run);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Nothing to print");
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(events.names.empty());
+
+    // In batches a group with nothing printable starts no job of its own; one job counts it still.
+    unprintable = {CString("a")};
+    CPrint::GetInstance().BatchPrint = 1;
+    PrintGroupPages(*document, runOf(both));
+    EXPECT_EQ(log, (Log{"begin", "b/0 x1", "end 100"}));
+    log.clear();
+    CPrint::GetInstance().BatchPrint = 0;
+    PrintGroupPages(*document, runOf(both));
+    EXPECT_EQ(log, (Log{"begin", "b/0 x1", "end 50"}));
+    EXPECT_EQ(prompter.boxes.size(), 1u);
+}
+
 TEST_F(PrintCommandTest, TheMainWindowIsDisabledWhilePrintingAndEnabledAfter)
 {
     addPages({{"a", "1"}});
     QWidget mainWindow;
     ui::AfxGetApp()->SetMainWnd(&mainWindow);
     bool enabledWhilePrinting = true;
+    bool abortEnabled = false;
     GroupPrintRun run = runOf({{CString("a"), {{CString(), 1}}}});
     run.makePage = [&](const CString &, LONG) {
         enabledWhilePrinting = mainWindow.isEnabled();
+        // The progress dialog over the disabled window keeps its Abort usable.
+        if (auto *dialog = mainWindow.findChild<CPrintingDlg *>())
+            abortEnabled = dialog->GetDlgItem(CPrintingDlg::IDC_ABORT)->isEnabled();
         return std::make_unique<PatternPage>(1, 1);
     };
     PrintGroupPages(*document, run);
     EXPECT_FALSE(enabledWhilePrinting);
+    EXPECT_TRUE(abortEnabled);
     EXPECT_TRUE(mainWindow.isEnabled());
     // A window that was disabled before stays so; an exception still puts the window back.
     run.makePage = [](const CString &, LONG) -> std::unique_ptr<CPage> { throw std::runtime_error("broken"); };

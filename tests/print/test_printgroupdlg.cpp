@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -495,4 +496,62 @@ TEST_F(PrintGroupDlgTest, BrowseChoosesTheFolder)
     });
     EXPECT_EQ(prompter.dialogs, 1);
     EXPECT_EQ(title, "Path to print file to");
+}
+
+// The path is a folder: OK with a file's name there (one to be made or one that exists) shows the
+// folder browser at the file's folder and stays open with the folder chosen; a folder is taken.
+TEST_F(PrintGroupDlgTest, AFileNameAsThePathShowsTheFolderBrowser)
+{
+    add("g1", "Class 1");
+    QTemporaryDir temp;
+    const QString chosen = temp.path() + "/prints";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    QFile existing(temp.path() + "/old.pdf");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    CPrint::GetInstance().ToScript = kOutputPdf;
+    QStringList starts;
+    prompter.onDialog = [&](QDialog &box) {
+        auto *files = qobject_cast<QFileDialog *>(&box);
+        if (!files)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
+        starts << files->directory().canonicalPath();
+        files->setDirectory(chosen);
+        files->selectFile(chosen);
+        return int(QDialog::Accepted);
+    };
+    struct Case {
+        const char *what;
+        QString typed;
+        bool browses;
+    };
+    const Case cases[] = {
+        {"a file to be made", temp.path() + "/group.pdf", true},
+        {"an existing file", existing.fileName(), true},
+        {"a folder", chosen, false},
+        {"a folder to be made", temp.path() + "/new", false},
+        {"a folder to be made with a dot, ending in a separator", temp.path() + "/prints.2026/", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        starts.clear();
+        CPrint::GetInstance().FilenamePathPDF = CString();
+        GroupDlg dialog(*doc.document);
+        bool stayed = false;
+        const int result = RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+            d.SetDlgItemText(GroupDlg::IDC_PATH, CString(c.typed));
+            toggle(d, 1);
+            Click(d, IDOK);
+            stayed = d.isVisible();
+            if (stayed) {
+                EXPECT_EQ(QDir(d.GetDlgItemText(GroupDlg::IDC_PATH).qstring()), QDir(chosen));
+                d.EndDialog(IDCANCEL);
+            }
+        });
+        EXPECT_EQ(stayed, c.browses);
+        EXPECT_EQ(result, c.browses ? IDCANCEL : IDOK);
+        EXPECT_EQ(starts, c.browses ? QStringList{QDir(temp.path()).canonicalPath()} : QStringList());
+        EXPECT_EQ(CPrint::GetInstance().FilenamePathPDF, c.browses ? CString() : CString(c.typed));
+    }
 }

@@ -136,8 +136,13 @@ void Dialog::reject()
 WindowDisabler::WindowDisabler(QWidget *window)
     : m_window(window), m_wasEnabled(window && !window->testAttribute(Qt::WA_ForceDisabled))
 {
-    if (window)
-        window->setEnabled(false);
+    if (!window)
+        return;
+    window->setEnabled(false);
+    // Qt passes the disabling on to the dialogs made over the window before; one disabled on its own stays so.
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (!dialog->testAttribute(Qt::WA_ForceDisabled))
+            dialog->setEnabled(true);
 }
 
 WindowDisabler::~WindowDisabler()

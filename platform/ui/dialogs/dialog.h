@@ -63,7 +63,8 @@ private:
     bool m_built = false;
 };
 
-// Disables `window` while it lives; restores it unless it was disabled before.
+// Disables `window` while it lives; restores it unless it was disabled before. The dialogs over it
+// (its own and its children's) stay usable, as a disabled owner leaves its owned windows alone.
 class WindowDisabler {
 public:
     explicit WindowDisabler(QWidget *window);

@@ -5,6 +5,7 @@
 #include "tests/platform/ui/dialogfixture.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -121,6 +122,39 @@ TEST(WindowDisabler, RestoresOnlyWhatItDisabled)
     }
     EXPECT_TRUE(enabled.isEnabled());
     EXPECT_FALSE(disabled.isEnabled());
+}
+
+TEST(WindowDisabler, DialogsOverTheWindowStayUsable)
+{
+    App();
+    QWidget window;
+    auto *page = new QWidget(&window);
+    auto *before = new QDialog(&window);
+    auto *overChild = new QDialog(page);
+    auto *ownDisabled = new QDialog(&window);
+    ownDisabled->setEnabled(false);
+    auto *tool = new QWidget(&window, Qt::Tool);
+    window.show();
+    {
+        const ui::WindowDisabler disabler(&window);
+        EXPECT_FALSE(page->isEnabled());
+        EXPECT_FALSE(tool->isEnabled()) << "only dialogs stay usable";
+        EXPECT_TRUE(before->isEnabled());
+        EXPECT_TRUE(overChild->isEnabled());
+        EXPECT_FALSE(ownDisabled->isEnabled());
+
+        // One made meanwhile (as Create does) was never disabled; Escape closes it.
+        QDialog meanwhile;
+        auto *ok = new QPushButton(QStringLiteral("OK"), &meanwhile);
+        meanwhile.setParent(page, Qt::Dialog);
+        meanwhile.show();
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::keyClick(&meanwhile, Qt::Key_Escape);
+        EXPECT_FALSE(meanwhile.isVisible()) << "Escape closes it";
+    }
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_TRUE(tool->isEnabled());
+    EXPECT_FALSE(ownDisabled->isEnabled());
 }
 
 TEST(AnchorLayout, StretchesAndMovesByAnchors)
