@@ -4,6 +4,7 @@
 #include "app/childframe.h"
 #include "app/optionsdlg.h"
 #include "app/bugdialog.h"
+#include "document/commands/documentcommands.h"
 #include "model/internalerror.h"
 #include "platform/ui/window/recentfilelist.h"
 #include "platform/ui/strings.h"
@@ -61,15 +62,30 @@ ui::MenuItems JobFilePopup()
         Item(32829, "&Export ..."),
         Item(32841, "&Upload ..."),
         Separator(),
-        Item(34002, "&Import text file ...\tCtrl+I"),
-        Item(32812, "Fields ..."),
+        Popup("Loo&kup", {Item(doccmd::kLookupSubject, "&Subject ...\tAlt+Shift+S"),
+                          Item(doccmd::kLookupImage, "&Image ...\tAlt+Shift+I")}),
+        Item(doccmd::kImagePreviews, "&Image previews ..."),
+        Separator(),
         Item(32825, "P&roperties ..."),
         Item(32832, "Notes &..."),
+        Item(ID_ASPECT_RATIO_GUIDES, "&Aspect ratio guides ..."),
         Separator(),
         Item(32822, "&Print\tCtrl+P"),
         Item(32823, "Print set&up"),
+        // The reports and the print queues' statistics have no menu of their own: they stand with
+        // the printing.
+        Popup("&Reports", {Item(doccmd::kReportUnphotographed, "&Unphotographed subjects ..."),
+                           Item(doccmd::kReportOrdersPackage, "&Order statistics ..."),
+                           Item(doccmd::kReportFolderOrders, "&Folder orders ..."),
+                           Item(doccmd::kReportCommentsUnpaid, "&Comments && unpaid ..."),
+                           Item(doccmd::kReportCheckedDelivered, "C&hecked && delivered ..."),
+                           Item(doccmd::kReportGroupCount, "&Group count ...")}),
+        Item(doccmd::kQueueStatistics, "&Queue statistics ..."),
         Item(ID_COLOR_MANAGEMENT, "Color management ..."),
         Item(32830, "Send to &lab ..."),
+        Separator(),
+        Item(ID_OPTIONS, "Options ..."),
+        Item(ID_WORKSPACES, "&Workspaces ..."),
         Separator(),
         Item(ui::ID_FILE_MRU_FILE1, "Recent File"),
         Separator(),
@@ -80,13 +96,26 @@ ui::MenuItems JobFilePopup()
 ui::AcceleratorTable CommonAccelerators()
 {
     return {
-        {QKeySequence(Qt::Key_F4), ID_MODE_DETAILS},        {QKeySequence(Qt::SHIFT + Qt::Key_F4), ID_MODE_ORDERS},
-        {QKeySequence(Qt::Key_F5), ID_MODE_IMAGES},         {QKeySequence(Qt::Key_F6), ID_MODE_NAMES},
-        {QKeySequence(Qt::Key_F7), ID_MODE_FORMS},          {QKeySequence(Qt::Key_F10), ID_MODE_DESIGNER},
-        {QKeySequence(Qt::CTRL + Qt::Key_N), ID_FILE_NEW},  {QKeySequence(Qt::CTRL + Qt::Key_O), ID_FILE_OPEN},
-        {QKeySequence(Qt::CTRL + Qt::Key_S), ID_FILE_SAVE}, {QKeySequence(Qt::CTRL + Qt::Key_I), 34002},
-        {QKeySequence(Qt::CTRL + Qt::Key_P), 32822},
+        {QKeySequence(Qt::Key_F4), ID_MODE_DETAILS},
+        {QKeySequence(Qt::SHIFT + Qt::Key_F4), ID_MODE_ORDERS},
+        {QKeySequence(Qt::Key_F5), ID_MODE_IMAGES},
+        {QKeySequence(Qt::Key_F6), ID_MODE_NAMES},
+        {QKeySequence(Qt::Key_F7), ID_MODE_FORMS},
+        {QKeySequence(Qt::Key_F10), ID_MODE_DESIGNER},
+        {QKeySequence(Qt::CTRL + Qt::Key_N), ID_FILE_NEW},
+        {QKeySequence(Qt::CTRL + Qt::Key_O), ID_FILE_OPEN},
+        {QKeySequence(Qt::CTRL + Qt::Key_S), ID_FILE_SAVE},
+        {QKeySequence(Qt::CTRL + Qt::Key_P), doccmd::kPrint},
+        {QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_S), doccmd::kLookupSubject},
+        {QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_I), doccmd::kLookupImage},
     };
+}
+
+ui::AcceleratorTable ModeAccelerators(ui::AcceleratorTable own)
+{
+    for (ui::Accelerator &common : CommonAccelerators())
+        own.push_back(std::move(common));
+    return own;
 }
 
 void StartApp()

@@ -45,3 +45,6 @@ constexpr UINT IDR_JOB_FILE_TOOLBAR = 2000;
 ui::MenuItems JobFilePopup();
 // The accelerators every mode has: the mode keys and the job-file keys.
 ui::AcceleratorTable CommonAccelerators();
+// A mode's table: its own keys, then the common ones. The first entry of a key wins, so a key the
+// mode gives to one of its own commands is not taken by the common table.
+ui::AcceleratorTable ModeAccelerators(ui::AcceleratorTable own);

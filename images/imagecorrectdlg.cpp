@@ -119,13 +119,24 @@ constexpr UINT kChannelEdits[] = {CImageCorrectDlg::IDC_RED,      CImageCorrectD
                                   CImageCorrectDlg::IDC_BLUE,     CImageCorrectDlg::IDC_INTENSITY,
                                   CImageCorrectDlg::IDC_CONTRAST, CImageCorrectDlg::IDC_SATURATION};
 
-// The focus commands of the "Adjust" menu with their edits.
-const std::pair<UINT, UINT> kFocusCommands[] = {
-    {32800, CImageCorrectDlg::IDC_SIZE},       {32801, CImageCorrectDlg::IDC_X_OFFSET},
-    {32802, CImageCorrectDlg::IDC_Y_OFFSET},   {32817, CImageCorrectDlg::IDC_ROTATION},
-    {32803, CImageCorrectDlg::IDC_INTENSITY},  {32804, CImageCorrectDlg::IDC_CONTRAST},
-    {32816, CImageCorrectDlg::IDC_SATURATION}, {32805, CImageCorrectDlg::IDC_RED},
-    {32807, CImageCorrectDlg::IDC_GREEN},      {32806, CImageCorrectDlg::IDC_BLUE},
+// The focus commands of the "Adjust" menu, in menu order, with their edits, texts and keys.
+struct FocusCommand {
+    UINT command;
+    UINT edit;
+    const char *text;
+    int key;
+};
+const FocusCommand kFocusCommands[] = {
+    {32800, CImageCorrectDlg::IDC_SIZE, "&Size\tCtrl+W", Qt::CTRL + Qt::Key_W},
+    {32801, CImageCorrectDlg::IDC_X_OFFSET, "&X Offset\tCtrl+X", Qt::CTRL + Qt::Key_X},
+    {32802, CImageCorrectDlg::IDC_Y_OFFSET, "&Y Offset\tCtrl+Y", Qt::CTRL + Qt::Key_Y},
+    {32817, CImageCorrectDlg::IDC_ROTATION, "R&otation\tCtrl+Q", Qt::CTRL + Qt::Key_Q},
+    {32803, CImageCorrectDlg::IDC_INTENSITY, "&Intensity\tCtrl+I", Qt::CTRL + Qt::Key_I},
+    {32804, CImageCorrectDlg::IDC_CONTRAST, "&Contrast\tCtrl+C", Qt::CTRL + Qt::Key_C},
+    {32816, CImageCorrectDlg::IDC_SATURATION, "Sat&uration\tCtrl+U", Qt::CTRL + Qt::Key_U},
+    {32805, CImageCorrectDlg::IDC_RED, "&Red/Cyan\tCtrl+R", Qt::CTRL + Qt::Key_R},
+    {32807, CImageCorrectDlg::IDC_GREEN, "&Green/Magenta\tCtrl+G", Qt::CTRL + Qt::Key_G},
+    {32806, CImageCorrectDlg::IDC_BLUE, "&Blue/Yellow\tCtrl+B", Qt::CTRL + Qt::Key_B},
 };
 
 // Disables the main window and gives the focus back afterwards, while a box of the bar is open.
@@ -259,14 +270,30 @@ CImageCorrectDlg::CImageCorrectDlg(CTheDocument *document) : ui::DialogBar(Templ
     OnCommand(ID_VIEW_ADD, [this] { addViewSet(); });
     OnCommand(ID_VIEW_REMOVE, [this] { removeViewSet(); });
     OnCommand(ID_VIEW_RENAME, [this] { renameViewSet(); });
-    for (const auto &[command, edit] : kFocusCommands) {
-        const UINT target = edit;
-        OnCommand(command, [this, target] { focusEdit(target); });
+    for (const FocusCommand &focus : kFocusCommands) {
+        const UINT target = focus.edit;
+        OnCommand(focus.command, [this, target] { focusEdit(target); });
     }
     OnNotifyCode(MLN_SELCHANGE, IDC_VIEW_LIST, [this](NMHDR &, LRESULT &) { viewSetChanged(); });
 }
 
 CImageCorrectDlg::~CImageCorrectDlg() = default;
+
+ui::MenuItems CImageCorrectDlg::AdjustPopup()
+{
+    ui::MenuItems items;
+    for (const FocusCommand &focus : kFocusCommands)
+        items.push_back(ui::Item(focus.command, CString(focus.text)));
+    return items;
+}
+
+ui::AcceleratorTable CImageCorrectDlg::AdjustAccelerators()
+{
+    ui::AcceleratorTable keys;
+    for (const FocusCommand &focus : kFocusCommands)
+        keys.push_back({QKeySequence(focus.key), focus.command});
+    return keys;
+}
 
 bool CImageCorrectDlg::OnInitDialog()
 {

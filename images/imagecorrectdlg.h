@@ -9,6 +9,7 @@
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"
 #include "platform/ui/dialogs/dialogbar.h"
+#include "platform/ui/window/menus.h"
 
 #include <array>
 #include <map>
@@ -68,6 +69,9 @@ public:
     ~CImageCorrectDlg() override;
 
     static const ui::DialogTemplate &Template();
+    // The frame's "Adjust" popup and its keys: each puts the focus into one of the bar's edits.
+    static ui::MenuItems AdjustPopup();
+    static ui::AcceleratorTable AdjustAccelerators();
 
     // 0 nothing selected, 1 one image, 2 several.
     int GetSelectionMode() const { return m_selectionMode; }

@@ -25,8 +25,6 @@ constexpr UINT ID_FIND_CUSTOMER = 34805;
 constexpr UINT ID_FIND_ORDER = 34806;
 constexpr UINT ID_FIND_NEXT = 34810;
 constexpr UINT ID_FIND_PREVIOUS = 34811;
-// The document's subject import, in the job-file popup.
-constexpr UINT ID_IMPORT_TEXT_FILE = 34002;
 
 } // namespace
 
@@ -43,13 +41,8 @@ ui::MenuItems OrdersMenu()
     using ui::Item;
     using ui::Popup;
     using ui::Separator;
-    // Ctrl+I identifies order entities in this mode: the subject import shows no key here.
-    ui::MenuItems file = JobFilePopup();
-    for (ui::MenuItem &item : file)
-        if (item.id == ID_IMPORT_TEXT_FILE)
-            item.text = CString("&Import text file ...");
     return {
-        Popup("&File", file),
+        Popup("&File", JobFilePopup()),
         Popup("&Edit",
               {
                   Item(ID_EDIT_SELECT_ALL, "Select &all\tCtrl+A"),
@@ -97,9 +90,7 @@ ui::MenuItems OrdersMenu()
 
 ui::AcceleratorTable OrdersAccelerators()
 {
-    // The mode's own keys come first: the first entry of a key wins, and Ctrl+I is the
-    // identification here, not the subject import of the other modes.
-    ui::AcceleratorTable table{
+    return ModeAccelerators({
         {QKeySequence(Qt::CTRL + Qt::Key_A), ID_EDIT_SELECT_ALL},
         {QKeySequence(Qt::CTRL + Qt::Key_E), ID_EDIT_IMAGE},
         {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_E), ID_EXPORT_IMAGES},
@@ -115,8 +106,5 @@ ui::AcceleratorTable OrdersAccelerators()
         {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O), ID_FIND_ORDER},
         {QKeySequence(Qt::CTRL + Qt::Key_BracketRight), ID_FIND_NEXT},
         {QKeySequence(Qt::CTRL + Qt::Key_BracketLeft), ID_FIND_PREVIOUS},
-    };
-    for (const ui::Accelerator &common : CommonAccelerators())
-        table.push_back(common);
-    return table;
+    });
 }

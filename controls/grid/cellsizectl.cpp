@@ -135,9 +135,20 @@ void CCellSizeCtl::ChangeBy(int dx, int dy)
 
 void CCellSizeCtl::close()
 {
-    hide();
+    // The loop ends before the hiding, which then keeps the choice.
     if (m_loop)
         m_loop->quit();
+    hide();
+}
+
+void CCellSizeCtl::hideEvent(QHideEvent *event)
+{
+    ui::Wnd::hideEvent(event);
+    if (m_loop && m_loop->isRunning()) {
+        m_columns = m_initialColumns;
+        m_rows = m_initialRows;
+        m_loop->quit();
+    }
 }
 
 void CCellSizeCtl::OnMouseMove(UINT, CPoint point)

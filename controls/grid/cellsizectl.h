@@ -65,6 +65,8 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnSize(UINT, int, int) override {}
+    // Qt hides a pop-up itself on a click outside it: that ends the choice as Escape does.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void place(CPoint point);

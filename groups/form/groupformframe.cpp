@@ -147,11 +147,12 @@ void RegisterGroupFormFrame()
                       Popup("&Edit", {Item(CGroupFormFrame::ID_SET_DETAILS, "Set &details ...\tCtrl+D"), Separator(),
                                       Item(CGroupFormFrame::ID_NEW_VERSION, "&New version ...\tShift+Ctrl+V"),
                                       Item(CGroupFormFrame::ID_REMOVE_VERSIONS, "&Remove version\tCtrl+Alt+V")})});
-    ui::AcceleratorTable keys = CommonAccelerators();
-    keys.push_back({QKeySequence(Qt::CTRL + Qt::Key_D), CGroupFormFrame::ID_SET_DETAILS});
-    keys.push_back({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_V), CGroupFormFrame::ID_NEW_VERSION});
-    keys.push_back({QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_V), CGroupFormFrame::ID_REMOVE_VERSIONS});
-    ui::RegisterAccelerators(CGroupFormFrame::IDR_GROUP_FORM, keys);
+    ui::RegisterAccelerators(CGroupFormFrame::IDR_GROUP_FORM,
+                             ModeAccelerators({
+                                 {QKeySequence(Qt::CTRL + Qt::Key_D), CGroupFormFrame::ID_SET_DETAILS},
+                                 {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_V), CGroupFormFrame::ID_NEW_VERSION},
+                                 {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_V), CGroupFormFrame::ID_REMOVE_VERSIONS},
+                             }));
     RegisterModeToolBar(CGroupFormFrame::IDR_GROUP_FORM_TOOLBAR, kToolbarImageSize, kToolbarImageSize,
                         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, CGroupFormFrame::ID_SET_DETAILS,
                          CGroupFormFrame::ID_NEW_VERSION, 0, ID_FILE_PRINT});

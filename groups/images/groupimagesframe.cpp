@@ -4,11 +4,13 @@
 #include "controls/widgets/mysplitterwnd.h"
 #include "controls/widgets/mytreectrl.h"
 #include "app/windowplacement.h"
+#include "document/commands/documentcommands.h"
 #include "document/document.h"
 #include "groups/images/groupimagesfoldersview.h"
 #include "groups/images/groupimagesview.h"
 #include "groups/images/groupimportdialogs.h"
 #include "groups/groupsstrings.h"
+#include "images/chromakey/keyermenus.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "images/hotsource/imagesimportpaneldlg.h"
 #include "images/imagecorrectdlg.h"
@@ -234,26 +236,35 @@ void RegisterGroupImagesFrame()
                          Item(T::ID_DELETE, "&Delete\tDel"), Separator(), Item(ID_SELECT_ALL, "Select &all\tCtrl+A")}),
          Popup("&Images",
                {Item(F::ID_IMPORT_FROM_DISK, "Import from &disk ...\tF3"),
-                Item(F::ID_IMPORT_FROM_HOT, "Import from hot source ..."), Separator(),
-                Item(ID_EDIT_IMAGE, "&Edit image ...\tCtrl+E"), Separator(),
-                Item(ID_ROTATE_RIGHT, "90° &right (CW)\tShift+Ctrl+R"),
-                Item(ID_ROTATE_LEFT, "90° &left (CCW)\tShift+Ctrl+L"), Item(ID_ROTATE_180, "&180°\tShift+Ctrl+U"),
-                Item(ID_ROTATE_SLIGHTLY_RIGHT, "Slightly right (CW)\tShift+Ctrl+Right"),
-                Item(ID_ROTATE_SLIGHTLY_LEFT, "Slightly left (CCW)\tShift+Ctrl+Left"), Separator(),
-                Item(ID_REFRESH, "&Refresh\tCtrl+F3"), Item(ID_RENAMED_REFRESH, "Re&named refresh\tShift+Ctrl+F3"),
+                Item(F::ID_IMPORT_FROM_HOT, "Import from hot source ..."),
+                Item(doccmd::kExportImages, "E&xport ..."),
                 Separator(),
-                Popup("&Background", {Item(ID_BACKGROUND_ON, "&On\tShift+Ctrl+K"),
-                                      Item(ID_BACKGROUND_OFF, "O&ff\tShift+Alt+K"),
-                                      Item(ID_BACKGROUND_SET, "&Set ...\tCtrl+K"),
-                                      Item(ID_BACKGROUND_FIELD, "S&et from field ...\tCtrl+Alt+K")}),
-                Popup("&Mask", {Item(ID_MASK_ON, "&On\tShift+Ctrl+M"), Item(ID_MASK_OFF, "O&ff\tShift+Alt+M"),
-                                Item(ID_MASK_SET, "&Set ...\tCtrl+M"),
-                                Item(ID_MASK_FIELD, "S&et from field ...\tCtrl+Alt+M")}),
-                Separator(), Item(ID_NO_TOOL, "&No image tool"),
+                Item(ID_EDIT_IMAGE, "&Edit image ...\tCtrl+E"),
+                Separator(),
+                Item(ID_ROTATE_RIGHT, "90° &right (CW)\tShift+Ctrl+R"),
+                Item(ID_ROTATE_LEFT, "90° &left (CCW)\tShift+Ctrl+L"),
+                Item(ID_ROTATE_180, "&180°\tShift+Ctrl+U"),
+                Item(ID_ROTATE_SLIGHTLY_RIGHT, "Slightly right (CW)\tShift+Ctrl+Right"),
+                Item(ID_ROTATE_SLIGHTLY_LEFT, "Slightly left (CCW)\tShift+Ctrl+Left"),
+                Separator(),
+                Item(ID_REFRESH, "&Refresh\tCtrl+F3"),
+                Item(ID_RENAMED_REFRESH, "Re&named refresh\tShift+Ctrl+F3"),
+                Separator(),
+                Popup("&Background",
+                      {Item(ID_BACKGROUND_ON, "&On\tShift+Ctrl+K"), Item(ID_BACKGROUND_OFF, "O&ff\tShift+Alt+K"),
+                       Item(ID_BACKGROUND_SET, "&Set ...\tCtrl+K"),
+                       Item(ID_BACKGROUND_FIELD, "S&et from field ...\tCtrl+Alt+K")}),
+                Popup("&Mask",
+                      {Item(ID_MASK_ON, "&On\tShift+Ctrl+M"), Item(ID_MASK_OFF, "O&ff\tShift+Alt+M"),
+                       Item(ID_MASK_SET, "&Set ...\tCtrl+M"), Item(ID_MASK_FIELD, "S&et from field ...\tCtrl+Alt+M")}),
+                Separator(),
+                Item(ID_NO_TOOL, "&No image tool"),
                 Item(ID_CROP_TOOL, "Select crop && &scale image tool"),
-                Item(ID_CHROMA_KEY_TOOL, "Select c&hroma key tool"), Item(ID_SHOW_FILENAMES, "Show &filenames"),
-                Separator(), Item(CGroupImagesView::ID_MAKE_PRIMARY, "Make the selected image &primary")})});
-    ui::AcceleratorTable keys = CommonAccelerators();
+                Item(ID_CHROMA_KEY_TOOL, "Select c&hroma key tool"),
+                Item(ID_SHOW_FILENAMES, "Show &filenames\tAlt+Shift+F"),
+                Separator(),
+                Item(CGroupImagesView::ID_MAKE_PRIMARY, "Make the selected image &primary")}),
+         Popup("Ad&just", CImageCorrectDlg::AdjustPopup())});
     const std::pair<int, UINT> shortcuts[] = {
         {Qt::CTRL + Qt::Key_F, T::ID_NEW_FOLDER},
         {Qt::Key_Delete, T::ID_DELETE},
@@ -263,6 +274,8 @@ void RegisterGroupImagesFrame()
         {Qt::CTRL + Qt::SHIFT + Qt::Key_R, ID_ROTATE_RIGHT},
         {Qt::CTRL + Qt::SHIFT + Qt::Key_L, ID_ROTATE_LEFT},
         {Qt::CTRL + Qt::SHIFT + Qt::Key_U, ID_ROTATE_180},
+        {Qt::CTRL + Qt::SHIFT + Qt::Key_Right, ID_ROTATE_SLIGHTLY_RIGHT},
+        {Qt::CTRL + Qt::SHIFT + Qt::Key_Left, ID_ROTATE_SLIGHTLY_LEFT},
         {Qt::CTRL + Qt::Key_F3, ID_REFRESH},
         {Qt::CTRL + Qt::SHIFT + Qt::Key_F3, ID_RENAMED_REFRESH},
         {Qt::CTRL + Qt::SHIFT + Qt::Key_K, ID_BACKGROUND_ON},
@@ -273,10 +286,14 @@ void RegisterGroupImagesFrame()
         {Qt::ALT + Qt::SHIFT + Qt::Key_M, ID_MASK_OFF},
         {Qt::CTRL + Qt::Key_M, ID_MASK_SET},
         {Qt::CTRL + Qt::ALT + Qt::Key_M, ID_MASK_FIELD},
+        {Qt::ALT + Qt::SHIFT + Qt::Key_F, ID_SHOW_FILENAMES},
     };
+    ui::AcceleratorTable keys;
     for (const auto &[key, id] : shortcuts)
         keys.push_back({QKeySequence(key), id});
-    ui::RegisterAccelerators(F::IDR_IMAGES, keys);
+    for (const ui::AcceleratorTable &more : {CImageCorrectDlg::AdjustAccelerators(), keyer::KeyerAccelerators()})
+        keys.insert(keys.end(), more.begin(), more.end());
+    ui::RegisterAccelerators(F::IDR_IMAGES, ModeAccelerators(keys));
     RegisterModeToolBar(F::IDR_IMAGES_TOOLBAR, kToolbarImageSize, kToolbarImageSize,
                         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, T::ID_NEW_FOLDER, 0, F::ID_IMPORT_FROM_DISK, 0,
                          ID_EDIT_IMAGE, 0, ID_NO_TOOL, ID_CROP_TOOL, ID_CHROMA_KEY_TOOL});

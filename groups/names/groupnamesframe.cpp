@@ -2,6 +2,7 @@
 
 #include "app/appmenus.h"
 #include "controls/widgets/mysplitterwnd.h"
+#include "document/commands/documentcommands.h"
 #include "document/document.h"
 #include "foundation/events/events.h"
 #include "groups/form/groupcopiesdlg.h"
@@ -232,8 +233,11 @@ void RegisterGroupNamesFrame()
                                        Separator(),
                                        Item(F::ID_APPLY_ROW_NAMES, "Apply row &names"),
                                        Item(F::ID_ROW_NAMES_SETUP, "Row names &setup ..."),
-                                       Item(F::ID_DETECT_FACES, "Detect and &recognize faces ...")})});
-    ui::AcceleratorTable keys = CommonAccelerators();
+                                       Item(F::ID_DETECT_FACES, "Detect and &recognize faces ..."),
+                                       Separator(),
+                                       Item(doccmd::kImportGroupNames, "&Import row/positions ..."),
+                                       Item(doccmd::kExportGroupNames, "&Export ...")})});
+    ui::AcceleratorTable keys;
     const std::pair<int, UINT> shortcuts[] = {
         {Qt::CTRL + Qt::Key_I, V::ID_INSERT_POSITION},
         {Qt::CTRL + Qt::Key_D, V::ID_DELETE_POSITIONS},
@@ -250,7 +254,7 @@ void RegisterGroupNamesFrame()
     };
     for (const auto &[key, id] : shortcuts)
         keys.push_back({QKeySequence(key), id});
-    ui::RegisterAccelerators(F::IDR_GROUP_NAMES, keys);
+    ui::RegisterAccelerators(F::IDR_GROUP_NAMES, ModeAccelerators(keys));
     RegisterModeToolBar(F::IDR_GROUP_NAMES_TOOLBAR, kToolbarImageSize, kToolbarImageSize,
                         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, F::ID_SELECT_GROUP, F::ID_APPLY_ROW_NAMES,
                          F::ID_DETECT_FACES, 0, V::ID_INSERT_POSITION, V::ID_DELETE_POSITIONS, V::ID_EMPTY_POSITIONS});

@@ -42,6 +42,10 @@ ui::MenuItems chromaKeyPopup()
             ui::Item(35342, "Detail plus"),
             ui::Item(35341, "Detail minus"),
             ui::Separator(),
+            ui::Item(35343, "Standar&d algorithm"),
+            ui::Item(35344, "R&eal-time algorithm"),
+            ui::Item(35345, "Refined ed&ge algorithm"),
+            ui::Separator(),
             ui::Popup("S&pill replacement", spillPopup()),
             ui::Separator(),
             ui::Item(35346, "&Click\tCtrl+Alt+Num-"),
@@ -63,7 +67,7 @@ void RegisterKeyerResources()
     // On first use, not at start-up: the keyer's texts and menus also serve tests with no main.
     static const bool registered = [] {
         ui::RegisterStringTable(kStrings, std::size(kStrings));
-        ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {ui::Popup("&Chroma Key", chromaKeyPopup())});
+        ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {ui::Popup("Chroma &key", chromaKeyPopup())});
         ui::RegisterMenu(IDR_SPILL_MENU, {ui::Popup("Spill replacement", spillPopup())});
         ui::RegisterMenu(IDR_APPLY_MENU, {ui::Popup("Chroma Key", {ui::Item(35443, "Apply to &next"),
                                                                  ui::Item(35280, "Apply to &rest"),
@@ -72,6 +76,39 @@ void RegisterKeyerResources()
         return true;
     }();
     (void)registered;
+}
+
+ui::AcceleratorTable KeyerAccelerators()
+{
+    const std::pair<int, UINT> keys[] = {
+        {Qt::CTRL + Qt::ALT + Qt::Key_1, 35322},
+        {Qt::CTRL + Qt::ALT + Qt::Key_2, 35323},
+        {Qt::CTRL + Qt::ALT + Qt::Key_3, 35324},
+        {Qt::CTRL + Qt::ALT + Qt::Key_4, 35325},
+        {Qt::CTRL + Qt::ALT + Qt::Key_A, 35326},
+        {Qt::CTRL + Qt::ALT + Qt::Key_S, 35327},
+        {Qt::CTRL + Qt::ALT + Qt::Key_B, 35328},
+        {Qt::CTRL + Qt::ALT + Qt::Key_F, 35329},
+        {Qt::CTRL + Qt::ALT + Qt::KeypadModifier + Qt::Key_Minus, 35346},
+        {Qt::CTRL + Qt::ALT + Qt::KeypadModifier + Qt::Key_Plus, 35347},
+        {Qt::CTRL + Qt::ALT + Qt::KeypadModifier + Qt::Key_Asterisk, 35348},
+        {Qt::ALT + Qt::Key_PageDown, 35355},
+        {Qt::ALT + Qt::Key_PageUp, 35356},
+        {Qt::ALT + Qt::Key_Home, 35357},
+        {Qt::ALT + Qt::Key_Left, 35358},
+        {Qt::ALT + Qt::Key_Right, 35359},
+        {Qt::ALT + Qt::Key_Up, 35360},
+        {Qt::ALT + Qt::Key_Down, 35361},
+        {Qt::CTRL + Qt::Key_Insert, 57634},
+        {Qt::SHIFT + Qt::Key_Insert, 57637},
+        {Qt::CTRL + Qt::Key_Z, 57643},
+        {Qt::ALT + Qt::Key_Backspace, 57643},
+        {Qt::CTRL + Qt::SHIFT + Qt::Key_Z, 57644},
+    };
+    ui::AcceleratorTable table;
+    for (const auto &[key, id] : keys)
+        table.push_back({QKeySequence(key), id});
+    return table;
 }
 
 CString KeyerString(UINT id)

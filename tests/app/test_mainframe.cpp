@@ -156,13 +156,7 @@ TEST_F(MainFrame, MenuBarOfEachMode)
 
 TEST_F(MainFrame, FileMenuPrunedByJobTypes)
 {
-    // The Orders mode's menu with the look-up popup its subsystem will bring.
-    ui::MenuItems orders = JobFilePopup();
-    orders.push_back(ui::Separator());
-    orders.push_back(ui::Popup(
-        "Loo&kup", {ui::Item(35400, "&Subject ...\tAlt+Shift+S"), ui::Item(35401, "&Image ...\tAlt+Shift+I")}));
-    orders.push_back(ui::Separator());
-    ui::RegisterMenu(821, {ui::Popup("&File", orders)});
+    ui::RegisterMenu(821, {ui::Popup("&File", JobFilePopup())});
     struct Case {
         int jobTypes;
         std::set<UINT> gone;
@@ -227,7 +221,7 @@ TEST_F(MainFrame, FileMenuItemsHaveStatusBarPrompts)
         const char *prompt;
     } rows[] = {
         {32821, "Close the job and compact its file"},
-        {32812, "Setup the fields for this job"},
+        {32824, "Change the program's options"},
         {32825, "Set the stored image sizes of the job file"},
         {32832, "Edit/view file notes"},
         {ui::ID_FILE_MRU_FILE1, "Open this job"},

@@ -64,6 +64,28 @@ TEST(CellSize, MetricsFollowTheDpi)
     }
 }
 
+TEST_F(CellSizeTest, AClickOutsideThatHidesThePopupEndsItUnchanged)
+{
+    CCellSizeCtl popup(screen());
+    popup.SetCounts(3, 2);
+    bool stuck = false;
+    // Qt closes a pop-up itself when the user clicks outside it; the guard ends a loop left running.
+    QTimer::singleShot(0, [&] {
+        popup.ChangeBy(2, 1);
+        static_cast<QWidget &>(popup).close();
+    });
+    QTimer::singleShot(2000, [&] {
+        if (popup.Loop()) {
+            stuck = true;
+            popup.Loop()->quit();
+        }
+    });
+    EXPECT_TRUE(popup.DoModalAt(CPoint(300, 200), nullptr));
+    EXPECT_FALSE(stuck);
+    EXPECT_EQ(popup.GetColumns(), 3);
+    EXPECT_EQ(popup.GetRows(), 2);
+}
+
 TEST_F(CellSizeTest, PlacementFromEachQuarterPutsThePointOnTheFreeCorner)
 {
     struct Case {

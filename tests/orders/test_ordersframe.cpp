@@ -112,10 +112,9 @@ TEST_F(OrdersFrameTest, BarsMenuAndView)
     for (const ui::MenuItem &item : *menu)
         popups << item.text.qstring();
     EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&Orders", "F&ind"}));
-    // The job-file popup names no key that this mode gives to another command.
+    // The subject import and its Ctrl+I belong to the Details mode, not to this job-file popup.
     for (const ui::MenuItem &item : menu->front().popup)
-        if (item.id == 34002)
-            EXPECT_EQ(item.text, CString("&Import text file ..."));
+        EXPECT_NE(item.id, 34002u);
     const ui::AcceleratorTable *keys = ui::FindAccelerators(821);
     ASSERT_TRUE(keys);
     // The first entry of a key wins: Ctrl+I identifies order entities in this mode.
