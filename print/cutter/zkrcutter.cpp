@@ -11,7 +11,6 @@
 #include "print/cutter/zkrcuttersetupdlg.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <charconv>
 #include <cmath>
@@ -133,8 +132,8 @@ void CZKRCutter::closeBatch()
 {
     m_pending.clear();
     m_failed = false;
-    m_file = nullptr;
-    m_out.reset();
+    m_file.reset();
+    m_buffer.reset();
     m_pages = 0;
     m_pageRecords = 0;
     m_record = -1;
@@ -152,25 +151,24 @@ bool CZKRCutter::BeginBatch(int, bool buffered)
     m_batch = next;
     m_settings.batchNext = unsigned(next + 1) > unsigned(m_settings.batchTo) ? m_settings.batchFrom : next + 1;
     try {
-        std::unique_ptr<QIODevice> out;
-        QString path;
+        std::unique_ptr<QBuffer> buffer;
+        std::unique_ptr<savefile::SaveFile> file;
         if (buffered) {
-            out = std::make_unique<QBuffer>();
-            out->open(QIODevice::WriteOnly);
+            buffer = std::make_unique<QBuffer>();
+            buffer->open(QIODevice::WriteOnly);
         } else {
             const CString folder = AddTrailingBackslash(m_settings.path);
             if (!CreateDirectoryPath(folder))
                 return false;
-            path = (folder + CString(QString::number(m_batch) + QStringLiteral(".TXT"))).qstring();
-            auto file = std::make_unique<QFile>(path);
-            // Records are gathered into blocks here; the file needs no buffer of its own.
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-                throw std::runtime_error(file->errorString().toStdString());
-            out = std::move(file);
+            const CString path = folder + CString(QString::number(m_batch) + QStringLiteral(".TXT"));
+            savefile::SaveFile::RemoveLeftovers(path);
+            file = std::make_unique<savefile::SaveFile>(path);
+            if (const int error = file->Create())
+                savefile::RaiseFileError(error);
         }
         closeBatch();
-        m_out = std::move(out);
-        m_file = buffered ? nullptr : static_cast<QFile *>(m_out.get());
+        m_buffer = std::move(buffer);
+        m_file = std::move(file);
         m_pending.reserve(kBlockBytes + kLineRoom);
         return true;
     } catch (...) {
@@ -181,13 +179,20 @@ bool CZKRCutter::BeginBatch(int, bool buffered)
 
 bool CZKRCutter::EndBatch(bool ok)
 {
-    if (QFile *file = m_file) {
-        if (!m_pending.empty() && file->write(m_pending.data(), qint64(m_pending.size())) != qint64(m_pending.size()))
-            m_failed = true;
-        ok = !m_failed && ok;
-        file->close();
-        if (!ok)
-            file->remove();
+    if (m_file) {
+        // A batch that failed or was abandoned leaves the file that was there; the new one is
+        // removed with the SaveFile.
+        ok = ok && !m_failed;
+        try {
+            if (ok)
+                writePending();
+            if (ok)
+                if (const int error = m_file->Commit())
+                    savefile::RaiseFileError(error);
+        } catch (...) {
+            ReportCurrentException();
+            ok = false;
+        }
     }
     closeBatch();
     m_headerPage.reset();
@@ -210,7 +215,7 @@ bool CZKRCutter::BeginPage(CInfoSource &source)
 bool CZKRCutter::WriteRecord(const CString &, float length, int value)
 {
     const int index = m_record++;
-    if (!m_out)
+    if (!m_file && !m_buffer)
         throw std::runtime_error("no batch is open");
     if (index != -1) {
         Line line(m_pending);
@@ -231,11 +236,15 @@ bool CZKRCutter::WriteRecord(const CString &, float length, int value)
 
 void CZKRCutter::writePending()
 {
-    const bool written = m_out->write(m_pending.data(), qint64(m_pending.size())) == qint64(m_pending.size());
+    int error = 0;
+    if (m_file)
+        error = m_file->Write(m_pending.data(), m_pending.size());
+    else
+        m_buffer->write(m_pending.data(), qint64(m_pending.size()));
     m_pending.clear(); // keeps its room
-    if (!written) {
+    if (error) {
         m_failed = true;
-        throw std::runtime_error(m_out->errorString().toStdString());
+        savefile::RaiseFileError(error);
     }
 }
 
@@ -281,13 +290,12 @@ void CZKRCutter::DrawBarcode(CDC &dc, const CRect &rect, const BarcodeScale &sca
 
 bool CZKRCutter::IsBuffered() const
 {
-    return dynamic_cast<QBuffer *>(m_out.get()) != nullptr;
+    return m_buffer != nullptr;
 }
 
 QByteArray CZKRCutter::GetBuffer() const
 {
-    const auto *buffer = dynamic_cast<QBuffer *>(m_out.get());
-    return buffer ? buffer->data() + QByteArray(m_pending.data(), int(m_pending.size())) : QByteArray();
+    return m_buffer ? m_buffer->data() + QByteArray(m_pending.data(), int(m_pending.size())) : QByteArray();
 }
 
 CString CZKRCutter::GetHeaderText()

@@ -6,8 +6,10 @@
 // Each record is a line of sixteen comma-separated fields: the record's number in the batch, the
 // page's number, the print's length in hundredths of an inch, the fixed 0,1,0,0,0,0,0,0, the
 // value, and the page's four envelope lines on its first record (empty on the others).
+#include "foundation/files/savefile.h"
 #include "print/cutter/cutter.h"
 
+#include <QBuffer>
 #include <QStringList>
 
 #include <array>
@@ -74,7 +76,7 @@ public:
 
 private:
     void closeBatch();
-    // Writes the gathered records; raises std::runtime_error with the system's text on failure.
+    // Writes the gathered records; raises CMyException with the system's text on failure.
     void writePending();
 
     Settings m_settings;
@@ -84,8 +86,8 @@ private:
     int m_pageRecords = 0;
     std::array<CString, 4> m_pageLines;
     std::array<QByteArray, 4> m_pageLinesAnsi;
-    std::unique_ptr<QIODevice> m_out;
-    QFile *m_file = nullptr;     // m_out when the batch has a file
+    std::unique_ptr<QBuffer> m_buffer;          // the batch's records when it is buffered
+    std::unique_ptr<savefile::SaveFile> m_file; // else its file, written beside its name until EndBatch
     std::vector<char> m_pending; // records not written yet
     bool m_failed = false;       // a write of the batch failed
     std::unique_ptr<CHeaderPage> m_headerPage;

@@ -5,6 +5,8 @@
 #include "platform/settings/profile.h"
 #include "platform/com/variant.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/filesizelimit.h"
+#include "tests/platform/killedruns.h"
 #include "tests/print/printtesting.h"
 
 #include <QDir>
@@ -162,26 +164,86 @@ TEST_F(CutterTest, AFailedBatchLeavesNoFile)
     EXPECT_FALSE(QFile::exists(folder + "/32767.TXT"));
 }
 
-TEST_F(CutterTest, AFullDiskRaisesTheSystemsText)
+// Writes a batch of `records` records to its file; false when a write or EndBatch failed, with the
+// text of what was raised in `failure`.
+bool writeBatch(CZKRCutter &cutter, int records, std::string &failure)
 {
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::link("/dev/full", folder + "/32767.TXT"));
-    CZKRCutter cutter;
-    cutter.SetSettings(settings());
-    ASSERT_TRUE(cutter.BeginBatch(0, false));
-    cutter.WriteRecord("", 1, 0);
-    PageSource page;
-    cutter.BeginPage(page);
-    // The file is written a buffer at a time: a few hundred records fill one.
-    constexpr int kEnoughRecords = 100000;
+    if (!cutter.BeginBatch(0, false))
+        return false;
     try {
-        for (int record = 0; record < kEnoughRecords; ++record)
+        cutter.WriteRecord("", 1, 0);
+        PageSource page;
+        cutter.BeginPage(page);
+        for (int record = 0; record < records; ++record)
             cutter.WriteRecord("", 1, record);
-        FAIL() << "the writes should fail";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "No space left on device");
+    } catch (const std::exception &e) {
+        failure = e.what();
+        cutter.EndBatch(false);
+        return false;
     }
-    EXPECT_FALSE(cutter.EndBatch(true));
+    return cutter.EndBatch(true);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A full disk at any point of the batch (the file size limit stands in for it) fails it with the
+// system's text and leaves the batch file that was there whole and nothing beside it.
+TEST_F(CutterTest, AFullDiskAnywhereLeavesTheOldBatchFileWholeAndSaysSo)
+{
+    // The file is written a block at a time: a few hundred records fill one.
+    constexpr int kRecords = 2000;
+    const QString path = folder + "/32767.TXT";
+    {
+        CZKRCutter cutter;
+        cutter.SetSettings(settings());
+        std::string failure;
+        ASSERT_TRUE(writeBatch(cutter, 10, failure));
+    }
+    const QByteArray old = fileBytes(path);
+    for (const int64_t room : {int64_t(0), int64_t(1), int64_t(old.size()), int64_t(kRecords * 10)}) {
+        SCOPED_TRACE("room for " + std::to_string(room));
+        CZKRCutter cutter;
+        cutter.SetSettings(settings());
+        std::string failure;
+        {
+            const FileSizeLimit limit(room);
+            EXPECT_FALSE(writeBatch(cutter, kRecords, failure));
+        }
+        EXPECT_EQ(failure, "There is not enough space on the disk.");
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"32767.TXT"});
+    }
+}
+
+// A batch killed at any moment leaves the old batch file or the new one whole under its name; what it
+// left beside goes with the next batch of that number.
+TEST_F(CutterTest, AKilledBatchLeavesAWholeFileAndTheNextBatchTidiesUp)
+{
+    const QString path = folder + "/32767.TXT";
+    const auto write = [&](int records) {
+        CZKRCutter cutter;
+        cutter.SetSettings(settings());
+        std::string failure;
+        EXPECT_TRUE(writeBatch(cutter, records, failure)) << failure;
+    };
+    write(3000);
+    const QByteArray longer = fileBytes(path);
+    write(10);
+    const QByteArray shorter = fileBytes(path);
+    killedruns::KillRuns(
+        20, 40, [&](int n) { write(n % 2 ? 3000 : 10); },
+        [&] {
+            const QByteArray now = fileBytes(path);
+            EXPECT_TRUE(now == longer || now == shorter) << now.size();
+        });
+    killedruns::DateBack(folder, QStringLiteral("~kq*"));
+    write(10);
+    EXPECT_EQ(fileBytes(path), shorter);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"32767.TXT"});
 }
 
 TEST_F(CutterTest, ABufferedBatchWritesIntoMemory)
