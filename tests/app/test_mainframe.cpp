@@ -417,15 +417,12 @@ TEST_F(MainFrame, GreyedInputDisablesMenusModesAndAccelerators)
 TEST_F(MainFrame, AGreyCommandsKeyShowsItsPrompt)
 {
     CMainFrame_Group &frame = start();
-    // The layer below this one gives the print command no prompt: the test gives it one.
     constexpr UINT kPrint = 32822;
-    static const ui::StringRow prompt[] = {{kPrint, u"Print the job's pages\nPrint"}};
-    ui::RegisterStringTable(prompt, std::size(prompt));
     ui::CmdUI print(kPrint);
     ui::UpdateCommand(frame, print);
     ASSERT_FALSE(print.enabled) << "no job is open";
     QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(frame.GetStatusBar()->currentMessage(), "Print the job's pages");
+    EXPECT_EQ(frame.GetStatusBar()->currentMessage(), "Print pages");
 }
 
 TEST_F(MainFrame, DesignsTimerPostsTheRefreshOnce)
