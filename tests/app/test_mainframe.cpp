@@ -703,7 +703,7 @@ TEST_F(MainFrame, ScreenshotOfAbout)
         CSplashWnd *splash = CSplashWnd::Current();
         if (!splash)
             return ADD_FAILURE() << "About showed no splash";
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(splash));
+        EXPECT_TRUE(uitest::WaitExposed(splash));
         const QImage shot =
             uitest::ExpectWindowShot(*splash, folder + "/about.png").convertToFormat(QImage::Format_RGB32);
         const QImage picture = ui::Resources::Bitmap(IDB_SPLASH).toImage().convertToFormat(QImage::Format_RGB32);

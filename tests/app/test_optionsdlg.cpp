@@ -865,7 +865,7 @@ TEST_F(OptionsDlg, Screenshots)
     fileSend.values.MyDetails = u"Studio North\tMain Street 1\t0123 456789";
     COptionsDlg sheet(record, 0);
     run(sheet, [&](COptionsDlg &s) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
+        EXPECT_TRUE(uitest::WaitExposed(&s));
         QImage previous;
         for (int i = 0; i < s.GetPageCount(); ++i) {
             s.SetActivePage(i);

@@ -190,7 +190,7 @@ TEST_F(SelectField, Screenshot)
     QDir().mkpath(folder);
     CSelectFieldDlg dlg(makeFields(), CString(), CString(), CString("Background"));
     run(dlg, [&](CSelectFieldDlg &d) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_TRUE(uitest::WaitExposed(&d));
         QCoreApplication::processEvents();
         const QImage shot = uitest::ExpectWindowShot(d, folder + "/select-field.png");
         // The chosen field shows in the field list, which draws its current text itself, and its

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/dc.h"
 #include "tests/controls/controlshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAction>
@@ -241,7 +242,7 @@ TEST_F(ToolbarTabsXvfb, ToolbarStrips)
     for (CAlphaToolBar *bar : {&alpha, &grey, &disabled})
         layout->addWidget(bar);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     const QImage shot = grab(window, "toolbars-enabled-24bit-disabled.png");
     // The red button of the 32-bit strip shows in the enabled toolbar, greyed in the disabled one.
     EXPECT_TRUE(uitest::HasColour(shot, alpha.geometry(), QColor(200, 40, 40)));

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/controls/gridinput.h"
 #include "tests/controls/ownerdrawshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST_F(ButtonListXvfb, ButtonListWithASelectedRow)
     d.list->AddEntry(CString("1"), CString("Front cover"));
     d.list->AddEntry(CString("2"), CString("Inside pages with a caption too long to fit"), true);
     d.list->AddEntry(CString("3"), CString("Back cover"));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d.parent));
+    EXPECT_TRUE(uitest::WaitExposed(&d.parent));
     const QImage shot = grab(d.parent, "buttonlist.png");
     uitest::ExpectAreaShows(shot, d.list->geometry());
 }

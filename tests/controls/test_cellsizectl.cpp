@@ -1,6 +1,7 @@
 #include "controls/grid/cellsizectl.h"
 
 #include "platform/ui/window/idledriver.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractEventDispatcher>
@@ -294,7 +295,7 @@ TEST_F(OwnerDrawXvfb, CellCountPopupFromEachQuarter)
         CCellSizeCtl popup;
         popup.SetCounts(3, 2);
         QTimer::singleShot(0, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&popup));
+            EXPECT_TRUE(uitest::WaitExposed(&popup));
             popup.ChangeBy(1, 0); // one column more toward the free corner
             screen(c.file);
             QTest::keyClick(&popup, Qt::Key_Escape);

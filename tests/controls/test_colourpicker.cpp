@@ -3,6 +3,7 @@
 #include "platform/graphics/dc.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "tests/controls/controlshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QColorDialog>
@@ -143,9 +144,9 @@ TEST_F(SmallControlsXvfb, ColourPalette)
     picker.setGeometry(20, 20, 70, 24);
     picker.SetColour(RGB(65, 105, 225));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     picker.OpenPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.GetPopup()));
+    ASSERT_TRUE(uitest::WaitExposed(picker.GetPopup()));
     const QImage shot = screen("colour-palette.png");
     // The picker shows its colour, and the palette lies open below it.
     EXPECT_TRUE(uitest::HasColour(shot, QRect(picker.mapToGlobal(QPoint(0, 0)), picker.size()), QColor(65, 105, 225)));

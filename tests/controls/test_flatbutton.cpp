@@ -2,6 +2,7 @@
 
 #include "platform/ui/resources.h"
 #include "tests/controls/controlshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAction>
@@ -117,7 +118,7 @@ TEST_F(SmallControlsXvfb, FlatButtons)
     }
     disabled.setEnabled(false);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     QApplication::setActiveWindow(&window);
     EXPECT_TRUE(hover(hot));
     const QImage shot = shown(window, "flat-buttons-normal-hot-disabled.png");

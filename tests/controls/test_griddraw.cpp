@@ -3,6 +3,7 @@
 #include "controls/grid/gridctrl.h"
 #include "controls/grid/inplaceedit.h"
 #include "tests/controls/gridtest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QApplication>
 #include <QImage>
@@ -208,7 +209,7 @@ TEST(GridDraw, CheckBoxesAndExpandButtons)
 TEST(GridDraw, RedrawCellPaintsThatCellAlone)
 {
     GridWindow w(4, 4, 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.owner));
+    ASSERT_TRUE(uitest::WaitExposed(&w.owner));
     w.grid->drawCalls = w.grid->drawAlls = 0;
     EXPECT_TRUE(w.grid->RedrawCell(2, 2));
     EXPECT_EQ(w.grid->drawCalls, 1);
@@ -220,7 +221,7 @@ TEST(GridDraw, RedrawCellPaintsThatCellAlone)
 TEST(GridDraw, RedrawCellPaintsAnUpdatePendingWithIt)
 {
     GridWindow w(4, 4, 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.owner));
+    ASSERT_TRUE(uitest::WaitExposed(&w.owner));
     // Enabling the grid leaves the whole window to paint; the cell's immediate paint takes it along.
     w.grid->EnableWindow(false);
     QApplication::processEvents();
@@ -238,7 +239,7 @@ TEST(GridDraw, RedrawCellPaintsAnUpdatePendingWithIt)
 TEST(GridDraw, AFocusChangeDrawsItsCellsAndHeadersInOnePaint)
 {
     GridWindow w(10, 5, 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.owner));
+    ASSERT_TRUE(uitest::WaitExposed(&w.owner));
     w.grid->SetFocusCell(2, 1);
     QApplication::processEvents();
     w.grid->drawCalls = w.grid->drawAlls = w.grid->fixedDrawCalls = 0;
@@ -385,7 +386,7 @@ TEST(GridDraw, PaintsItsBackgroundWhereverItSitsInTheWindow)
     grid->SetColumnWidth(0, 50);
     grid->SetColumnWidth(1, 50);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(uitest::WaitExposed(&owner));
     grid->RedrawNow();
     const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
     const QPoint origin = grid->viewport()->mapTo(&owner, QPoint(0, 0));

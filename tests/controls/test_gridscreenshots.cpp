@@ -173,7 +173,7 @@ TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
 
     types.ShowTitleTip(1, 1);
     ASSERT_TRUE(types.GetTitleTip()->IsShown());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(types.GetTitleTip()));
+    ASSERT_TRUE(uitest::WaitExposed(types.GetTitleTip()));
     QApplication::processEvents();
     const QImage withTip = screenshot("grid-window-with-title-tip.png");
     uitest::ExpectAreaShows(withTip, types.GetTitleTip()->frameGeometry());

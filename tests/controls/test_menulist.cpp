@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/window/keys.h"
 #include "tests/controls/ownerdrawshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QApplication>
@@ -391,7 +392,7 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     w.list->AddItem(MenuListInt(2), u"Inches");
     w.list->AddItem(MenuListInt(3), u"Pixels");
     focused->setFocus();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
+    EXPECT_TRUE(uitest::WaitExposed(&w.parent));
     const QImage shot = grab(w.parent, "menulist-states.png");
     for (QWidget *list :
          {static_cast<QWidget *>(w.list), static_cast<QWidget *>(disabled), static_cast<QWidget *>(focused)})
@@ -403,7 +404,7 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+            EXPECT_TRUE(uitest::WaitExposed(menu));
             const QImage open = screen("menulist-open.png");
             uitest::ExpectAreaShows(open, menu->frameGeometry());
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);

@@ -2,6 +2,7 @@
 
 #include "tests/controls/controlshots.h"
 #include "tests/platform/settingsfixture.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QSplitterHandle>
@@ -257,7 +258,7 @@ TEST_F(ToolbarTabsXvfb, NestedSplitters)
     rows->SetRowInfo(0, 260, 40);
     columns.RecalcLayout();
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(uitest::WaitExposed(&frame));
     EXPECT_TRUE(columns.GetPane(0, 0)->isVisible());
     EXPECT_TRUE(rows->GetPane(1, 0)->isVisible());
     const QImage shot = grab(frame, "nested-splitters.png");

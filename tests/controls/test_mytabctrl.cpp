@@ -2,6 +2,7 @@
 
 #include "platform/graphics/dc.h"
 #include "tests/controls/controlshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_F(ToolbarTabsXvfb, FlatTabs)
     tabs.setCurrentIndex(1);
     tabs.resize(520, 160);
     tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ASSERT_TRUE(uitest::WaitExposed(&tabs));
     const QImage shot = grab(tabs, "flat-tabs.png");
     // The flat outline and the face of the current page.
     EXPECT_EQ(shot.pixel(0, 100), sys(COLOR_ACTIVEBORDER));

@@ -6,6 +6,7 @@
 #include "foundation/errors/myexception.h"
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/idledriver.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QScrollBar>
@@ -578,7 +579,7 @@ TEST_F(OwnerDrawXvfb, CellPageMidCompletionAndComplete)
     ctl.SelectCell(7, false);
     ctl.SetCellMark(8, true);
     ctl.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    EXPECT_TRUE(uitest::WaitExposed(&ctl));
     ctl.viewport()->repaint();
     int steps = 0;
     ui::IdleDriver idle([&](long) {

@@ -3,6 +3,7 @@
 #include "controls/options/options.h"
 #include "controls/options/propertiesdlg.h"
 #include "tests/controls/ownerdrawshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QLineEdit>
@@ -180,7 +181,7 @@ TEST_F(PropertiesXvfb, BitmapSizesPage)
     QMetaObject::invokeMethod(
         &sheet,
         [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            EXPECT_TRUE(uitest::WaitExposed(&sheet));
             const QImage shot = shown(sheet, "bitmap-sizes.png");
             // What the X server showed is the sheet as it paints itself.
             EXPECT_GE(uitest::ShareLikeWidget(shot, sheet), uitest::kSameWindowShare);

@@ -7,6 +7,7 @@
 #include "platform/com/comerror.h"
 #include "tests/model/images/countedpicture.h"
 #include "tests/controls/ownerdrawshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
@@ -214,7 +215,7 @@ TEST_F(QtImageXvfb, Screenshot_ImageCells)
     view.selectionModel()->select(model.index(1, 2), QItemSelectionModel::Select);
     view.resize(360, 220);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(uitest::WaitExposed(&view));
     const QImage shot = grab(view, "image-cells.png");
     // The wide picture's outline, where the cell's size puts it.
     const QRect cell = view.visualRect(model.index(0, 0));

@@ -1,6 +1,7 @@
 #include "controls/widgets/sepiahueswatchctl.h"
 
 #include "platform/ui/dialogs/dialogunits.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ TEST_F(OwnerDrawXvfb, HueSwatchEnabledAndDisabled)
     swatch.Create(0, CRect(20, 20, 240, 50), &dialog, 1);
     swatch.SetHue(30);
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(uitest::WaitExposed(&dialog));
     const QImage enabled = grab(dialog, "hueswatch-enabled.png");
     uitest::ExpectAreaShows(enabled, swatch.geometry());
     swatch.EnableWindow(false);

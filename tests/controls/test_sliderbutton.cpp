@@ -3,6 +3,7 @@
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "tests/controls/controlshots.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QLineEdit>
@@ -272,7 +273,7 @@ TEST_F(SmallControlsXvfb, SliderPopup)
     ASSERT_TRUE(button.Create(false, CString(u"40"), CRect(20, 20, 120, 42), &window, kSliderId));
     button.SetRange(0, 100, true);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     QApplication::setActiveWindow(&window);
     const QImage button40 = shown(window, "slider-button.png");
     EXPECT_GE(uitest::ShareLikeWidget(button40, window), uitest::kSameWindowShare);
@@ -280,7 +281,7 @@ TEST_F(SmallControlsXvfb, SliderPopup)
     QTest::keyClick(&button, Qt::Key_Period, Qt::ControlModifier);
     wcSliderPopup *popup = button.GetPopup();
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(uitest::WaitExposed(popup));
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(popup, Qt::Key_Right);
     const QImage open = screen("slider-popup.png");

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/dc.h"
 #include "platform/ui/window/paintdc.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QMouseEvent>
@@ -213,7 +214,7 @@ TEST_F(OwnerDrawXvfb, SplitterTrackerDuringADrag)
     panes.splitter.SetVertLines({100, 200});
     panes.splitter.SetHorzLines({120});
     panes.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panes));
+    EXPECT_TRUE(uitest::WaitExposed(&panes));
     const QPoint from(200, 120);
     QMouseEvent press(QEvent::MouseButtonPress, from, panes.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

@@ -114,7 +114,7 @@ TEST_F(Xvfb, HelperBoxTakesCancelWhileTheMainThreadBlocks)
     QMainWindow frame;
     frame.resize(800, 600);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(uitest::WaitExposed(&frame));
     uitest::App().SetMainWnd(&frame);
     qint64 pid = 0;
     {
@@ -158,7 +158,7 @@ TEST_F(Xvfb, ScreenshotsOfTheMainThreadBox)
     frame.setWindowTitle("Tessalin");
     frame.resize(800, 600);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(uitest::WaitExposed(&frame));
     uitest::App().SetMainWnd(&frame);
     struct Row {
         const char *file;
@@ -167,7 +167,7 @@ TEST_F(Xvfb, ScreenshotsOfTheMainThreadBox)
     for (const Row &r : {Row{"busy-box-cancel.png", true}, Row{"busy-box-no-cancel.png", false}}) {
         CBusyIndicator busy(CString("Merging file ... please wait."), 0, false, r.cancel);
         auto *box = static_cast<CBusyDlg *>(GetBusyWindow(false));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        ASSERT_TRUE(uitest::WaitExposed(box));
         QCoreApplication::processEvents();
         screenshot("root", r.file);
         // The box shows on the screen with its message.

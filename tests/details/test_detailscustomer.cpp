@@ -568,7 +568,7 @@ TEST_F(ScreenshotsCustomer, TheCustomerGroupWithAChosenCustomer)
     });
     scan(kNumber);
     ASSERT_FALSE(view->GetChosenCustomer().IsEmpty());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(uitest::WaitExposed(window.get()));
     QCoreApplication::processEvents();
     const QRect group = view->GetDlgItem(V::IDC_CUSTOMER_GROUP)->geometry();
     const QImage shot = view->grab(group).toImage();

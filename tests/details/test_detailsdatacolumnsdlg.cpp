@@ -240,7 +240,7 @@ TEST(ScreenshotsDetails, DataColumns)
     DetailsDataColumnsDlg dlg(nullptr);
     dlg.List()->item(1)->setSelected(true);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(uitest::WaitExposed(&dlg));
     QCoreApplication::processEvents();
     const QImage shot = uitest::ExpectWindowShot(dlg, folder + "/data-columns.png");
     uitest::ExpectAreaShows(shot, dlg.UpButton()->geometry());

@@ -65,7 +65,7 @@ protected:
         family("Cole", room);
         window->resize(900, 420);
         view->setGeometry(0, 0, 900, 420);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(uitest::WaitExposed(window.get()));
     }
 
     // The grid's picture, with the image of the cell (row, key) checked for `colour`.

@@ -26,7 +26,7 @@ protected:
         document->SetItemDetailValue(ann, CString("S1"), Variant(CString("one\rtwo")));
         subjects().ShowAll();
         view->SelectTab(0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(uitest::WaitExposed(window.get()));
         ASSERT_TRUE(document->SaveJob());
         activate();
     }
@@ -133,7 +133,7 @@ public:
         box.adjustSize();
         box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
         box.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_TRUE(uitest::WaitExposed(&box));
         QCoreApplication::processEvents();
         const QRect shown = area.united(box.frameGeometry());
         picture = box.screen()->grabWindow(0).toImage().copy(shown);

@@ -62,7 +62,7 @@ private:
 
 TEST_F(ScreenshotsDetailsMode, TheModeWithAJob)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(uitest::WaitExposed(main.get()));
     QCoreApplication::processEvents();
     const QImage shot = uitest::ExpectWindowShot(*main, folder + "/details-mode.png");
     uitest::ExpectListsText(*main, "Class 2C");
@@ -74,7 +74,7 @@ TEST_F(ScreenshotsDetailsMode, TheDataViewTooSmall)
 {
     CDetailsDataView &view = frame->DataView();
     main->resize(500, 300);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(uitest::WaitExposed(main.get()));
     QTest::qWait(50);
     ASSERT_TRUE(view.IsBelowMinimumSize());
     uitest::ExpectWindowShot(*main, folder + "/details-too-small.png");

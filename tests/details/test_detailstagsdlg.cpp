@@ -4,6 +4,7 @@
 #include "details/dialogs/detailstagsdlg.h"
 
 #include "detailstest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -169,12 +170,12 @@ TEST_F(ScreenshotsTags, WithItsMenuOpen)
     tags.entries[1].text = CString("@<Last>, @<First>\nclass photo");
     TagsDlg dlg(tags, &fields);
     run(dlg, [&](TagsDlg &d) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_TRUE(uitest::WaitExposed(&d));
         QRect shown;
         QTimer::singleShot(0, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             ASSERT_TRUE(menu);
-            QTest::qWaitForWindowExposed(menu);
+            uitest::WaitExposed(menu);
             QCoreApplication::processEvents();
             shown = d.frameGeometry().united(menu->geometry());
             const QImage screen = d.screen()->grabWindow(0).toImage();

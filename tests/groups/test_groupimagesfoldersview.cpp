@@ -10,6 +10,7 @@
 #include "platform/com/dragdrop.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/groups/groupimagestest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QMimeData>
 #include <QStyle>
@@ -169,7 +170,7 @@ TEST_F(FoldersViewTest, ClickOnTheStatePictureOrSpaceMakesTheGroup)
     const CString a = addFolder("Alpha");
     const CString b = addFolder("Beta");
     T &view = makeTree();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_TRUE(uitest::WaitExposed(tree.get()));
     QTreeWidgetItem *item = view.FolderItem(a);
     // The state picture is the first part of the item's decoration.
     QStyleOptionViewItem option;
@@ -243,7 +244,7 @@ TEST_F(FoldersViewTest, DeleteAsksForFoldersAndIgnoresTopItems)
     const CString a = addFolder("Alpha");
     const CString child = addFolder("Child", a);
     T &view = makeTree();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_TRUE(uitest::WaitExposed(tree.get()));
     ctl().setFocus();
     for (QTreeWidgetItem *top : {view.AllItem(), view.UnallocatedItem(), view.FoldersItem()}) {
         ctl().SelectItem(top);

@@ -258,7 +258,7 @@ TEST_F(ScreenshotsOfImagesMode, TreeViewBarAndFloatedPanel)
     F &f = make();
     f.setGeometry(place);
     f.ActivateMode();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(uitest::WaitExposed(&f));
     f.FoldersView().Tree().expandAll();
     f.FoldersView().Tree().SelectItem(f.FoldersView().FolderItem(classA));
     QTest::qWait(300);
@@ -270,7 +270,7 @@ TEST_F(ScreenshotsOfImagesMode, TreeViewBarAndFloatedPanel)
 
     ui::ExecuteCommand(f, F::ID_IMPORT_OPTIONS_PANEL);
     QDockWidget *panel = f.ImportPanel().GetDock();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(uitest::WaitExposed(panel));
     QTest::qWait(300);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     uitest::ExpectSaved(screen, folderPath + "/images-import-panel.png");

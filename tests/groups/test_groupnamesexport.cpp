@@ -299,7 +299,7 @@ TEST_F(ScreenshotsOfExport, ExportDialog)
     QTimer::singleShot(0, [&] {
         const QString shots = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
         QDir().mkpath(shots);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(uitest::WaitExposed(&dialog));
         dialog.Toggle(dialog.ItemOf(school));
         dialog.ItemOf(school)->setExpanded(true);
         uitest::ExpectWindowShot(dialog, shots + "/exportgroupnames.png");

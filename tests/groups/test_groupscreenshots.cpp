@@ -48,7 +48,7 @@ protected:
     template <class Dialog> void shootModal(Dialog &dialog, const std::function<void(Dialog &)> &shoot)
     {
         QTimer::singleShot(0, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(uitest::WaitExposed(&dialog));
             QTest::qWait(100);
             shoot(dialog);
             dialog.EndDialog(IDCANCEL);
@@ -161,7 +161,7 @@ TEST_F(ScreenshotsOfGroupWindows, NamesMode)
     CGroupNamesFrame frame(document.get(), nullptr);
     frame.resize(1100, 760);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(uitest::WaitExposed(&frame));
     frame.ActivateMode();
     frame.SelectGroup(first);
     CGridCtrl &rowsGrid = frame.DataView().RowsGrid();
@@ -181,7 +181,7 @@ TEST_F(ScreenshotsOfGroupWindows, NamesViewTooSmall)
     CGroupNamesDataView view(document.get());
     view.resize(view.GetTemplateSize() / 2);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(uitest::WaitExposed(&view));
     QTest::qWait(100);
     EXPECT_TRUE(view.IsTooSmall());
     const QImage shot = uitest::ExpectWindowShot(view, folderPath + "/names-too-small.png");

@@ -27,7 +27,7 @@ TEST(Screenshots, RowNamesDialog)
     QTimer::singleShot(0, [&] {
         const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
         QDir().mkpath(folder);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(uitest::WaitExposed(&dialog));
         uitest::ExpectWindowShot(dialog, folder + "/rownames.png");
         for (const char *text : {"Row naming", "Override names", "Front"})
             uitest::ExpectShowsText(dialog, text);

@@ -471,7 +471,7 @@ protected:
         frame->resize(900, 600);
         frame->setWindowTitle("Images");
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(uitest::WaitExposed(frame.get()));
     }
     void TearDown() override
     {

@@ -85,7 +85,7 @@ TEST_F(TextXvfb, TextItemOnAWindow)
     TextWindow window(item);
     window.resize(400, 300);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     const QImage picture = shown(window, "text-item.png");
     ASSERT_FALSE(picture.isNull());
     const RenderContext context = displayMapping({0, 0, 400, 300});

@@ -10,6 +10,7 @@
 #include "orders/ordercodedlg.h"
 #include "platform/ui/window/cmdrouter.h"
 #include "tests/orders/orderspagestest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractButton>
@@ -392,7 +393,7 @@ TEST_F(OrderEntry, ADoubleClickInTheCustomerColumnEditsTheCustomer)
     QWidget &window = *view->window();
     window.resize(900, 520);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     // Whether a double click on the header row of P2 in `column` opened the customer dialog (then
     // cancelled).
     auto doubleClick = [&](int column) {

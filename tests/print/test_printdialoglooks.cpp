@@ -37,7 +37,7 @@ void shoot(QWidget &window, const QString &name, const QString &text)
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(folder);
     QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(uitest::WaitExposed(&window));
     uitest::ExpectWindowShot(window, folder + "/" + name);
     uitest::ExpectShowsText(window, text);
 }

@@ -459,7 +459,7 @@ TEST_F(SendToLabTest, TheSetupDialogShowsAndTakesTheImagesChoiceAndTheOffer)
             const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
             QDir().mkpath(folder);
             QApplication::setActiveWindow(&dialog);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(uitest::WaitExposed(&dialog));
             uitest::ExpectWindowShot(dialog, folder + "/file-send-setup.png");
             uitest::ExpectShowsText(dialog, "Only send images in use");
         }

@@ -734,7 +734,7 @@ TEST_F(ColorSheet, Screenshots)
                  {"bitmaps.png", "This profile is stored in the job file."},
                  {"printer.png", "Printing to Studio Dye-Sub  "}};
     run(sheet, [&](CColorManagementDlg &s) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
+        EXPECT_TRUE(uitest::WaitExposed(&s));
         for (int i = 0; i < s.GetPageCount(); ++i) {
             s.SetActivePage(i);
             QCoreApplication::processEvents();
@@ -749,7 +749,7 @@ TEST_F(ColorSheet, Screenshots)
     QMetaObject::invokeMethod(
         &alone,
         [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&alone));
+            EXPECT_TRUE(uitest::WaitExposed(&alone));
             uitest::ExpectShowsText(alone, "Printing to bitmap file  ");
             uitest::ExpectGrabbed(alone, folder + "/printer-alone.png");
             page.List()->showPopup();

@@ -433,7 +433,7 @@ TEST_F(DesignsReportFilterTest, XvfbScreenshot)
                               {2, "Package.tgt", 13, "", ""}});
     auto dlg = open(studio);
     dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(uitest::WaitExposed(dlg.get()));
     // The grid draws its rows itself: the texts of the rows that show say what the picture shows.
     const auto gridShows = [&](const char *text) {
         const std::vector<std::string> rows = shown(*dlg);

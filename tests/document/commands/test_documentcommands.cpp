@@ -228,7 +228,7 @@ TEST_F(JobCommands, ScreenshotOfTheNotesBoxAfterTab)
     CNotesDlg dialog(CString("Retakes for the Brown family\nBring the blue backdrop"), true, &frame);
     QTimer::singleShot(0, [&] {
         QApplication::setActiveWindow(&dialog);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(uitest::WaitExposed(&dialog));
         QPlainTextEdit *edit = notesEdit(dialog);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Tab);

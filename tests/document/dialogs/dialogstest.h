@@ -123,7 +123,7 @@ inline void Screenshot(QWidget &window, const char *name, const QStringList &tex
 {
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(folder);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(uitest::WaitExposed(&window));
     uitest::ExpectWindowShot(window, folder + "/" + name);
     for (const QString &text : texts)
         uitest::ExpectShowsText(window, text);

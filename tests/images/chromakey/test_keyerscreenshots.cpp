@@ -58,7 +58,7 @@ protected:
         view->UpdateCellGrid();
         view->setWindowTitle("Images - chroma key");
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(uitest::WaitExposed(view.get()));
         view->SelectImage(ids[0]);
     }
 

@@ -14,6 +14,7 @@
 #include "platform/devices/bitmapdevicelistener.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/document/images/documentimagestest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QClipboard>
 #include <QDockWidget>
@@ -709,7 +710,7 @@ TEST_F(HotSourceUnderX, Screenshots)
     QDockWidget *dock = panel->GetDock();
     dock->show();
     press(CImagesImportPanelDlg::IDC_PAUSE);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+    ASSERT_TRUE(uitest::WaitExposed(dock));
     dock->raise();
     pumpFor(200);
     dialogtest::Screenshot(*dock, "import-panel.png",

@@ -89,7 +89,7 @@ protected:
         view->UpdateCellGrid();
         view->setWindowTitle("Images");
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(uitest::WaitExposed(view.get()));
     }
     void TearDown() override
     {

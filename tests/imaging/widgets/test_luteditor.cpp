@@ -249,7 +249,7 @@ TEST_F(LutEditorXvfb, TheEditorAsShown)
     show({kSCurve, Curve{{0, 20}, {120, 90}, {255, 235}}, kIdentity, kIdentity}, LUT_KIND_OUTPUT);
     curveChooser->setCurrentIndex(LUT_CURVE_RED);
     click({120, 90});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(uitest::WaitExposed(window.get()));
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(folder);
     const QImage shot = uitest::ExpectWindowShot(*window, folder + "/luteditor.png");

@@ -3,6 +3,7 @@
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/window/keys.h"
 #include "tests/platform/ui/dialogfixture.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>
@@ -163,7 +164,7 @@ TEST_F(DataExchangeTest, LoadingRepaintsACheckBoxOnlyWhenItsStateChanges)
         }
     } paints;
     auto *box = static_cast<QCheckBox *>(dialog.GetDlgItem(IDC_REMEMBER));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(uitest::WaitExposed(&dialog));
     QCoreApplication::processEvents();
     box->installEventFilter(&paints);
     const struct {

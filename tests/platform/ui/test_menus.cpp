@@ -2,6 +2,7 @@
 #include "platform/ui/window/cmdrouter.h"
 #include "platform/ui/window/menus.h"
 
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAction>
@@ -192,7 +193,7 @@ TEST(Menus, AGreyItemShowsItsPromptAsItsTip)
     QMenuBar bar;
     QMenu *menu = ui::AppendPopup(bar, "&Edit", {ui::Item(1, "&One"), ui::Item(2, "&Two")}, ui::RouteOf(route));
     menu->popup(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(uitest::WaitExposed(menu));
     const auto tipOf = [menu](QAction *action) {
         const QPoint at = menu->actionGeometry(action).center();
         QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));

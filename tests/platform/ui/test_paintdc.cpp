@@ -1,6 +1,7 @@
 #include "platform/ui/window/paintdc.h"
 
 #include "platform/ui/window/wnd.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFontMetrics>
@@ -308,7 +309,7 @@ TEST(PaintDC, DrawsOnlyInsideThePaint)
     EXPECT_EQ(window.paintRect, CRect(0, 0, 30, 20));
 
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     QCoreApplication::processEvents();
     const CRect part(5, 6, 15, 12);
     window.RedrawNow(&part);

@@ -1,5 +1,6 @@
 #include "platform/ui/window/wnd.h"
 
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QScrollBar>
@@ -98,7 +99,7 @@ TEST(ScrollWnd, TwoFingersDraggedOverTheClientLeaveTheBarToTheHandler)
     info.nPage = 10;
     window.SetScrollInfo(ui::SB_VERT, info);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     QWidget *client = window.viewport();
     client->setAttribute(Qt::WA_AcceptTouchEvents);
     QTouchDevice *device = QTest::createTouchDevice();
@@ -306,7 +307,7 @@ TEST(ScrollWnd, AChildOfTheClientShownOrHiddenLeavesTheBarsAlone)
     window.SetScrollInfo(ui::SB_VERT, info);
     window.SetScrollInfo(ui::SB_HORZ, info);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(uitest::WaitExposed(&window));
     QScrollBar *bar = window.verticalScrollBar();
     ASSERT_TRUE(bar->isVisible() && window.horizontalScrollBar()->isVisible());
     EventCount paints(QEvent::Paint);

@@ -282,7 +282,7 @@ TEST_F(ReportDialogTest, TheDialogIsBuiltFromItsTemplate)
             qobject_cast<QPlainTextEdit *>(d.GetDlgItem(Dlg::IDC_EXTRA_TEXT))
                 ->setPlainText(QStringLiteral("Class photographs\nTerm 2"));
             QApplication::setActiveWindow(&d);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            EXPECT_TRUE(uitest::WaitExposed(&d));
             uitest::ExpectWindowShot(d, folder + "/report-options.png");
             uitest::ExpectShowsText(d, "Folder field to use");
         }
