@@ -12,6 +12,7 @@
 #include "document/documentstrings.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/importprogress.h"
+#include "document/importexport/importtextfile.h"
 #include "document/merge/detailsmerge.h"
 #include "document/orders/preordertexts.h"
 #include "foundation/graphics/bitmapobject.h"
@@ -46,7 +47,6 @@ constexpr UINT IDS_NO_ROW = 1584;
 constexpr int kBusyDelaySeconds = 1;
 // Characters read of one line: a field of any length a studio's lists hold imports whole.
 constexpr int kMaxLineLength = 1 << 24;
-const CString kNotText(u"%1!s! is not a text file. Nothing was imported.");
 const CString kLinesTooLong(u"Lines not imported because they are longer than %1!d! characters: %2!d! (the first "
                             u"is line %3!d!).");
 constexpr int kDelimitedFile = 1;
@@ -573,18 +573,13 @@ void ImportDetailsFile(CTheDocument &document, const CString &path, const CStrin
 
     ui::WaitCursor cursor;
     DetailsImport import(document, textFolder, orderSetId);
-    import.busy.emplace(IDS_IMPORTING, kBusyDelaySeconds);
     QFile file(path.qstring());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QTextCodec *const codec = DetectTextCodec(file);
-    if (!codec) {
-        import.busy.reset();
-        CString text = kNotText;
-        text.Replace(u"%1!s!", path);
-        ui::AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+    QTextCodec *const codec = ImportTextCodec(file, path);
+    if (!codec)
         return;
-    }
+    import.busy.emplace(IDS_IMPORTING, kBusyDelaySeconds);
     TextLineReader reader(file, codec, kMaxLineLength);
     // Lines cut at the limit are left out whole and told of at the end.
     int longLines = 0, firstLongLine = 0;

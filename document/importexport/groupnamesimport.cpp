@@ -10,6 +10,7 @@
 #include "document/documentstrings.h"
 #include "document/importexport/groupnamesline.h"
 #include "document/importexport/importprogress.h"
+#include "document/importexport/importtextfile.h"
 #include "foundation/text/pathtexts.h"
 #include "foundation/text/textlinereader.h"
 #include "model/groups/pagedefaults.h"
@@ -84,11 +85,14 @@ void ImportGroupNamesFile(CTheDocument &document, const CString &path, bool skip
                           const GroupNamesPlacer::Options &options, const GroupNameLineReader &read)
 {
     ui::WaitCursor cursor;
-    const CBusyIndicator busy(IDS_IMPORTING);
     QFile file(path.qstring());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    TextLineReader reader(file);
+    QTextCodec *const codec = ImportTextCodec(file, path);
+    if (!codec)
+        return;
+    const CBusyIndicator busy(IDS_IMPORTING);
+    TextLineReader reader(file, codec);
     const GroupNamesBracket bracket(document);
     const ui::WindowDisabler frame(ui::AfxGetMainWnd());
     GroupNamesPlacer placer(document, options);

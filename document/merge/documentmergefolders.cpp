@@ -4,6 +4,7 @@
 #include "document/document.h"
 
 #include "document/merge/detailsmerge.h"
+#include "document/merge/mergetranslation.h"
 #include "model/details/detailsnames.h"
 
 namespace {

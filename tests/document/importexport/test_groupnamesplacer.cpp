@@ -169,6 +169,21 @@ TEST_F(GroupNamesPlacerTest, ImportsAFileLineByLine)
     EXPECT_EQ(events.ends, 1);
 }
 
+// A file without a byte-order mark whose bytes are UTF-8 is read as UTF-8, not as the ANSI code page.
+TEST_F(GroupNamesPlacerTest, ReadsAFileOfUtf8WithoutAMark)
+{
+    const CString id(QStringLiteral("Dietz\u00fc"));
+    document->AddItem(home, CString("u"), CDetailsValues().With(CString("f-id"), Variant(id)));
+    QFile file(path("names.txt").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("Dietz\u00fc,1,1\n").toUtf8());
+    file.close();
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("ID");
+    ImportGroupNamesFile(*document, path("names.txt"), false, options, readLine);
+    EXPECT_EQ(rows(home), "Row 1: u");
+}
+
 // A job file store that refuses name rows.
 class RowRefusingStore : public CTheDocumentGQV {
 public:
