@@ -17,7 +17,9 @@
 //   hold FILE FLAGS [UID]   (as UID) open FILE, "open <read-only 0|1>" or "error <text>", then on each
 //                           line "save" save and answer "saved" or "not saved", until the input ends
 // Every message box is written as "message <text>" and answered with OK. As the program does,
-// the child ignores SIGXFSZ: a write past a file size limit fails with EFBIG.
+// the child ignores SIGXFSZ: a write past a file size limit fails with EFBIG. With GQVCHILD_DIE_PAST
+// set to a number of bytes, the operation after "ready" runs under that limit with SIGXFSZ at its
+// default instead: the system kills the child at its first write past it, inside the operation.
 #include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -162,6 +164,12 @@ int main(int argc, char **argv)
         if (command == "savefull")
             limitFileSize(rlim_t(QFileInfo(file.qstring()).size()));
         say("ready");
+        if (const QByteArray diePast = qgetenv("GQVCHILD_DIE_PAST"); !diePast.isEmpty()) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            limitFileSize(rlim_t(diePast.toULongLong()));
+        }
         if (command == "save" || command == "savefull")
             store.SaveJob();
         else if (command == "savelimit") {

@@ -26,9 +26,10 @@ using namespace gqvtest;
 // The child process of gqvchild_main.cpp.
 class Child {
 public:
-    explicit Child(const QStringList &args)
+    explicit Child(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(FILESTORE_CHILD), args);
         m_process.waitForStarted();
     }
@@ -46,10 +47,12 @@ public:
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     void send(const char *text) { m_process.write(text); }
-    // Whether it still runs and has written no further line.
-    bool quiet()
+    // Waits for its end; whether the system killed it for writing past its file size limit.
+    bool diedOfFileSize()
     {
-        return !m_process.waitForReadyRead(0) && !m_process.canReadLine() && m_process.state() != QProcess::NotRunning;
+        m_process.waitForFinished(60000);
+        return m_process.exitStatus() == QProcess::CrashExit && m_process.state() == QProcess::NotRunning &&
+               m_process.exitCode() == SIGXFSZ;
     }
     void kill()
     {
@@ -67,6 +70,9 @@ private:
 };
 
 constexpr int kKills = 12;
+// The file size past which the last run of an operation is killed: inside the writing of its first
+// new file, which the jobs of kOld and kNew notes outgrow.
+constexpr int kDiePast = 64 * 1024;
 const QString kOld = QString(300000, 'o'), kNew = QString(300000, 'N');
 
 class Processes : public StoreTest {
@@ -136,22 +142,27 @@ protected:
         return ours;
     }
     // Runs `args` once to time it from "ready" to its end, then kills runs at spread points of it;
-    // `check` looks at the files after each kill and prepares the next run. Given the job whose
-    // temporary files the operation makes, one more run is killed the moment one shows, so that a
-    // kill inside the operation does not depend on the machine's load.
-    template <class Check> void killAtManyPoints(const QStringList &args, Check check, const QString &job = {})
+    // `check` looks at the files after each kill and prepares the next run. With `insideToo`, one
+    // more run is killed by the system at its first write past kDiePast bytes, so that a kill inside
+    // the operation does not depend on the machine's load.
+    template <class Check> void killAtManyPoints(const QStringList &args, Check check, bool insideToo = false)
     {
         qint64 runNs = 0;
-        const int rounds = job.isEmpty() ? kKills : kKills + 1;
+        const int rounds = insideToo ? kKills + 1 : kKills;
         for (int round = 0; round <= rounds; ++round) {
             SCOPED_TRACE(round);
+            if (round == kKills + 1) {
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("GQVCHILD_DIE_PAST"), QString::number(kDiePast));
+                Child child(args, environment);
+                ASSERT_EQ(child.line(), "ready");
+                ASSERT_TRUE(child.diedOfFileSize());
+                check(false);
+                continue;
+            }
             Child child(args);
             ASSERT_EQ(child.line(), "ready");
-            if (round == kKills + 1) {
-                while (child.quiet() && leftoversOf(job).isEmpty()) {
-                }
-                child.kill();
-            } else if (round == 0) {
+            if (round == 0) {
                 QElapsedTimer timer;
                 timer.start();
                 ASSERT_EQ(child.line(), "done");
@@ -246,8 +257,8 @@ TEST_F(Processes, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
                 EXPECT_EQ(notesOf(file), kOld);
                 expectDecoysKept();
             },
-            op.job);
-        EXPECT_GT(left, 0); // some kill came while the temporary file existed
+            true);
+        EXPECT_GT(left, 0); // the kill inside the operation left its temporary file
     }
     // A ".cmp" copy an earlier version's killed compaction left goes with the next save too.
     QFile old(file.qstring() + QStringLiteral(".cmp"));
