@@ -128,6 +128,16 @@ void PropertySheet::ShowSelection(int index)
     }
 }
 
+void PropertySheet::OnKeyDown(UINT vk, UINT repeat, UINT flags)
+{
+    if (vk != VK_TAB || GetKeyState(VK_CONTROL) >= 0 || GetPageCount() == 0) {
+        Dialog::OnKeyDown(vk, repeat, flags);
+        return;
+    }
+    const int step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    PageChosen((m_active + step + GetPageCount()) % GetPageCount());
+}
+
 void PropertySheet::PageChosen(int index)
 {
     if (!SetActivePage(index))

@@ -82,6 +82,8 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous page, round, from any control.
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     // Lays out the page selector, `stack` and the button row; the default puts a tab bar above.
     virtual void BuildFrame(QStackedWidget *stack, QLayout *buttons);
     // The selector shows page `index` (without asking to switch).

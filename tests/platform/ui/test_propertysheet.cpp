@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace uitest;
@@ -158,6 +160,41 @@ TEST_F(SheetTest, EnterInAPagePressesOk)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), IDOK);
     EXPECT_EQ(first.stored, 6);
+}
+
+TEST_F(SheetTest, CtrlTabGoesRoundThePagesFromAPageOrTheTabs)
+{
+    sheet.Create();
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto *tabs = sheet.findChild<QTabBar *>();
+    // The control that has the focus is looked up when the step runs: a page is made when first shown.
+    struct Step {
+        std::function<QWidget *()> focus;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Step steps[] = {
+        {[this] { return value(first); }, Qt::ControlModifier, 1},
+        {[this] { return value(second); }, Qt::ControlModifier, 2},
+        {[tabs] { return tabs; }, Qt::ControlModifier, 0},
+        {[this] { return value(first); }, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {[this] { return value(third); }, Qt::ControlModifier | Qt::ShiftModifier, 1},
+    };
+    for (const Step &step : steps) {
+        QWidget *focus = step.focus();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Tab, step.modifiers);
+        EXPECT_EQ(sheet.GetActiveIndex(), step.page);
+        EXPECT_EQ(tabs->currentIndex(), step.page);
+    }
+    // A page that refuses to be left keeps Ctrl+Tab from leaving it too.
+    value(second)->setText("11");
+    QTest::keyClick(value(second), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(prompter.boxes.size(), 1u);
+    sheet.hide();
 }
 
 TEST(TreePropertySheet, CaptionsNestAtDoubleColons)
