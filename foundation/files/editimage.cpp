@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/com/comerror.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -180,22 +181,18 @@ bool CEditImage::DoIt(QWidget *parent)
     if (!Launch(editorPath(), arguments, GetModuleDirectory()))
         return false;
 
-    const bool parentWasEnabled = parent && !parent->testAttribute(Qt::WA_Disabled);
-    if (parent)
-        parent->setEnabled(false);
     {
+        const ui::WindowDisabler disabled(parent);
         CWaitDlg dialog;
         dialog.wait(parent);
-    }
-    if (parent) {
-        parent->window()->raise();
-        parent->window()->activateWindow();
-        parent->repaint();
+        if (parent) {
+            parent->window()->raise();
+            parent->window()->activateWindow();
+            parent->repaint();
+        }
     }
     for (auto &entry : m_files)
         entry.second.after = modificationTime(entry.second.path);
-    if (parentWasEnabled)
-        parent->setEnabled(true);
     return true;
 }
 

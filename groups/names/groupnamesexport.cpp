@@ -10,6 +10,7 @@
 #include "groups/names/exportgroupnamesdlg.h"
 #include "groups/names/groupplacename.h"
 #include "groups/groupsstrings.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
@@ -213,23 +214,18 @@ void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
         return;
     const QString path = files.GetPathName().qstring();
     settings.Path = CString(QFileInfo(path).absolutePath() + QDir::separator());
-    ui::WaitCursor wait;
-    QWidget *main = ui::AfxGetMainWnd();
-    const bool wasEnabled = main && main->isEnabled();
-    if (main)
-        main->setEnabled(false);
     QStringList cutShort;
-    try {
-        cutShort = ExportGroupNamesFile(document, path, IdList(dialog.GetTicked().begin(), dialog.GetTicked().end()),
-                                        settings.Extra);
-    } catch (...) {
-        if (main && wasEnabled)
-            main->setEnabled(true);
-        ReportCurrentExceptionForFile(path);
-        return;
+    {
+        ui::WaitCursor wait;
+        const ui::WindowDisabler disabled(ui::AfxGetMainWnd());
+        try {
+            cutShort = ExportGroupNamesFile(
+                document, path, IdList(dialog.GetTicked().begin(), dialog.GetTicked().end()), settings.Extra);
+        } catch (...) {
+            ReportCurrentExceptionForFile(path);
+            return;
+        }
     }
-    if (main && wasEnabled)
-        main->setEnabled(true);
     if (!cutShort.isEmpty())
         ui::AfxMessageBox(GroupsString(IDS_CUT_SHORT) + CString(u"\n") + CString(cutShort.join('\n')),
                           MB_ICONEXCLAMATION);
