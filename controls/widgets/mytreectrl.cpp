@@ -258,8 +258,9 @@ void CMyTreeCtrl::SortChildren(QTreeWidgetItem *parent)
             top.push_back(takeTopLevelItem(0));
         return top;
     }();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) { return SortsBefore(a->text(0), b->text(0)); });
+    std::stable_sort(children.begin(), children.end(), [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return SortsBefore(a->text(0), b->text(0));
+    });
     if (parent)
         parent->addChildren(children);
     else
@@ -315,6 +316,9 @@ QTreeWidgetItem *CMyTreeCtrl::GetSelectedItem() const
 
 void CMyTreeCtrl::SelectItem(QTreeWidgetItem *item)
 {
+    // The view would commit the edit itself while it changes the current item, and the owner's
+    // answer (a rename that moves items, a selection of its own) would pull the rows from under it.
+    EndEditLabelNow(false);
     if (!item) {
         clearSelection();
         return;
@@ -348,6 +352,16 @@ bool CMyTreeCtrl::EditLabel(QTreeWidgetItem *item)
     m_editing = item;
     editItem(item, 0);
     return true;
+}
+
+void CMyTreeCtrl::EndEditLabelNow(bool cancel)
+{
+    if (!m_editing || !m_editor)
+        return;
+    QWidget *editor = m_editor;
+    if (!cancel)
+        commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void CMyTreeCtrl::commitData(QWidget *editor)

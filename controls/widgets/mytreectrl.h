@@ -65,7 +65,8 @@ public:
     // Whether `a` sorts before `b` as the tree sorts texts.
     static bool SortsBefore(const QString &a, const QString &b);
 
-    // The selected item; null when none. SelectItem(null) removes the selection.
+    // The selected item; null when none. SelectItem(null) removes the selection; an open label
+    // edit ends with its text first, so that the owner hears it before the selection moves.
     QTreeWidgetItem *GetSelectedItem() const;
     void SelectItem(QTreeWidgetItem *item);
     // The item at a point of the viewport; null over empty space.
@@ -78,6 +79,8 @@ public:
     // Opens the label editor on `item` when beginLabelEdit allows it (or is not set); false when not.
     bool EditLabel(QTreeWidgetItem *item);
     bool IsEditingLabel() const { return m_editing != nullptr; }
+    // Ends an open label edit: with the editor's text, or as Escape does when `cancel`.
+    void EndEditLabelNow(bool cancel);
 
     // The item's picture and text on the tree's background, as a drag shows it.
     QImage CreateDragImage(QTreeWidgetItem *item) const;

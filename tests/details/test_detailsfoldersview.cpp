@@ -277,6 +277,28 @@ TEST_F(FoldersTreeTest, NewFamilyWithCtrlTakesThePagesSubjects)
     EXPECT_EQ(tree().GetSelectedItem()->text(0), "New Family");
 }
 
+// A new item while another's name is still being edited: the open edit ends with its text first,
+// then the new item is named.
+TEST_F(FoldersTreeTest, NewFamilyWhileANewFolderIsNamedKeepsTheFolderAndNamesTheFamily)
+{
+    frame->ActivateMode();
+    tree().SelectItem(view().FolderItem(a));
+    view().OnNewFolder();
+    ASSERT_TRUE(tree().IsEditingLabel());
+    OpenLabelEditor(tree())->setText(QStringLiteral("Aardvark"));
+    view().OnNewFamily();
+    ASSERT_EQ(document->GetChildFolders(a).size(), 3);
+    EXPECT_EQ(document->GetFolderName(document->GetChildFolders(a).back()), CString("Aardvark"));
+    EXPECT_TRUE(tree().IsEditingLabel());
+    typeLabel("Smiths");
+    CString smiths;
+    for (const CString &id : document->GetFamiliesInSet(CString()))
+        if (document->GetFamilyName(id) == CString("Smiths"))
+            smiths = id;
+    EXPECT_FALSE(smiths.IsEmpty());
+    EXPECT_TRUE(view().MapsMatchTree());
+}
+
 TEST_F(FoldersTreeTest, DeleteAsksByKind)
 {
     struct Case {
