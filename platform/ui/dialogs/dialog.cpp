@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs/dialog.h"
 
+#include "platform/ui/messagebox.h"
 #include "platform/ui/window/guard.h"
 #include "platform/ui/window/keys.h"
 
@@ -104,8 +105,12 @@ void Dialog::OnCancel()
 void Dialog::PressDefault()
 {
     for (QPushButton *button : findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
-        if (IsDefaultButton(button) && button->isVisible() && button->isEnabled()) {
-            button->click();
+        if (IsDefaultButton(button) && button->isVisible()) {
+            // A grey default button is not pressed by Enter either.
+            if (button->isEnabled())
+                button->click();
+            else
+                MessageBeep(MB_OK);
             return;
         }
     SendMessage(WM_COMMAND, IDOK);

@@ -76,11 +76,14 @@ TEST(Dialog, EnterAndEscapeRules)
         bool refuseCancel;
         int oks, cancels;
         bool open;
+        bool greyOk = false;
     } cases[] = {
         {"Enter in an edit presses the default button", &FixtureTemplate(), IDC_NAME, Qt::Key_Return, false, 1, 0,
          false},
         {"Enter on a push button presses it", &FixtureTemplate(), IDCANCEL, Qt::Key_Return, false, 0, 1, false},
         {"Enter without default button sends IDOK", &plain, 10, Qt::Key_Return, false, 1, 0, false},
+        {"Enter with the default button grey does nothing", &FixtureTemplate(), IDC_NAME, Qt::Key_Return, false, 0, 0,
+         true, true},
         {"Escape sends IDCANCEL", &FixtureTemplate(), IDC_NAME, Qt::Key_Escape, false, 0, 1, false},
         {"OnCancel may keep the dialog", &FixtureTemplate(), IDC_NAME, Qt::Key_Escape, true, 0, 1, true},
     };
@@ -89,6 +92,8 @@ TEST(Dialog, EnterAndEscapeRules)
         CountingDialog dialog(c.tpl);
         dialog.refuseCancel = c.refuseCancel;
         dialog.Create();
+        if (c.greyOk)
+            dialog.GetDlgItem(IDOK)->setEnabled(false);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         dialog.GetDlgItem(c.focus)->setFocus();
