@@ -3,7 +3,10 @@
 #include "platform/graphics/dc.h"
 #include "render/pages/pageondevice.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,8 +44,11 @@ void DrawIndexLine(HDC hdc, const IndexLinePlacement &placed, const CString &tex
     if (!painter || placed.side == IndexLineSide::None)
         return;
     painter->save();
+    // The font's whole height, descenders and all, is the line's height.
     QFont font(ResolveFontFace(CString(kInterfaceFace)));
     font.setPixelSize(placed.height);
+    const qreal fontHeight = QFontMetricsF(font, painter->device()).height();
+    font.setPixelSize(std::max(1, int(placed.height * placed.height / fontHeight)));
     painter->setFont(font);
     painter->setPen(Qt::black);
     const bool turned = placed.side == IndexLineSide::Right || placed.side == IndexLineSide::Left;
