@@ -92,8 +92,7 @@ bool CPrintToBitmap::writeFile(CPrintingDlg *dialog, CPage &page, int copies, in
     CString path = GetOutputPath(page, copies, index, section);
     if (dialog)
         dialog->SetFileText(path);
-    // The index line differs from page to page.
-    const RenderKey key = print.ToFileRerender || print.PrintIndexLine ? RenderKey{} : GetPageContentKey(page, region);
+    const RenderKey key = print.ToFileRerender ? RenderKey{} : GetPageContentKey(page, region);
     const bool keyed = !IsNullRenderKey(key);
     if (!(keyed && m_written.Reuse(key, path)) && !render(page, section, region, widthInches, heightInches, path))
         return false;

@@ -188,9 +188,7 @@ void CPdf::AddPage(CPage &page, const hvzImage::THvzFrame &region, double width,
 pdf::ImageRef CPdf::renderPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height)
 {
     const CPrint &print = CPrint::GetInstance();
-    // The index line differs from page to page.
-    const PageDigest key =
-        print.ToFileRerender || print.PrintIndexLine ? PageDigest{} : GetPageContentKey(page, region);
+    const PageDigest key = print.ToFileRerender ? PageDigest{} : GetPageContentKey(page, region);
     const bool keyed = key != PageDigest{};
     if (keyed) {
         const auto found = m_pageImages.find(key);

@@ -512,26 +512,6 @@ TEST_F(PrinterOutputTest, ACancelEndsTheCurrentPageAndStopsWithoutAnError)
     }
 }
 
-namespace {
-
-// A 4 x 6 inch page of image number 42.
-class NumberedPage : public PatternPage {
-public:
-    NumberedPage() : PatternPage(4, 6) {}
-    CString GetObjectNumber() override { return CString("42"); }
-};
-
-// The dark pixels in the rectangle.
-int inkIn(const QImage &picture, const QRect &rect)
-{
-    int dark = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
-    return dark;
-}
-
-} // namespace
 
 // The page centred on A4 leaves as much room above as below: the line goes 12 points (16 pixels)
 // high and 8 pixels below the picture's last row, along its width; nothing is printed there while it
@@ -547,14 +527,15 @@ TEST_F(PrinterOutputTest, TheIndexLineIsPrintedBelowThePictureOnlyWhileItIsOn)
         SCOPED_TRACE(on);
         backend.pages.clear();
         CPrint::GetInstance().PrintIndexLine = on;
-        NumberedPage page;
+        PatternPage page(4, 6);
+        page.objectNumber = CString("42");
         ASSERT_TRUE(printJob({&page}));
         ASSERT_EQ(backend.pages.size(), 1u);
         const QImage &printed = backend.pages.front().picture;
-        EXPECT_EQ(inkIn(printed, line) > 0, on);
-        EXPECT_EQ(inkIn(printed, QRect(0, below, kA4Width, kA4Height - below)), inkIn(printed, line))
+        EXPECT_EQ(printtest::DarkPixels(printed, line) > 0, on);
+        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, below, kA4Width, kA4Height - below)), printtest::DarkPixels(printed, line))
             << "nothing beside the line";
-        EXPECT_EQ(inkIn(printed, QRect(0, 0, kA4Width, below - 600)), 0) << "nothing above";
+        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, 0, kA4Width, below - 600)), 0) << "nothing above";
     }
     GetIndexLineSettings() = IndexLineSettings();
 }
@@ -571,7 +552,8 @@ TEST_F(PrinterOutputTest, TheIndexLineIsTextOnThePdfPrinter)
         backend.printers["PDF"] = pdf;
         CPrint::GetInstance().SetPrinter(PrinterChoice(CString("PDF")));
         CPrint::GetInstance().PrintIndexLine = on;
-        NumberedPage page;
+        PatternPage page(4, 6);
+        page.objectNumber = CString("42");
         ASSERT_TRUE(printJob({&page}));
         QProcess text;
         text.start("pdftotext", {pdf.pdfFile, "-"});
