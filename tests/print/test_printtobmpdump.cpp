@@ -595,7 +595,6 @@ TEST_F(BmpDumpOutputTest, TheSameContentIsRenderedOnceAndSharpenedAsThePluginSay
     EXPECT_EQ(QImage(file("1.png")), QImage(file("2.png")));
 }
 
-
 // The rule makes a 6 x 4 inch page a 6 x 5 inch file with the page centred: the index line goes in
 // the half inch below it. Two pages of one content but other numbers are each rendered with their
 // own line.
@@ -615,7 +614,9 @@ TEST_F(BmpDumpOutputTest, TheIndexLineGoesInTheFilesRoomBesideThePage)
     const QImage first(file("1.png")), second(file("2.png"));
     ASSERT_EQ(first.size(), QSize(600, 500));
     EXPECT_GT(printtest::DarkPixels(first, QRect(0, 458, 600, 16)), 0) << "below the picture";
-    EXPECT_EQ(printtest::DarkPixels(first, QRect(0, 450, 600, 50)), printtest::DarkPixels(first, QRect(0, 458, 600, 16))) << "only in the line";
+    EXPECT_EQ(printtest::DarkPixels(first, QRect(0, 450, 600, 50)),
+              printtest::DarkPixels(first, QRect(0, 458, 600, 16)))
+        << "only in the line";
     EXPECT_EQ(printtest::DarkPixels(first, QRect(0, 0, 600, 50)), 0) << "nothing above";
     EXPECT_NE(first, second) << "each page's own number";
     GetIndexLineSettings() = IndexLineSettings();

@@ -512,7 +512,6 @@ TEST_F(PrinterOutputTest, ACancelEndsTheCurrentPageAndStopsWithoutAnError)
     }
 }
 
-
 // The page centred on A4 leaves as much room above as below: the line goes 12 points (16 pixels)
 // high and 8 pixels below the picture's last row, along its width; nothing is printed there while it
 // is off.
@@ -533,7 +532,8 @@ TEST_F(PrinterOutputTest, TheIndexLineIsPrintedBelowThePictureOnlyWhileItIsOn)
         ASSERT_EQ(backend.pages.size(), 1u);
         const QImage &printed = backend.pages.front().picture;
         EXPECT_EQ(printtest::DarkPixels(printed, line) > 0, on);
-        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, below, kA4Width, kA4Height - below)), printtest::DarkPixels(printed, line))
+        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, below, kA4Width, kA4Height - below)),
+                  printtest::DarkPixels(printed, line))
             << "nothing beside the line";
         EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, 0, kA4Width, below - 600)), 0) << "nothing above";
     }
