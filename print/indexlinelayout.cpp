@@ -8,6 +8,9 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr double kPercent = 100.0;
+// The settings' positions other than "anywhere".
+constexpr int kRightOrLeft = 1;
+constexpr int kBelowOrAbove = 2;
 
 QString fileNameOf(const QString &path)
 {
@@ -61,9 +64,9 @@ std::vector<IndexLineSide> allowedSides(int position)
 {
     using S = IndexLineSide;
     switch (position) {
-    case 1:
+    case kRightOrLeft:
         return {S::Right, S::Left};
-    case 2:
+    case kBelowOrAbove:
         return {S::Below, S::Above};
     default:
         return {S::Below, S::Above, S::Right, S::Left};

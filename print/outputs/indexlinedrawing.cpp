@@ -13,13 +13,16 @@ namespace {
 // The user interface's face, as the dialogs name it.
 const char kInterfaceFace[] = "MS Shell Dlg 2";
 constexpr qreal kQuarterTurnUp = -90.0;
+// The settings' alignments other than left.
+constexpr int kAlignRightEnd = 1;
+constexpr int kAlignMiddle = 2;
 
 Qt::Alignment alignmentOf(int align)
 {
     switch (align) {
-    case 1:
+    case kAlignRightEnd:
         return Qt::AlignRight;
-    case 2:
+    case kAlignMiddle:
         return Qt::AlignHCenter;
     default:
         return Qt::AlignLeft;
