@@ -8,6 +8,7 @@
 #include "platform/ui/strings.h"
 #include "platform/ui/window/winapp.h"
 #include "print/cutter/cutter.h"
+#include "print/indexline.h"
 #include "print/print.h"
 #include "print/dialogs/printbitmapsetupdlg.h"
 #include "print/printstrings.h"
@@ -66,7 +67,7 @@ const ui::DialogTemplate &CPrintSetupDlg::Template()
         IDD,
         CString("Print setup"),
         253,
-        339,
+        353,
         CString("MS Shell Dlg"),
         8,
         false,
@@ -86,7 +87,7 @@ const ui::DialogTemplate &CPrintSetupDlg::Template()
             {kLabel, K::Static, CString("&Color Profile:"), 14, 95, 50, 8, SS_LEFT},
             {IDC_PROFILE, K::Edit, CString(), 66, 93, 153, 12, edit | ES_READONLY | WS_GROUP},
             {IDC_PROFILE_BROWSE, K::PushButton, CString("..."), 222, 92, 17, 14, group},
-            {kLabel, K::GroupBox, CString("Options"), 7, 114, 239, 158},
+            {kLabel, K::GroupBox, CString("Options"), 7, 114, 239, 172},
             {IDC_TO_FILE, K::CheckBox, CString("Print to &file"), 14, 126, 100, 10, group},
             {IDC_INDIVIDUAL_FILES, K::CheckBox, CString("&Individual file for each page"), 116, 126, 125, 10, group},
             {IDC_SEPARATE_PAGES, K::CheckBox, CString("S&eparate pages (don't batch)"), 14, 139, 200, 10, group},
@@ -103,17 +104,19 @@ const ui::DialogTemplate &CPrintSetupDlg::Template()
             {kLabel, K::Static, CString("Use @page to include page description"), 66, 247, 173, 8, SS_LEFT},
             {IDC_CUTTER, K::CheckBox, CString("Output cutter information (ZKR cutter)"), 14, 258, 165, 10, group},
             {IDC_CUTTER_SETUP, K::PushButton, CString("Setup"), 186, 256, 53, 14, group},
-            {kLabel, K::GroupBox, CString("Files"), 7, 274, 239, 44},
-            {IDC_FORMAT_LABEL, K::Static, CString("Format: prefix#(copies).ext"), 14, 284, 150, 8, SS_LEFT},
-            {IDC_FILE_COPIES, K::CheckBox, CString("Make copies of file for multiple copies"), 14, 294, 200, 10, group},
-            {kLabel, K::Static, CString("p&refix:"), 14, 306, 26, 8, SS_LEFT},
-            {IDC_PREFIX, K::Edit, CString(), 42, 304, 40, 12, edit | WS_GROUP},
-            {kLabel, K::Static, CString("e&xt:"), 88, 306, 16, 8, SS_LEFT},
-            {IDC_EXTENSION, K::Edit, CString(), 104, 304, 24, 12, edit | WS_GROUP},
-            {kLabel, K::Static, CString("for # use:"), 134, 306, 34, 8, SS_LEFT},
-            {IDC_NAME_USE, K::Custom, CString(), 170, 304, 69, 12, group | WS_BORDER, CString("jzbMenuListCtl")},
-            {UINT(IDOK), K::DefPushButton, CString("OK"), 142, 321, 50, 14, group},
-            {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 196, 321, 50, 14, tab},
+            {IDC_INDEX_LINE, K::CheckBox, CString("Prin&t index line"), 14, 272, 165, 10, group},
+            {IDC_INDEX_LINE_SETUP, K::PushButton, CString("Index &line ..."), 186, 270, 53, 14, group},
+            {kLabel, K::GroupBox, CString("Files"), 7, 288, 239, 44},
+            {IDC_FORMAT_LABEL, K::Static, CString("Format: prefix#(copies).ext"), 14, 298, 150, 8, SS_LEFT},
+            {IDC_FILE_COPIES, K::CheckBox, CString("Make copies of file for multiple copies"), 14, 308, 200, 10, group},
+            {kLabel, K::Static, CString("p&refix:"), 14, 320, 26, 8, SS_LEFT},
+            {IDC_PREFIX, K::Edit, CString(), 42, 318, 40, 12, edit | WS_GROUP},
+            {kLabel, K::Static, CString("e&xt:"), 88, 320, 16, 8, SS_LEFT},
+            {IDC_EXTENSION, K::Edit, CString(), 104, 318, 24, 12, edit | WS_GROUP},
+            {kLabel, K::Static, CString("for # use:"), 134, 320, 34, 8, SS_LEFT},
+            {IDC_NAME_USE, K::Custom, CString(), 170, 318, 69, 12, group | WS_BORDER, CString("jzbMenuListCtl")},
+            {UINT(IDOK), K::DefPushButton, CString("OK"), 142, 335, 50, 14, group},
+            {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 196, 335, 50, 14, tab},
         }};
     return tpl;
 }
@@ -147,6 +150,7 @@ CPrintSetupDlg::CPrintSetupDlg(QWidget *parent) : ui::Dialog(&Template(), parent
     OnBnClicked(IDC_BITMAP_SETUP, [this] { onBitmapSetup(); });
     OnBnClicked(IDC_PROFILE_BROWSE, [this] { onProfileBrowse(); });
     OnBnClicked(IDC_CUTTER_SETUP, [this] { CPrint::GetInstance().GetCutter().Setup(this); });
+    OnBnClicked(IDC_INDEX_LINE_SETUP, [this] { CIndexLineSetupDlg(this).DoModal(); });
 }
 
 bool CPrintSetupDlg::OnInitDialog()
@@ -198,6 +202,7 @@ bool CPrintSetupDlg::OnInitDialog()
     m_cutMarks = print.CutMarksOn ? 1 : 0;
     m_backprint = print.BackprintText;
     m_cutter = print.PrintCutter ? 1 : 0;
+    m_indexLine = print.PrintIndexLine ? 1 : 0;
     m_fileCopies = print.ToFileCopies && !print.ToFileRerender ? 1 : 0;
     m_prefix = print.FilenamePre;
     m_extension = print.FilenameExt;
@@ -277,6 +282,7 @@ void CPrintSetupDlg::DoDataExchange(ui::DataExchange &dx)
     ui::DDX_Check(dx, IDC_CUT_MARKS, m_cutMarks);
     ui::DDX_Text(dx, IDC_BACKPRINT, m_backprint);
     ui::DDX_Check(dx, IDC_CUTTER, m_cutter);
+    ui::DDX_Check(dx, IDC_INDEX_LINE, m_indexLine);
     ui::DDX_Check(dx, IDC_FILE_COPIES, m_fileCopies);
     ui::DDX_Text(dx, IDC_PREFIX, m_prefix);
     ui::DDX_Text(dx, IDC_EXTENSION, m_extension);
@@ -431,6 +437,7 @@ void CPrintSetupDlg::OnOK()
     print.BackprintText = m_backprint;
     print.PDF_DPI = m_pdfDpi;
     print.PrintCutter = m_cutter != 0;
+    print.PrintIndexLine = m_indexLine != 0;
     EndDialog(IDOK);
     if (QWidget *frame = ui::AfxGetMainWnd())
         frame->update();

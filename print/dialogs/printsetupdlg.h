@@ -1,10 +1,11 @@
 #pragma once
 // CPrintSetupDlg (dialog 180 "Print setup"): where and how pages print. The destination (the job-file
 // destination shows but cannot be chosen), the printer and its driver settings, the destination's
-// colour profile, paper, alignment, mirror, cut marks, backprint text, printing to files, file names
-// and the cutter. The enabling follows the destination and the printer choice. OK refuses an empty
-// profile while colour management is on (not for PDF), then writes the settings into CPrint; Cancel
-// changes nothing there (the bitmap and cutter setups it opens keep what they store).
+// colour profile, paper, alignment, mirror, cut marks, backprint text, the cutter, the index line
+// (whether it prints, and its setup), printing to files and file names. The enabling follows the
+// destination and the printer choice. OK refuses an empty profile while colour management is on (not
+// for PDF), then writes the settings into CPrint; Cancel changes nothing there (the bitmap, cutter and
+// index-line setups it opens keep what they store).
 #include "controls/widgets/menulist.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "print/printerchoice.h"
@@ -34,6 +35,8 @@ public:
     static constexpr UINT IDC_PDF = 2456;
     static constexpr UINT IDC_MIRROR = 2457;
     static constexpr UINT IDC_BACKPRINT = 2458;
+    static constexpr UINT IDC_INDEX_LINE = 2459;
+    static constexpr UINT IDC_INDEX_LINE_SETUP = 2460;
     static constexpr UINT IDC_CUT_TO_SIZE = 3203;
     static constexpr UINT IDC_CUT_MARKS = 3204;
     static constexpr UINT IDC_NAME_USE = 3205;
@@ -94,6 +97,7 @@ private:
     int m_cutMarks = 0;
     CString m_backprint;
     int m_cutter = 0;
+    int m_indexLine = 0;
     int m_fileCopies = 0;
     CString m_prefix;
     CString m_extension;

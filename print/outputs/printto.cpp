@@ -14,6 +14,7 @@
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/com/comerror.h"
 #include "platform/text/datetime.h"
@@ -24,6 +25,8 @@
 #include "print/cutter/cutter.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
+#include "print/indexline.h"
+#include "print/outputs/indexlinedrawing.h"
 #include "print/outputs/printtoshared.h"
 #include "render/pages/page.h"
 #include "render/pages/pageondevice.h"
@@ -160,6 +163,16 @@ HGLOBAL packedDib(const QImage &picture)
     }
     GlobalUnlock(block);
     return block;
+}
+
+// The local time now.
+DATE now()
+{
+    SYSTEMTIME time;
+    GetLocalTime(&time);
+    DATE date = 0;
+    SystemTimeToVariantTime(&time, &date);
+    return date;
 }
 
 } // namespace
@@ -311,6 +324,22 @@ CString CPrintTo::GetBackprintText(CPage &page)
     return ExpandFieldText(source, text);
 }
 
+IndexLineFacts CPrintTo::GetIndexLineFacts(CTheDocument *document, CPage &page)
+{
+    IndexLineFacts facts;
+    const ImageKeySet images = page.GetUsedImages();
+    if (document && images.size() == 1)
+        facts.Path = document->GetImageFile(*images.begin());
+    const DATE printed = now();
+    facts.Date = FormatShortDateText(printed);
+    facts.Time = FormatTimeText(printed);
+    facts.ImageNumber = page.GetObjectNumber();
+    facts.ImageTag = page.GetObjectTag();
+    facts.Corrections = page.GetColorCorrections();
+    facts.Pack = page.GetProductCode();
+    return facts;
+}
+
 ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
 {
     const int xDpi = dc.GetXDpi();
@@ -406,12 +435,29 @@ bool CPrintTo::RenderRegion(CBitmapDC &dc, CPage &page, const RECT &rect, double
             RenderPrintPageScaled(device, rect, page, paper, *piece, false);
         else
             RenderPrintPageRotated(device, rect, page, paper, false);
+        const hvzImage::THvzSize size =
+            piece ? hvzImage::THvzSize{piece->units, piece->w, piece->h, 0} : page.GetPageSize();
+        const QRect sheet(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        PrintIndexLine(dc.GetSafeHdc(), m_document, page, sheet,
+                       PictureOnSheet(rect, paper, CPrint::GetInstance().Align,
+                                      hvzImage::ConvertUnits(size.w, size.units, kInches),
+                                      hvzImage::ConvertUnits(size.h, size.units, kInches)));
         return true;
     } catch (...) {
         CString text;
         const HRESULT code = CCurrentException().GetText(text);
         return SetError(code, text, false);
     }
+}
+
+void CPrintTo::PrintIndexLine(HDC hdc, CTheDocument *document, CPage &page, const QRect &sheet, const QRect &picture)
+{
+    if (!CPrint::GetInstance().PrintIndexLine)
+        return;
+    const IndexLineSettings &settings = GetIndexLineSettings();
+    const IndexLinePlacement placed = PlaceIndexLine(sheet, picture, settings, GetDeviceCaps(hdc, LOGPIXELSY));
+    if (placed.side != IndexLineSide::None)
+        DrawIndexLine(hdc, placed, ExpandIndexLine(settings.Text, GetIndexLineFacts(document, page)));
 }
 
 bool CPrintTo::Begin(const CString &jobName, CInfoSource &)
@@ -494,13 +540,10 @@ CString CPrintTo::CBackprintInfoSource::fieldText(const CString &field)
         return m_page.GetProductCode();
     if (is(u"jobname"))
         return GetDocument() ? GetFileTitle(GetDocument()->GetJobName()) : CString();
-    if (is(u"date") || is(u"time")) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        DATE date = 0;
-        SystemTimeToVariantTime(&now, &date);
-        return is(u"date") ? FormatShortDateText(date) : FormatTimeText(date);
-    }
+    if (is(u"date"))
+        return FormatShortDateText(now());
+    if (is(u"time"))
+        return FormatTimeText(now());
     if (is(u"objectnumber"))
         return m_page.GetObjectNumber();
     if (is(u"objecttag"))

@@ -12,6 +12,7 @@
 #include "model/render/sharpenvalues.h"
 #include "platform/text/cstring.h"
 #include "platform/com/hresult.h"
+#include "print/indexlinelayout.h"
 
 #include <functional>
 #include <map>
@@ -68,6 +69,14 @@ public:
     // DC gives its bitmap up. A failing picture call raises its COM error.
     static void SaveBitmap(CBitmapDC &dc, const CString &path, const VARIANT &lut, const SharpenValues &sharpen,
                            LONG format, LONG quality, bool mirror, int quarterTurns);
+
+    // What the page's index line shows: the file of its picture (the one job image it shows; none
+    // when it shows several or the document is null), now, its image's number, tag and corrections,
+    // and its pack. No page is printed from a queue, so the queue stays empty.
+    static IndexLineFacts GetIndexLineFacts(CTheDocument *document, CPage &page);
+    // With the print settings' PrintIndexLine on, the page's index line beside its picture on the
+    // sheet (the context's device units); nothing when it is off.
+    static void PrintIndexLine(HDC hdc, CTheDocument *document, CPage &page, const QRect &sheet, const QRect &picture);
 
 protected:
     // The output's steps, in the order a job calls them; each answers false to stop the run.

@@ -407,8 +407,10 @@ bool CPrintToBmpDump::writeRegion(CPrintingDlg *dialog, CPage &page, int copies,
     request.height = float(layout.turned ? layout.bitmapWidth : layout.bitmapHeight);
     if (m_fields)
         m_fields->ExpandTexts(page);
-    const RenderKey content =
-        print.ToFileRerender ? RenderKey{} : GetPageContentKey(page, region.piece ? *region.piece : kWholePage);
+    // The index line differs from page to page.
+    const RenderKey content = print.ToFileRerender || print.PrintIndexLine
+                                  ? RenderKey{}
+                                  : GetPageContentKey(page, region.piece ? *region.piece : kWholePage);
     request.key = IsNullRenderKey(content) ? content
                                            : regionKey(content, int(request.pixelsWide), int(request.pixelsHigh),
                                                        layout.quarterTurns, request.rect);

@@ -21,6 +21,7 @@
 #include "print/pdf/content.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
+#include "print/outputs/indexlinedrawing.h"
 #include "print/outputs/printtoshared.h"
 #include "render/pages/pageondevice.h"
 #include "render/devices/renderdevice.h"
@@ -208,6 +209,9 @@ pdf::ImageRef CPdf::renderPage(CPage &page, const hvzImage::THvzFrame &region, d
             RenderPrintPageRotated(device, rect, page, paper, false);
         else
             RenderPrintPageScaled(device, rect, page, paper, region, false);
+        const QRect sheet(0, 0, pixelsWide, pixelsHigh);
+        CPrintTo::PrintIndexLine(dc.GetSafeHdc(), m_document, page, sheet,
+                                 PictureOnSheet(rect, paper, print.Align, width, height));
     }
     const ComPtr<IBitmap> picture = CPrintTo::TakePicture(dc);
     const pdf::ImageRef image = AddImage(picture.get());

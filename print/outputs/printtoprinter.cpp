@@ -12,6 +12,7 @@
 #include "platform/ui/strings.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
+#include "print/outputs/indexlinedrawing.h"
 #include "print/outputs/printerpagedrawing.h"
 #include "print/outputs/printtoshared.h"
 #include "print/outputs/studiodriver.h"
@@ -213,11 +214,17 @@ bool CPrintToPrinter::drawAndEndPage(CDC &dc, CPage &page, const hvzImage::THvzS
     try {
         const RECT rect{0, 0, dc.GetDeviceCaps(PHYSICALWIDTH), dc.GetDeviceCaps(PHYSICALHEIGHT)};
         std::optional<hvzImage::THvzFrame> region;
+        Inches picture = pageInches(page);
         if (piece) {
             const CutPieceFrame &f = piece->Frame;
             region = hvzImage::THvzFrame{f.Unit, f.CenterX, f.CenterY, f.Width, f.Height, f.Rotation};
+            picture = {hvzImage::ConvertUnits(f.Width, f.Unit, kInches),
+                       hvzImage::ConvertUnits(f.Height, f.Unit, kInches)};
         }
         DrawPageOnPrinter(dc.GetSafeHdc(), print.Align, rect, page, paper, region ? &*region : nullptr, print.Mirror);
+        const QRect printable(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+        PrintIndexLine(dc.GetSafeHdc(), GetJobDocument(), page, printable,
+                       PictureOnSheet(rect, paper, print.Align, picture.width, picture.height));
     } catch (...) {
         CString text;
         const HRESULT code = CCurrentException().GetText(text);

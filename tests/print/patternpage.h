@@ -1,10 +1,13 @@
 #pragma once
 // A page for the print outputs' tests: a w x h inch design of one colour (which decides its render
-// key) with a red marker square at its top-left corner, optional cut marks, and a count of its
-// final draws; a hook runs at each draw (to cancel the print in the middle of a page).
+// key) with a red marker square at its top-left corner, optional cut marks and image number, and a
+// count of its final draws; a hook runs at each draw (to cancel the print in the middle of a page).
+// Also the count of the dark pixels in a region of a printed picture.
 #include "imaging/include/hvz/fillgrid.h"
 #include "render/pages/page.h"
 #include "tests/render/rendertest.h"
+
+#include <QImage>
 
 #include <functional>
 
@@ -39,6 +42,7 @@ public:
     }
     CCutMarks GetCutMarks() override { return marks; }
     CString GetDescription() override { return description; }
+    CString GetObjectNumber() override { return objectNumber; }
     bool IsCacheable() override { return cacheable; }
     bool IsValid() override { return valid; }
 
@@ -47,6 +51,7 @@ public:
     ComPtr<IImageItems> design;
     CCutMarks marks;
     CString description = CString("Page");
+    CString objectNumber;
     bool cacheable = true;
     bool valid = true;
     int renders = 0;
@@ -61,5 +66,15 @@ private:
         RenderTest::add(design, name, frame, item);
     }
 };
+
+// The pixels darker than mid grey in the rectangle of the picture.
+inline int DarkPixels(const QImage &picture, const QRect &rect)
+{
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
 
 } // namespace printtest

@@ -154,6 +154,7 @@ inline void ResetPrintSettings()
     p.UseDrafts = false;
     p.BatchPrint = 0;
     p.PrintCutter = false;
+    p.PrintIndexLine = false;
     p.PDF_DPI = 300;
 }
 

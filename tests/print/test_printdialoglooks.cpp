@@ -102,9 +102,11 @@ TEST_F(PrintDialogLooks, ThePrintSetupDialog)
         EXPECT_EQ(buttonText(d, CPrintSetupDlg::IDC_SEPARATE_PAGES), "S&eparate pages (don't batch)");
         EXPECT_EQ(buttonText(d, CPrintSetupDlg::IDC_CUTTER), "Output cutter information (ZKR cutter)");
         EXPECT_EQ(buttonText(d, CPrintSetupDlg::IDC_PROPERTIES), "Pr&operties");
+        EXPECT_EQ(buttonText(d, CPrintSetupDlg::IDC_INDEX_LINE), "Prin&t index line");
+        EXPECT_EQ(buttonText(d, CPrintSetupDlg::IDC_INDEX_LINE_SETUP), "Index &line ...");
         EXPECT_EQ(d.GetDlgItemText(CPrintSetupDlg::IDC_PROFILE), "Studio Lustre.icc");
         EXPECT_EQ(d.Template().cx, 253);
-        EXPECT_EQ(d.Template().cy, 339);
+        EXPECT_EQ(d.Template().cy, 353);
         shoot(d, "print-setup.png", "Studio Lustre.icc");
         d.EndDialog(IDCANCEL);
     });

@@ -1,7 +1,9 @@
 // The print setup dialog over the scripted printer backend: destinations, the printer list and its
-// properties, the profile line, the enabling rules, the bitmap setup it opens and what OK writes.
+// properties, the profile line, the enabling rules, the bitmap and index-line setups it opens and
+// what OK writes.
 #include "print/dialogs/printbitmapsetupdlg.h"
 #include "print/dialogs/printsetupdlg.h"
+#include "print/indexline.h"
 
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -13,8 +15,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 using namespace printdlgtest;
 
@@ -487,4 +492,66 @@ TEST_F(PrintSetupDlgTest, TheNameUseListKeepsAValueItDoesNotOffer)
         });
         EXPECT_EQ(print.FilenameUse, c.written);
     }
+}
+
+// The index-line box shows the setting and OK alone writes it back.
+TEST_F(PrintSetupDlgTest, TheIndexLineBoxShowsTheSettingAndOkTakesIt)
+{
+    CPrint &print = CPrint::GetInstance();
+    const struct {
+        bool before;
+        int answer;
+        bool after;
+    } cases[] = {{false, IDOK, true}, {false, IDCANCEL, false}, {true, IDOK, false}, {true, IDCANCEL, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.answer);
+        print.PrintIndexLine = c.before;
+        Dlg dialog;
+        RunModal<Dlg>(dialog, [&](Dlg &d) {
+            EXPECT_EQ(button(d, Dlg::IDC_INDEX_LINE)->isChecked(), c.before);
+            Click(d, Dlg::IDC_INDEX_LINE);
+            Click(d, UINT(c.answer));
+        });
+        EXPECT_EQ(print.PrintIndexLine, c.after);
+    }
+}
+
+// "Index line ..." opens the index-line dialog over the setup, whether the box is ticked or not; its
+// OK takes its settings at once.
+TEST_F(PrintSetupDlgTest, TheIndexLineButtonOpensItsDialog)
+{
+    GetIndexLineSettings() = IndexLineSettings();
+    for (bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        CPrint::GetInstance().PrintIndexLine = ticked;
+        QWidget *parent = nullptr;
+        Dlg dialog;
+        RunModal<Dlg>(dialog, [&](Dlg &d) {
+            EXPECT_TRUE(enabled(d, Dlg::IDC_INDEX_LINE_SETUP));
+            onNextModal<CIndexLineSetupDlg>([&](CIndexLineSetupDlg &indexLine) {
+                parent = indexLine.parentWidget();
+                indexLine.SetDlgItemText(CIndexLineSetupDlg::IDC_TEXT, CString(ticked ? "@n" : "@t"));
+                QTest::mouseClick(indexLine.GetDlgItem(IDOK), Qt::LeftButton);
+            });
+            Click(d, Dlg::IDC_INDEX_LINE_SETUP);
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(parent, &dialog);
+        EXPECT_EQ(GetIndexLineSettings().Text, ticked ? "@n" : "@t");
+    }
+    GetIndexLineSettings() = IndexLineSettings();
+}
+
+// The two index-line controls have keys no other control of the dialog takes.
+TEST_F(PrintSetupDlgTest, TheIndexLineKeysAreTheirsAlone)
+{
+    std::map<QChar, QStringList> keys;
+    for (const ui::ControlRow &row : Dlg::Template().controls) {
+        const QString text = row.text.qstring();
+        const int mark = text.indexOf(QRegularExpression("&[^&]"));
+        if (mark >= 0)
+            keys[text.at(mark + 1).toLower()] << text;
+    }
+    EXPECT_EQ(keys[QChar('t')], QStringList{"Prin&t index line"});
+    EXPECT_EQ(keys[QChar('l')], QStringList{"Index &line ..."});
 }

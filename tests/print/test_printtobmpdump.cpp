@@ -7,6 +7,7 @@
 #include "foundation/errors/errortexts.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comerror.h"
+#include "print/indexline.h"
 #include "print/print.h"
 #include "print/plugins/printerplugininfo.h"
 #include "print/plugins/printerplugins.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -591,4 +593,31 @@ TEST_F(BmpDumpOutputTest, TheSameContentIsRenderedOnceAndSharpenedAsThePluginSay
     EXPECT_EQ(a.renders + b.renders, 1);
     EXPECT_EQ(outFiles(), (QStringList{"1.png", "2.png"}));
     EXPECT_EQ(QImage(file("1.png")), QImage(file("2.png")));
+}
+
+// The rule makes a 6 x 4 inch page a 6 x 5 inch file with the page centred: the index line goes in
+// the half inch below it. Two pages of one content but other numbers are each rendered with their
+// own line.
+TEST_F(BmpDumpOutputTest, TheIndexLineGoesInTheFilesRoomBesideThePage)
+{
+    GetIndexLineSettings() = IndexLineSettings();
+    GetIndexLineSettings().Text = CString("No. @n");
+    CPrint::GetInstance().PrintIndexLine = true;
+    script({"answers=Setup,Fit2", "format=75,100,2", "rule=8,1,0,0,2,5", "path=" + file("{n}.png")});
+    PatternPage seven(6, 4), eight(6, 4);
+    seven.objectNumber = CString("7");
+    eight.objectNumber = CString("8");
+    eight.design = seven.design;
+    CPrintToBmpDump output(nullptr);
+    ASSERT_TRUE(printJob(output, {&seven, &eight}));
+    EXPECT_EQ(seven.renders + eight.renders, 2);
+    const QImage first(file("1.png")), second(file("2.png"));
+    ASSERT_EQ(first.size(), QSize(600, 500));
+    EXPECT_GT(printtest::DarkPixels(first, QRect(0, 458, 600, 16)), 0) << "below the picture";
+    EXPECT_EQ(printtest::DarkPixels(first, QRect(0, 450, 600, 50)),
+              printtest::DarkPixels(first, QRect(0, 458, 600, 16)))
+        << "only in the line";
+    EXPECT_EQ(printtest::DarkPixels(first, QRect(0, 0, 600, 50)), 0) << "nothing above";
+    EXPECT_NE(first, second) << "each page's own number";
+    GetIndexLineSettings() = IndexLineSettings();
 }

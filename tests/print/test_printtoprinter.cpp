@@ -4,6 +4,7 @@
 // writes turned to the page (read back with PIL).
 #include "print/outputs/printtoprinter.h"
 
+#include "print/indexline.h"
 #include "print/print.h"
 #include "print/dialogs/printingdlg.h"
 #include "print/outputs/printoutput.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -508,4 +510,56 @@ TEST_F(PrinterOutputTest, ACancelEndsTheCurrentPageAndStopsWithoutAnError)
         EXPECT_EQ(backend.documentsAborted, 1);
         EXPECT_FALSE(m_output->HasError());
     }
+}
+
+// The page centred on A4 leaves as much room above as below: the line goes 12 points (16 pixels)
+// high and 8 pixels below the picture's last row, along its width; nothing is printed there while it
+// is off.
+TEST_F(PrinterOutputTest, TheIndexLineIsPrintedBelowThePictureOnlyWhileItIsOn)
+{
+    GetIndexLineSettings() = IndexLineSettings();
+    GetIndexLineSettings().Text = CString("Image @n");
+    const int left = (kA4Width - 400) / 2;
+    const int below = (kA4Height - 600) / 2 + 600;
+    const QRect line(left, below + 9, 400, 16);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        backend.pages.clear();
+        CPrint::GetInstance().PrintIndexLine = on;
+        PatternPage page(4, 6);
+        page.objectNumber = CString("42");
+        ASSERT_TRUE(printJob({&page}));
+        ASSERT_EQ(backend.pages.size(), 1u);
+        const QImage &printed = backend.pages.front().picture;
+        EXPECT_EQ(printtest::DarkPixels(printed, line) > 0, on);
+        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, below, kA4Width, kA4Height - below)),
+                  printtest::DarkPixels(printed, line))
+            << "nothing beside the line";
+        EXPECT_EQ(printtest::DarkPixels(printed, QRect(0, 0, kA4Width, below - 600)), 0) << "nothing above";
+    }
+    GetIndexLineSettings() = IndexLineSettings();
+}
+
+// On the PDF printer the line is text: pdftotext reads it, expanded, only while it is on.
+TEST_F(PrinterOutputTest, TheIndexLineIsTextOnThePdfPrinter)
+{
+    GetIndexLineSettings() = IndexLineSettings();
+    GetIndexLineSettings().Text = CString("Image @n of @@Spring");
+    FakePrinter pdf = photo();
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        pdf.pdfFile = m_dir.filePath(on ? "on.pdf" : "off.pdf");
+        backend.printers["PDF"] = pdf;
+        CPrint::GetInstance().SetPrinter(PrinterChoice(CString("PDF")));
+        CPrint::GetInstance().PrintIndexLine = on;
+        PatternPage page(4, 6);
+        page.objectNumber = CString("42");
+        ASSERT_TRUE(printJob({&page}));
+        QProcess text;
+        text.start("pdftotext", {pdf.pdfFile, "-"});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).contains("Image 42 of @Spring"), on);
+    }
+    GetIndexLineSettings() = IndexLineSettings();
 }
