@@ -213,10 +213,11 @@ TEST_F(CellCtlTest, SortingAndSortedInsertionUseTheComparison)
 struct KeyOwner : CellOwner {
     int OwnerCompareCells(COwnerCellCtl *, int, void *a, int, void *b) override
     {
-        ++comparisons;
+        if (throwAfter >= 0 && throwAfter-- == 0)
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
         return *static_cast<int *>(b) < *static_cast<int *>(a) ? 1 : -1;
     }
-    long comparisons = 0;
+    int throwAfter = -1; // comparisons answered before one throws; -1: none throws
 };
 
 TEST_F(CellCtlTest, SortingKeepsEqualKeysInOrderAndMarksAndIdsFollowTheirCells)
@@ -302,6 +303,25 @@ TEST_F(CellCtlTest, SortingKeepsEqualKeysInOrderAndMarksAndIdsFollowTheirCells)
         for (int k = 0; k < inserted.GetCellCount(); ++k)
             EXPECT_EQ(inserted.GetCellData(k), sorted.GetCellData(k)) << "inserted, place " << k;
     }
+}
+
+TEST_F(CellCtlTest, AComparisonThatThrowsLeavesTheCellsAsTheyWere)
+{
+    KeyOwner sorter;
+    std::vector<int> keys(40);
+    std::iota(keys.rbegin(), keys.rend(), 0);
+    std::vector<void *> data;
+    for (int &key : keys)
+        data.push_back(&key);
+    COwnerCellCtl cells(4, 2, 0, &sorter);
+    cells.SetCells(int(keys.size()), data.data(), nullptr);
+    cells.SetCellMark(3, true);
+    sorter.throwAfter = 10;
+    EXPECT_THROW(cells.SortCells(), CMyException);
+    for (int k = 0; k < cells.GetCellCount(); ++k)
+        EXPECT_EQ(cells.GetCellData(k), data[size_t(k)]) << "place " << k;
+    EXPECT_NE(cells.GetCellMark(3), 0);
+    EXPECT_EQ(cells.GetMarkedCount(), 1);
 }
 
 TEST_F(CellCtlTest, SortingRedrawsTheVisibleCellsOnlyWhenTheyMoved)
