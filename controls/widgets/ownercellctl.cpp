@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -159,22 +160,27 @@ COwnerCellCtl::CELLHANDLE COwnerCellCtl::InsertCell(const CELLREF &position, voi
     return {p, id};
 }
 
+int COwnerCellCtl::FindSortedPosition(void *data)
+{
+    int lo = 0;
+    int hi = GetCellCount();
+    while (lo != hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int r = compare(mid, m_cells[size_t(mid)].data, GetCellCount(), data);
+        if (r < 0)
+            lo = mid + 1;
+        else if (r > 0)
+            hi = mid;
+        else
+            hi = lo = mid;
+    }
+    return lo;
+}
+
 COwnerCellCtl::CELLHANDLE COwnerCellCtl::InsertCellSorted(void *data, const VARIANT &value)
 {
     try {
-        int lo = 0;
-        int hi = GetCellCount();
-        while (lo != hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const int r = compare(mid, m_cells[size_t(mid)].data, GetCellCount(), data);
-            if (r < 0)
-                lo = mid + 1;
-            else if (r > 0)
-                hi = mid;
-            else
-                hi = lo = mid;
-        }
-        return InsertCell(lo, data, value);
+        return InsertCell(FindSortedPosition(data), data, value);
     } catch (...) {
         LogCurrentException("Inserting a sorted cell");
         return {};
@@ -283,16 +289,42 @@ void COwnerCellCtl::SwapCells(int i, int j)
 
 void COwnerCellCtl::SortCells()
 {
+    std::vector<int> order(m_cells.size());
+    std::iota(order.begin(), order.end(), 0);
+    // A cell goes after another when comparing the two answers 1 or more, as a sort by exchanges
+    // would swap them; the comparison sees each cell at its place before the sort.
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return compare(b, m_cells[size_t(b)].data, a, m_cells[size_t(a)].data) >= 1;
+    });
+    ReorderCells(order);
+}
+
+void COwnerCellCtl::ReorderCells(const std::vector<int> &order)
+{
     const int count = GetCellCount();
-    for (int gap = count / 2; gap >= 1; gap /= 2) {
-        for (int n = 0; n + gap < count; ++n) {
-            for (int i = n, j = n + gap; i >= 0; i -= gap, j -= gap) {
-                if (compare(i, m_cells[size_t(i)].data, j, m_cells[size_t(j)].data) < 1)
-                    break;
-                SwapCells(i, j);
-            }
-        }
+    if (int(order.size()) != count)
+        raiseInvalidArg(__LINE__);
+    std::vector<int> placeOf(order.size(), -1);
+    for (int k = 0; k < count; ++k) {
+        const int from = order[size_t(k)];
+        if (from < 0 || from >= count || placeOf[size_t(from)] != -1)
+            raiseInvalidArg(__LINE__);
+        placeOf[size_t(from)] = k;
     }
+    std::vector<CELL> cells;
+    cells.reserve(m_cells.size());
+    for (const int from : order)
+        cells.push_back(std::move(m_cells[size_t(from)]));
+    m_cells.swap(cells);
+    for (auto &entry : m_ids)
+        entry.second = placeOf[size_t(entry.second)];
+    std::map<int, int> marks;
+    for (const auto &mark : m_marks)
+        marks.emplace(placeOf[size_t(mark.first)], mark.second);
+    m_marks.swap(marks);
+    for (int k = m_top; k < count && k < m_top + GetPageSize(); ++k)
+        if (order[size_t(k)] != k)
+            InvalidateCell(k);
 }
 
 // ---- Marks, focus, scrolling ----

@@ -120,7 +120,11 @@ public:
 
     // Changing cells. Positions and indexes outside the cells raise E_INVALIDARG (nothing changes).
     CELLHANDLE InsertCell(const CELLREF &position, void *data, const VARIANT &value);
-    // Inserted where the comparison puts it; the null handle when anything failed.
+    // The place the comparison gives a new cell carrying `data` in sorted cells, found by halving:
+    // after the cells that compare below it (the new cell is the second of each comparison, with the
+    // cell count as its index), at a cell that compares equal. The owner's exceptions pass through.
+    int FindSortedPosition(void *data);
+    // Inserted at FindSortedPosition; the null handle when anything failed.
     CELLHANDLE InsertCellSorted(void *data, const VARIANT &value);
     // Replaces all cells by `n` new ones (data and values from the arrays when given, else null
     // and VT_INT 0); ids continue. Answers how many were inserted.
@@ -129,7 +133,15 @@ public:
     void RemoveCell(const CELLREF &ref);
     void RemoveAllCells();
     void SwapCells(int i, int j);
+    // Sorts the cells by the comparison: a cell goes after another when comparing the first with
+    // the second answers 1 or more; cells that do not compare so keep their order. Marks and ids
+    // travel with their cells; focus, anchor and top stay at their indexes. The comparison sees each
+    // cell at its index before the sort; when it throws, the cells stay as they were.
     void SortCells();
+    // Puts the cells in `order` (order[k]: the index of the cell that goes to k, a permutation of
+    // the indexes; E_INVALIDARG otherwise, nothing changed). Marks and ids travel with their cells;
+    // focus, anchor and top stay at their indexes; the visible places whose cell changed are redrawn.
+    void ReorderCells(const std::vector<int> &order);
 
     // Marks, focus and scrolling. SelectCell takes an existing cell or -1 (E_INVALIDARG otherwise).
     void SelectCell(const CELLREF &ref, bool ensureVisible);

@@ -22,6 +22,7 @@
 #include <QLabel>
 
 #include <set>
+#include <unordered_map>
 
 // The qrc sits in a static library: its registration runs only when called (outside any namespace,
 // where the resource compiler's function is).
@@ -334,7 +335,36 @@ CString CImagesView::GetCellCaption(const CString &)
 
 int CImagesView::CompareImages(const CString &a, const CString &b)
 {
-    return m_document->GetImageNumber(b) < m_document->GetImageNumber(a) ? 1 : -1;
+    return imageNumber(b) < imageNumber(a) ? 1 : -1;
+}
+
+int CImagesView::imageNumber(const CString &imageId) const
+{
+    if (m_sortNumbers) {
+        const auto found = m_sortNumbers->find(imageId);
+        if (found != m_sortNumbers->end())
+            return found->second;
+    }
+    return m_document->GetImageNumber(imageId);
+}
+
+void CImagesView::sortCells()
+{
+    // A sort compares each cell some log2(count) times: the numbers are looked up once before.
+    std::unordered_map<CString, int> numbers;
+    numbers.reserve(size_t(m_list->GetCellCount()));
+    for (int i = 0; i < m_list->GetCellCount(); ++i) {
+        const CString &id = cellId(m_list->GetCellData(i));
+        numbers.emplace(id, m_document->GetImageNumber(id));
+    }
+    m_sortNumbers = &numbers;
+    try {
+        m_list->SortCells();
+    } catch (...) {
+        m_sortNumbers = nullptr;
+        throw;
+    }
+    m_sortNumbers = nullptr;
 }
 
 void CImagesView::OnJobOpened()
@@ -379,7 +409,7 @@ void CImagesView::RefreshList()
     reported([this] {
         m_list->EnableRedraw(false);
         const IdList ids = GetImageIds();
-        const std::set<CString, IdLess> wanted(ids.begin(), ids.end());
+        const std::set<IdKey, IdLess> wanted(ids.begin(), ids.end());
         for (int index = 0; index < m_list->GetCellCount();) {
             const CString id = GetCellText(index);
             if (wanted.count(id) == 0)
@@ -387,10 +417,9 @@ void CImagesView::RefreshList()
             else
                 ++index;
         }
-        for (const CString &id : wanted)
-            if (!HasImageCell(id))
-                AddImageCell(id);
-        m_list->SortCells();
+        for (const IdKey &id : wanted)
+            AddImageCell(id.id());
+        sortCells();
         m_list->EnableRedraw(true);
         UpdateCellGrid();
     });
@@ -398,7 +427,7 @@ void CImagesView::RefreshList()
 
 // ---- Cells ----
 
-int CImagesView::AddImageCell(const CString &imageId)
+int CImagesView::AddImageCell(const CString &imageId, bool inOrder)
 {
     const auto found = m_cells.find(imageId);
     if (found != m_cells.end())
@@ -406,12 +435,13 @@ int CImagesView::AddImageCell(const CString &imageId)
     auto *data = new CString(imageId);
     COwnerCellCtl::CELLHANDLE cell;
     try {
-        cell = m_list->InsertCell(m_list->GetCellCount(), data, Variant(imageId));
+        const int position = inOrder ? m_list->FindSortedPosition(data) : m_list->GetCellCount();
+        cell = m_list->InsertCell(position, data, Variant(imageId));
     } catch (...) {
         delete data;
         throw;
     }
-    m_cells[imageId] = cell.id;
+    m_cells.emplace(imageId, cell.id);
     return cell.id;
 }
 
@@ -550,8 +580,7 @@ void CImagesView::OnImageAdded(const CString &imageId, bool select)
             m_pendingSelect = select;
             return;
         }
-        const int cell = AddImageCell(imageId);
-        m_list->SortCells();
+        const int cell = AddImageCell(imageId, true);
         if (select)
             m_list->SelectCell(COwnerCellCtl::CELLREF::ById(cell), true);
     });

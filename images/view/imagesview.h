@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 class CAlphaToolBar;
 class CImageKeyerDlg;
@@ -142,8 +143,10 @@ public:
     virtual void RefreshList();
 
     // ---- Cells ----
-    // The cell id (COwnerCellCtl::CELLREF::ById) of the image's cell, a new cell when it has none.
-    int AddImageCell(const CString &imageId);
+    // The cell id (COwnerCellCtl::CELLREF::ById) of the image's cell, a new cell when it has none:
+    // appended, or with `inOrder` placed among sorted cells where a sort would put it (after the
+    // cells CompareImages keeps before it, equal numbers included).
+    int AddImageCell(const CString &imageId, bool inOrder = false);
     // False when the image has no cell.
     bool RemoveImageCell(const CString &imageId);
     void InvalidateImage(const CString &imageId);
@@ -276,6 +279,10 @@ protected:
 private:
     friend class CListCtl;
     void storeOriginal(const CString &imageId);
+    // Sorts the grid by CompareImages, each cell's image number looked up once for the whole sort.
+    void sortCells();
+    // The image's number: the one sortCells looked up while it runs, else the document's.
+    int imageNumber(const CString &imageId) const;
     // Runs `step`, reporting what it throws; the wait cursor is restored in any case.
     void reported(const std::function<void()> &step);
     // Fills the set request of `kind` (display order).
@@ -367,9 +374,10 @@ private:
     bool m_bulk = false;
     CellLayout m_cellLayout;
     std::map<CString, ORIGINAL> m_originals;
-    std::map<CString, int, IdLess> m_cells; // image id -> cell id
+    std::map<IdKey, int, IdLess> m_cells; // image id -> cell id
     IdList m_pendingAdditions;
     bool m_pendingSelect = false;
+    const std::unordered_map<CString, int> *m_sortNumbers = nullptr; // set while sortCells runs
 
     // Mouse state: the press, the zoom reference and the last point; the drag (0 none, 1 a press
     // may start drag and drop, 2 drag and drop running) with the pressed cell's rectangle; a click on

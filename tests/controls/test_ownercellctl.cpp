@@ -14,6 +14,12 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +150,7 @@ TEST_F(CellCtlTest, BadReferencesAreRefusedWithInvalidArg)
     EXPECT_EQ(ctl->GetCellValue(removed).vt, VT_EMPTY);
     COwnerCellCtl::CELLREF badKind(0);
     badKind.kind = 2;
+    const std::vector<int> twice{1, 1}, past{0, 2}, longer{1, 0, 2};
     struct Case {
         const char *what;
         std::function<void()> call;
@@ -155,6 +162,9 @@ TEST_F(CellCtlTest, BadReferencesAreRefusedWithInvalidArg)
         {"InsertCell beyond the count", [&] { ctl->InsertCell(3, nullptr, intValue(0)); }},
         {"InsertCell before a removed id", [&] { ctl->InsertCell(removed, nullptr, intValue(0)); }},
         {"SwapCells past the cells", [&] { ctl->SwapCells(0, 2); }},
+        {"ReorderCells naming a cell twice", [&] { ctl->ReorderCells(twice); }},
+        {"ReorderCells past the cells", [&] { ctl->ReorderCells(past); }},
+        {"ReorderCells of another count", [&] { ctl->ReorderCells(longer); }},
         {"SelectCell past the cells", [&] { ctl->SelectCell(5, false); }},
     };
     for (const Case &c : cases) {
@@ -196,6 +206,150 @@ TEST_F(CellCtlTest, SortingAndSortedInsertionUseTheComparison)
     COwnerCellCtl plain(5, 1, 0);
     plain.SetCells(2, nullptr, nullptr);
     EXPECT_EQ(plain.InsertCellSorted(nullptr, intValue(0)).index, 2) << "the default comparison appends";
+}
+
+// Keys compared as the images view compares image numbers: 1 when the second is below the first,
+// else -1, so equal keys never answer 0.
+struct KeyOwner : CellOwner {
+    int OwnerCompareCells(COwnerCellCtl *, int, void *a, int, void *b) override
+    {
+        if (throwAfter >= 0 && throwAfter-- == 0)
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+        return *static_cast<int *>(b) < *static_cast<int *>(a) ? 1 : -1;
+    }
+    int throwAfter = -1; // comparisons answered before one throws; -1: none throws
+};
+
+TEST_F(CellCtlTest, SortingKeepsEqualKeysInOrderAndMarksAndIdsFollowTheirCells)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        std::vector<int> marked; // indexes before the sort, marked in this order
+        int focus;
+    };
+    std::vector<int> shuffled(200);
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::mt19937 random(186);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<int> reversed(64);
+    std::iota(reversed.rbegin(), reversed.rend(), 0);
+    std::vector<int> fewKeys(150);
+    for (int &key : fewKeys)
+        key = int(random() % 4);
+    const Case cases[] = {
+        {"no cells", {}, {}, -1},
+        {"one cell", {7}, {0}, 0},
+        {"already in order", {1, 2, 3, 4, 5, 6}, {2, 5}, 3},
+        {"reversed", reversed, {0, 63, 30}, 0},
+        {"shuffled", shuffled, {5, 199, 0, 77}, 120},
+        {"equal keys keep their order", {3, 1, 3, 1, 2, 3, 1, 2}, {0, 2, 5}, 7},
+        {"few keys over many cells", fewKeys, {1, 40, 149}, 10},
+        {"all equal", std::vector<int>(30, 9), {4, 29}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyOwner sorter;
+        std::vector<int> keys = c.keys;
+        std::vector<void *> data;
+        for (int &key : keys)
+            data.push_back(&key);
+        COwnerCellCtl sorted(4, 2, OCS_MULTIMARK, &sorter);
+        sorted.SetCells(int(keys.size()), data.data(), nullptr);
+        std::vector<int> ids, markNumbers;
+        for (int i = 0; i < sorted.GetCellCount(); ++i)
+            ids.push_back(sorted.GetCell(i).id);
+        for (int index : c.marked)
+            sorted.SetCellMark(index, true);
+        for (int index : c.marked)
+            markNumbers.push_back(sorted.GetCellMark(index));
+        if (c.focus >= 0)
+            sorted.SelectCellRange(c.focus);
+        const int focus = sorted.GetFocusIndex();
+        const int anchor = sorted.GetAnchorIndex();
+        const int top = sorted.GetTopIndex();
+        std::map<int, int> marksBefore;
+        for (int i = 0; i < sorted.GetCellCount(); ++i)
+            if (sorted.GetCellMark(i))
+                marksBefore[i] = sorted.GetCellMark(i);
+
+        sorted.SortCells();
+
+        std::vector<int> reference(keys.size());
+        std::iota(reference.begin(), reference.end(), 0);
+        std::stable_sort(reference.begin(), reference.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+        ASSERT_EQ(sorted.GetCellCount(), int(keys.size()));
+        std::map<int, int> marksAfter;
+        for (int k = 0; k < sorted.GetCellCount(); ++k) {
+            const int from = reference[size_t(k)];
+            EXPECT_EQ(sorted.GetCellData(k), data[size_t(from)]) << "place " << k;
+            EXPECT_EQ(sorted.GetCell(k).id, ids[size_t(from)]);
+            EXPECT_EQ(sorted.ResolveIndex(COwnerCellCtl::CELLREF::ById(ids[size_t(from)])), k);
+            if (marksBefore.count(from))
+                marksAfter[k] = marksBefore[from];
+        }
+        EXPECT_EQ(sorted.GetMarkedCount(), int(marksBefore.size()));
+        for (const auto &[index, number] : marksAfter)
+            EXPECT_EQ(sorted.GetCellMark(index), number) << "the mark of the cell now at " << index;
+        EXPECT_EQ(sorted.GetFocusIndex(), focus) << "focus and anchor stay at their indexes";
+        EXPECT_EQ(sorted.GetAnchorIndex(), anchor);
+        EXPECT_EQ(sorted.GetTopIndex(), top);
+
+        // Cells inserted one by one where the comparison puts them end in the same order.
+        KeyOwner inserter;
+        COwnerCellCtl inserted(4, 2, 0, &inserter);
+        for (void *d : data)
+            inserted.InsertCellSorted(d, intValue(0));
+        for (int k = 0; k < inserted.GetCellCount(); ++k)
+            EXPECT_EQ(inserted.GetCellData(k), sorted.GetCellData(k)) << "inserted, place " << k;
+    }
+}
+
+TEST_F(CellCtlTest, AComparisonThatThrowsLeavesTheCellsAsTheyWere)
+{
+    KeyOwner sorter;
+    std::vector<int> keys(40);
+    std::iota(keys.rbegin(), keys.rend(), 0);
+    std::vector<void *> data;
+    for (int &key : keys)
+        data.push_back(&key);
+    COwnerCellCtl cells(4, 2, 0, &sorter);
+    cells.SetCells(int(keys.size()), data.data(), nullptr);
+    cells.SetCellMark(3, true);
+    sorter.throwAfter = 10;
+    EXPECT_THROW(cells.SortCells(), CMyException);
+    for (int k = 0; k < cells.GetCellCount(); ++k)
+        EXPECT_EQ(cells.GetCellData(k), data[size_t(k)]) << "place " << k;
+    EXPECT_NE(cells.GetCellMark(3), 0);
+    EXPECT_EQ(cells.GetMarkedCount(), 1);
+}
+
+TEST_F(CellCtlTest, SortingRedrawsTheVisibleCellsOnlyWhenTheyMoved)
+{
+    KeyOwner sorter;
+    int keys[] = {1, 2, 3, 4, 5, 0};
+    void *data[] = {&keys[0], &keys[1], &keys[2], &keys[3], &keys[4], &keys[5]};
+    ctl = std::make_unique<COwnerCellCtl>(2, 1, 0, &sorter);
+    ctl->Create(WS_VSCROLL, CRect(0, 0, 200, 100), nullptr, 1);
+    ctl->viewport()->setFixedSize(200, 100);
+    ctl->SetCells(5, data, nullptr);
+    ctl->show();
+    QCoreApplication::processEvents();
+    sorter.draws.clear();
+    ctl->SortCells();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sorter.draws.empty()) << "cells in order: nothing moved, nothing drawn";
+
+    ctl->InsertCell(ctl->GetCellCount(), data[5], intValue(0));
+    QCoreApplication::processEvents();
+    sorter.draws.clear();
+    ctl->SortCells();
+    QCoreApplication::processEvents();
+    std::set<int> drawn;
+    for (const auto &draw : sorter.draws)
+        drawn.insert(draw.index);
+    EXPECT_EQ(drawn, (std::set<int>{0, 1})) << "both visible places took another cell";
+    EXPECT_EQ(ctl->GetCellData(0), data[5]);
 }
 
 TEST_F(CellCtlTest, ScrollRangesAndHighestTops)

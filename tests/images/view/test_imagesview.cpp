@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 using namespace imagesviewtest;
@@ -172,6 +174,36 @@ TEST_F(ImagesView, AdditionsDuringAHeldButtonComeInOrderAtRelease)
     EXPECT_TRUE(v.HasImageCell(b));
     EXPECT_TRUE(v.HasImageCell(c));
     EXPECT_EQ(v.GetSelectedIds(), IdList{c}) << "only the last one is selected";
+}
+
+TEST_F(ImagesView, ImagesAddedWhileShownTakeTheOrderOfAFreshOpen)
+{
+    const CString first = groupImage("FIRST.JPG");
+    TestView &v = makeView();
+    v.show();
+    select({first});
+    // Each image goes in at a random place, which renumbers the images behind it: the adds come
+    // in no order of their numbers.
+    std::mt19937 random(186);
+    for (int i = 0; i < 60; ++i) {
+        ImageSource source;
+        source.imageFile = CString(QStringLiteral("IMG_%1.JPG").arg(i));
+        const int place = int(random() % unsigned(document->GetImageCount(-1) + 1));
+        const CString id = document->InsertImage(-1, place, source, 1);
+        ASSERT_TRUE(v.HasImageCell(id));
+    }
+    const IdList shown = v.GetCellIds();
+    ASSERT_EQ(shown.size(), 61);
+    for (int k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(document->GetImageNumber(shown[k]), k + 1) << "place " << k;
+    EXPECT_EQ(v.GetSelectedIds(), IdList{first}) << "the mark stayed with its image";
+
+    TestView fresh(document.get());
+    ASSERT_TRUE(fresh.Create(nullptr, CRect(0, 0, 640, 480), 0));
+    fresh.SetActive(true);
+    fresh.OnJobOpened();
+    EXPECT_EQ(fresh.GetCellIds(), shown);
+    fresh.DestroyWindow();
 }
 
 TEST_F(ImagesView, ABulkChangeIsMadeUpByOneRefreshAtItsEnd)
