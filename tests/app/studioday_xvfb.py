@@ -139,6 +139,7 @@ NAMES_GROUP, FRONT_ROW, BACK_ROW = (30, 59), (300, 708), (300, 690)
 NAMES_AREA = (722, 682, 320, 190)
 FORM_GROUP = (60, 77)
 FORM_PREVIEW = (490, 90, 1050, 800)
+SUBJECT_NAMES_AREA = (875, 138, 300, 700)  # the details grid's Lastname, Firstname and ID columns
 
 make_pictures()
 with open(subjects_file, 'w') as f:
@@ -340,7 +341,8 @@ try:
     check(until('09-reopened-names', lambda path: not differs(named, path, NAMES_AREA))[1],
           'the front row keeps its names')
     key('F4')
-    shot('09-reopened-details')
+    check(until('09-reopened-details', lambda path: not differs(imported, path, SUBJECT_NAMES_AREA))[1],
+          'the subjects list as they were imported')
     key('alt+F4')
     check(proc.wait(timeout=60) == 0, 'the reopened job closes with 0')
     proc = None
