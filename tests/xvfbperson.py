@@ -48,13 +48,6 @@ class Desktop:
             time.sleep(0.1)
         return False
 
-    def wait_file(self, path, timeout=20):
-        """Whether the file is there before the timeout, polled."""
-        end = time.monotonic() + timeout
-        while not os.path.exists(path) and time.monotonic() < end:
-            time.sleep(0.1)
-        return os.path.exists(path)
-
     def key(self, *keys):
         subprocess.run(['xdotool', 'key', '--clearmodifiers'] + list(keys), env=self.env)
         time.sleep(self.key_pause)

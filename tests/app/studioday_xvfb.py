@@ -9,15 +9,16 @@ reopened with all of it still there. Files are checked by independent readers (q
 pdfinfo, unzip), the screen with ImageMagick; a screenshot after each step and the timings are
 kept. Run inside xvfb-run; usage: studioday_xvfb.py <Tessalin4> <grouptemplate> <out>
 """
-import json, os, subprocess, sys, time, zipfile
+import json, os, subprocess, sys, time
+
+from PIL import Image, ImageDraw
 
 program, template_tool, out = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 from xvfbperson import Desktop  # noqa: E402
 
 desk = Desktop('tessalin-day-', out, key_pause=0.4)
-check, run, wait_window, wait_gone, key, type_text = (desk.check, desk.run, desk.wait_window, desk.wait_gone, desk.key,
-                                                     desk.type_text)
+check, wait_window, wait_gone, key, type_text = desk.check, desk.wait_window, desk.wait_gone, desk.key, desk.type_text
 work = os.path.join(desk.config, 'studio')
 templates, camera, printed, lab = (os.path.join(work, name) for name in ('templates', 'camera', 'printed', 'lab'))
 for folder in (templates, camera, printed, lab):
@@ -44,13 +45,10 @@ def subject_lines():
 
 def make_pictures():
     """60 small JPEGs named as a camera names them, each of its own colour with a lighter face."""
-    make = ('from PIL import Image, ImageDraw\n'
-            'import os, sys\n'
-            'for i in range(1, 61):\n'
-            '    im = Image.new("RGB", (320, 240), ((i * 37) % 200, (i * 91) % 200, (i * 53) % 200))\n'
-            '    ImageDraw.Draw(im).ellipse((110, 40, 210, 200), fill=(230, 190, 160))\n'
-            '    im.save(os.path.join(sys.argv[1], "IMG_%04d.jpg" % i), quality=85)\n')
-    subprocess.run(['/usr/bin/python3', '-c', make, camera], check=True)
+    for i in range(1, 61):
+        picture = Image.new('RGB', (320, 240), ((i * 37) % 200, (i * 91) % 200, (i * 53) % 200))
+        ImageDraw.Draw(picture).ellipse((110, 40, 210, 200), fill=(230, 190, 160))
+        picture.save(os.path.join(camera, 'IMG_%04d.jpg' % i), quality=85)
 
 
 def seed_import_layout():
