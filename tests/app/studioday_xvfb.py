@@ -189,7 +189,8 @@ try:
         key('alt+s')
         check(wait_gone('^Images From Disk$', timeout=180), 'the import of the pictures ends')
         timed('import of 60 pictures', started)
-    check(until('03-images-imported', lambda path: mean(path, PICTURE_AREA) < 0.9)[1],
+    # The first camera picture: dark green with a light face, about 0.42 grey.
+    check(until('03-images-imported', lambda path: 0.3 < mean(path, PICTURE_AREA) < 0.55)[1],
           'the first picture shows in the grid')
 
     # 4. The first picture one step brighter: select it, Adjust > Intensity (Ctrl+I), +40.
@@ -229,8 +230,9 @@ try:
         click(details, 71, 137)  # the template's line, the folder's only group template
         click(details, 669, 510)  # OK
         check(wait_gone('^Group Set Details$'), 'Set details closes with OK')
-    page, shown = until('06-group-page', lambda path: mean(path, (560, 120, 900, 500)) < 0.85 and
-                        mean(path, (540, 690, 960, 50)) < 0.97)
+    # The photograph (green and a face, about 0.66 grey) on the white page, and a strip of text.
+    page, shown = until('06-group-page', lambda path: 0.5 < mean(path, (560, 120, 900, 500)) < 0.8 and
+                        0.75 < mean(path, (540, 690, 960, 50)) < 0.97)
     check(shown, 'the group page shows the photograph on the template and the rows\' names under it')
 
     # 7. The group page to a PDF file: Print (Ctrl+P), one copy, Setup > PDF file, the folder as Path.
