@@ -128,11 +128,11 @@ def job_file(command):
 
 shot, until, differs, mean, click = desk.screen_shot, desk.screen_shot_until, desk.differs, desk.mean, desk.click
 # Places on the screen with the frame at the corner: the images grid's first two cells, the
-# folder "Class A" and "All" in the images tree; in the Names mode the groups' first line and the
+# folder "Class A" in the images tree; in the Names mode the groups' first line and the
 # rows grid's two lines and the names beside them.
 FIRST_PICTURE, SECOND_PICTURE = (880, 260), (1336, 260)
 PICTURE_AREA = (690, 140, 380, 240)
-TREE_ALL, TREE_CLASS_A = (250, 59), (282, 113)
+TREE_CLASS_A = (282, 113)
 NAMES_GROUP, FRONT_ROW, BACK_ROW = (30, 59), (300, 708), (300, 690)
 NAMES_AREA = (722, 682, 320, 190)
 FORM_GROUP = (60, 77)
@@ -330,8 +330,7 @@ try:
     click(frame, *FORM_GROUP)
     check(until('09-reopened-group-page', lambda path: not differs(page, path, FORM_PREVIEW))[1],
           'the group page is as it was: template, photograph, names')
-    key('F5')
-    click(frame, *TREE_ALL)
+    key('F5')  # the grid shows the job's pictures at once, "All" chosen in the tree
     bright = mean(corrected, PICTURE_AREA)
     check(until('09-reopened-images', lambda path: abs(mean(path, PICTURE_AREA) - bright) < 0.02)[1],
           'the first picture keeps its correction')
