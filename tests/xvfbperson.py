@@ -56,11 +56,12 @@ class Desktop:
         subprocess.run(['xdotool', 'type', '--delay', '60', text], env=self.env)
         time.sleep(0.3)
 
-    def click(self, window, x, y, repeat=1):
-        """Clicks the left button at (x, y) inside the window (its client area's corner is 0, 0)."""
+    def click(self, window, x, y, repeat=1, button=1):
+        """Clicks at (x, y) inside the window (its client area's corner is 0, 0): the left button, or
+        another (4 and 5 turn the wheel up and down a step each)."""
         left, top, _, _ = self.geometry(window)
         subprocess.run(['xdotool', 'mousemove', str(left + x), str(top + y), 'click', '--repeat', str(repeat),
-                        '--delay', '80', '1'], env=self.env)
+                        '--delay', '80', str(button)], env=self.env)
         time.sleep(self.key_pause)
 
     def drag(self, window, start, end, steps=12):

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """A studio's day in the running program under Xvfb with openbox, driven as a person drives it, by
 keys, menus and clicks: a new job; the template folder set through "Options ..."; a subjects text
-file of 60 subjects in three classes imported, one class with row places; 60 camera pictures imported
-from a folder; one picture corrected; a group made with its photograph and its rows named in the
-Names mode; the group template of the template folder chosen; the group page printed to a PDF
-file; the job sent to a folder as ZIP; the job saved, the program closed and started again, the job
-reopened with all of it still there. Files are checked by independent readers (qpdf, pdftoppm,
-pdfinfo, unzip), the screen with ImageMagick; a screenshot after each step and the timings are
-kept. Run inside xvfb-run; usage: studioday_xvfb.py <Tessalin4> <grouptemplate> <out>
+file of 60 subjects in three classes imported after setting its layout up, one class with row
+places; 60 camera pictures imported from a folder; one picture corrected; a group made with its
+photograph and its rows named in the Names mode; the group template of the template folder chosen;
+the group page printed to a PDF file; the job sent to a folder as ZIP; the job saved, the program
+closed and started again, the job reopened with all of it still there. Files are checked by
+independent readers (qpdf, pdftoppm, pdfinfo, unzip, the tests' job file reader), the screen with
+ImageMagick; a screenshot after each step and the timings are kept. Run inside xvfb-run; usage:
+studioday_xvfb.py <Tessalin4> <grouptemplate> <out>
 """
 import json, os, subprocess, sys, time
 
@@ -49,30 +50,6 @@ def make_pictures():
         picture = Image.new('RGB', (320, 240), ((i * 37) % 200, (i * 91) % 200, (i * 53) % 200))
         ImageDraw.Draw(picture).ellipse((110, 40, 210, 200), fill=(230, 190, 160))
         picture.save(os.path.join(camera, 'IMG_%04d.jpg' % i), quality=85)
-
-
-def seed_import_layout():
-    """The studio's import layout, as the subjects import's Setup stores it: comma-separated fields
-    after a heading line, the name fields and ID by number, the class as the folder, the place as
-    row and position in one field, no orders."""
-    def dword(value):
-        return {'data': value, 'type': 'REG_DWORD'}
-
-    values = {'FileType': 1, 'SkipFirstLine': 1, 'ImportOrder': 0, 'FormGroup': 1, 'FieldFolder_No': 4,
-              'FieldGroupRowAndPosition_No': 5}
-    names = {'Count': dword(3)}
-    for i, (field, number) in enumerate((('LASTNAME', 1), ('FIRSTNAME', 2), ('ID', 3)), start=1):
-        names['Key%d' % i] = {'data': field, 'type': 'REG_SZ'}
-        names['Field%d_No' % i] = dword(number)
-    section = {'values': {name: dword(value) for name, value in values.items()},
-               'keys': {'FieldMapItem': {'keys': {'Names': {'values': names}}}}}
-    tree = {'format': 'registry', 'version': 1,
-            'roots': {'HKEY_CURRENT_USER': {'keys': {'Software': {'keys': {'Quorvane': {'keys': {'Tessalin': {
-                'keys': {'Details Import': section}}}}}}}}}}
-    store = os.path.join(desk.config, 'Quorvane')
-    os.makedirs(store, exist_ok=True)
-    with open(os.path.join(store, 'Tessalin.json'), 'w') as f:
-        json.dump(tree, f, indent=4)
 
 
 def start():
@@ -144,7 +121,6 @@ with open(subjects_file, 'w') as f:
     f.write('\n'.join(subject_lines()) + '\n')
 made = quiet(template_tool, os.path.join(templates, 'Class group.tgt'))
 check(made.returncode == 0, 'the group template is written ' + made.stderr.strip())
-seed_import_layout()
 
 openbox = desk.start_window_manager()
 proc = None
@@ -171,6 +147,26 @@ try:
     before = shot('02-details-empty')
     key('ctrl+i')
     if dialog('Text file to import details'):
+        # Its Setup: comma-separated fields after a heading line; the class is the folder, the place
+        # row and position in one field; the name fields and ID by number; no orders.
+        key('alt+s')
+        setup = dialog('Setup subject details text file import')
+        if setup:
+            click(setup, 19, 70)  # Ignore first line
+            key('alt+1')  # Form group names from 1 field
+            for place, number in (((286, 131), 4), ((287, 188), 5)):  # Folder; Group - name row & position
+                click(setup, *place)
+                type_text(str(number))
+                key('Return')
+            click(setup, 141, 319, repeat=10, button=5)  # the field map's end: the job's fields
+            for place, number in (((286, 303), 1), ((286, 322), 2), ((286, 341), 3)):  # Lastname, Firstname, ID
+                click(setup, *place)
+                type_text(str(number))
+                key('Return')
+            click(setup, 343, 376)  # Import order off
+            shot('02-import-setup')
+            click(setup, 549, 433)  # OK
+            check(wait_gone('^Setup subject details text file import$'), 'the import setup closes with OK')
         typed_path(subjects_file)
         check(wait_gone('^Text file to import details$'), 'the import file dialog takes the file')
     imported, shown = until('02-subjects-imported', lambda path: differs(before, path, (560, 130, 1000, 700)))
