@@ -2,6 +2,7 @@
 a private configuration and runtime folder, the record of checks, the window manager, xdotool and
 xwininfo, and window pictures through ImageMagick. Run inside xvfb-run."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,6 +17,7 @@ class Desktop:
         # A runtime folder of its own (mkdtemp makes it private), so the program's sockets never go to
         # the shared folder in /tmp that other tests look at.
         runtime = tempfile.mkdtemp(prefix=prefix + 'run-')
+        self.runtime = runtime
         self.env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM='xcb')
         self.failures = []
         self.key_pause = key_pause
@@ -54,6 +56,30 @@ class Desktop:
         subprocess.run(['xdotool', 'type', '--delay', '60', text], env=self.env)
         time.sleep(0.3)
 
+    def click(self, window, x, y, repeat=1, button=1):
+        """Clicks at (x, y) inside the window (its client area's corner is 0, 0): the left button, or
+        another (4 and 5 turn the wheel up and down a step each)."""
+        left, top, _, _ = self.geometry(window)
+        subprocess.run(['xdotool', 'mousemove', str(left + x), str(top + y), 'click', '--repeat', str(repeat),
+                        '--delay', '80', str(button)], env=self.env)
+        time.sleep(self.key_pause)
+
+    def drag(self, window, start, end, steps=12):
+        """Drags with the left button from `start` to `end` (x, y inside the window) in small moves,
+        as a hand does, so that the program sees the drag begin and pass over its targets."""
+        left, top, _, _ = self.geometry(window)
+        subprocess.run(['xdotool', 'mousemove', str(left + start[0]), str(top + start[1]), 'mousedown', '1'],
+                       env=self.env)
+        time.sleep(0.3)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            subprocess.run(['xdotool', 'mousemove', str(left + x), str(top + y)], env=self.env)
+            time.sleep(0.08)
+        time.sleep(0.4)
+        subprocess.run(['xdotool', 'mouseup', '1'], env=self.env)
+        time.sleep(1.0)
+
     def geometry(self, window):
         """(x, y, width, height) of the window on the screen; None for what xwininfo does not say."""
         values = {}
@@ -70,6 +96,21 @@ class Desktop:
         path = os.path.join(self.out, name + '.png')
         subprocess.run(['import', '-window', window, path], env=self.env)
         return path
+
+    def screen_shot(self, name, settle=0.6):
+        """The whole screen's picture, kept as <name>.png in the output folder; answers its path."""
+        return self.window_shot(name, 'root', settle)
+
+    def screen_shot_until(self, name, test, timeout=20):
+        """The screen's picture, taken again until `test(path)` holds (a loaded machine draws late) or
+        the timeout passes; answers the last picture's path and whether the test held."""
+        end = time.monotonic() + timeout
+        while True:
+            path = self.screen_shot(name, settle=0.3)
+            if test(path):
+                return path, True
+            if time.monotonic() > end:
+                return path, False
 
     def mean(self, path, area):
         """The mean grey level (0..1) of the area (x, y, w, h) of the picture."""
@@ -107,5 +148,8 @@ class Desktop:
         return openbox
 
     def finish(self):
+        # Nothing of the run stays behind but its pictures in the output folder.
+        shutil.rmtree(self.config, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
         print('%d failures' % len(self.failures))
         sys.exit(1 if self.failures else 0)
