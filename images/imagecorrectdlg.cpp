@@ -423,7 +423,9 @@ bool CImageCorrectDlg::PreTranslateMessage(const ui::Msg &msg)
         m_document->RaiseEvent(std::move(offered));
     if (offered.handled)
         return true;
-    if (const UINT edit = editOfKey(UINT(msg.wParam))) {
+    // Only the plain letters: with Ctrl they are the program's keys (Ctrl+S saves).
+    const bool plain = ui::GetKeyState(VK_CONTROL) >= 0 && ui::GetKeyState(VK_MENU) >= 0;
+    if (const UINT edit = plain ? editOfKey(UINT(msg.wParam)) : 0) {
         focusEdit(edit);
         return true;
     }

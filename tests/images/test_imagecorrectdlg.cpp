@@ -9,6 +9,7 @@
 #include "model/images/newimagesettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/dialogs/spinbutton.h"
+#include "tests/controls/gridinput.h"
 #include "tests/images/view/imagesviewtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -450,6 +451,12 @@ TEST_F(CorrectBarTest, KeysAreOfferedFirstThenMoveTheFocus)
     EXPECT_TRUE(bar->GetEdit(CImageCorrectDlg::IDC_CONTRAST).hasFocus());
     key.wParam = '5';
     EXPECT_FALSE(bar->PreTranslateMessage(key));
+    // With Ctrl the letter is the program's key (Ctrl+S saves): the bar passes it on.
+    key.wParam = 'S';
+    gridtest::holdKeys(Qt::ControlModifier);
+    EXPECT_FALSE(bar->PreTranslateMessage(key));
+    gridtest::holdKeys({});
+    EXPECT_TRUE(bar->GetEdit(CImageCorrectDlg::IDC_CONTRAST).hasFocus());
     command(32800);
     EXPECT_TRUE(bar->GetEdit(CImageCorrectDlg::IDC_SIZE).hasFocus());
     document->Detach(&taker);
