@@ -240,7 +240,7 @@ try:
         setup = dialog('Print setup')
         if setup:
             click(setup, 32, 146)  # "PDF file"
-            click(setup, 291, 574)  # OK
+            key('Return')  # OK, the default button
             wait_gone('^Print setup$')
         click(printing, 267, 68)  # Path
         key('ctrl+a')
