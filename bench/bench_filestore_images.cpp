@@ -1,8 +1,9 @@
 // The job file store with a studio's images, where users wait. Goals: creating and saving a job of
 // 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it in under 0.1 s (open_s, with
 // the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
-// (pictures are not read at open; rss_added_MB, of the first open in a fresh process: this program
-// run again for that open alone, as repeated opens in one process reuse the memory the first took);
+// (pictures are not read at open; rss_added_MB, and anon_added_MB of it the heap's, of the first
+// open in a fresh process: this program run again for that open alone, as repeated opens in one
+// process reuse the memory the first took);
 // the match table's entries, left by the open to the table's first
 // use, cost first_use_ms there; a steady save after one subject's label changed (to one as long)
 // writes no image list or picture and of the subject list only the sectors that differ, beside the
@@ -68,6 +69,11 @@ qint64 ResidentKB()
 {
     return ProcessCounter("/proc/self/status", "VmRSS:");
 }
+// Of the resident memory, the anonymous part: the heap's, not mapped files' or libraries' pages.
+qint64 AnonymousKB()
+{
+    return ProcessCounter("/proc/self/status", "RssAnon:");
+}
 
 // The studio job, made and saved once.
 struct LargeJob {
@@ -122,27 +128,30 @@ BENCHMARK(CreateAndSaveStudioJob)->Unit(benchmark::kSecond)->Iterations(1);
 // The job a fresh run of this program opens once, alone, to measure what the first open adds.
 constexpr char kFirstOpenJob[] = "BENCH_FIRST_OPEN_JOB";
 constexpr char kFirstOpenName[] = "FirstOpenInFreshProcess";
-constexpr char kAddedCounter[] = "rss_added_MB";
+// Its counters, which the run it was made for reports as they are.
+const char *const kFirstOpenCounters[] = {"rss_added_MB", "anon_added_MB"};
 
-// Runs only in the fresh run: the resident memory the open of the job adds.
+// Runs only in the fresh run: the resident memory the open of the job adds, all of it and its
+// anonymous part.
 void FirstOpenInFreshProcess(benchmark::State &state)
 {
     EnsureApplication();
     const CString file(QString::fromLocal8Bit(std::getenv(kFirstOpenJob)));
     for (auto _ : state) {
         CTheDocument document(kFileStoreKind);
-        const qint64 before = ResidentKB();
+        const qint64 resident = ResidentKB(), anonymous = AnonymousKB();
         if (!document.OpenJob(file, 0))
             return state.SkipWithError("not opened");
-        state.counters[kAddedCounter] = double(ResidentKB() - before) / 1024;
+        state.counters[kFirstOpenCounters[0]] = double(ResidentKB() - resident) / 1024;
+        state.counters[kFirstOpenCounters[1]] = double(AnonymousKB() - anonymous) / 1024;
         document.CloseJob();
     }
 }
 [[maybe_unused]] const bool kFirstOpenRegistered =
     std::getenv(kFirstOpenJob) && benchmark::RegisterBenchmark(kFirstOpenName, FirstOpenInFreshProcess)->Iterations(1);
 
-// The megabytes the first open of `file` adds in a fresh run of this program, or -1.
-double FirstOpenAddedMegabytes(const CString &file)
+// The counters of the first open of `file` in a fresh run of this program; false if it failed.
+bool CountFirstOpen(const CString &file, benchmark::State &state)
 {
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -151,10 +160,18 @@ double FirstOpenAddedMegabytes(const CString &file)
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1(/|$)").arg(kFirstOpenName),
                                                         QStringLiteral("--benchmark_format=json")});
     if (!run.waitForFinished(-1) || run.exitCode() != 0)
-        return -1;
+        return false;
     const QJsonArray results =
         QJsonDocument::fromJson(run.readAllStandardOutput())[QStringLiteral("benchmarks")].toArray();
-    return results.size() == 1 ? results[0][QString::fromLatin1(kAddedCounter)].toDouble(-1) : -1;
+    if (results.size() != 1)
+        return false;
+    for (const char *name : kFirstOpenCounters) {
+        const QJsonValue value = results[0][QString::fromLatin1(name)];
+        if (!value.isDouble())
+            return false;
+        state.counters[name] = value.toDouble();
+    }
+    return true;
 }
 
 void OpenStudioJob(benchmark::State &state)
@@ -176,10 +193,8 @@ void OpenStudioJob(benchmark::State &state)
     }
     state.counters["open_s"] = open / double(state.iterations());
     state.counters["us_per_image"] = open / double(state.iterations()) / double(large.job.images.size()) * 1e6;
-    const double added = FirstOpenAddedMegabytes(large.file);
-    if (added < 0)
+    if (!CountFirstOpen(large.file, state))
         state.SkipWithError("the first open in a fresh process failed");
-    state.counters[kAddedCounter] = added;
 }
 BENCHMARK(OpenStudioJob)->Unit(benchmark::kSecond)->Iterations(3);
 
