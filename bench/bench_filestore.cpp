@@ -1,7 +1,8 @@
 // The job file store's lifetime costs. Goals: create, save, open and close of an empty job stay
 // small beside the compound-file work they do (measured as they are, no peer: an empty job is a few
 // hundred bytes); close & compact of a large job costs about what copying its file with cp and
-// syncing the copy costs (compact_vs_cp, the compaction's copy, sync and rename included).
+// syncing the copy costs (compact_vs_cp, the compaction's copy, sync and rename included, and the
+// release of the replaced file that it leaves to the background).
 // Sizes: BENCH_FILESTORE_MB, the bytes of the large job (default 1024, a studio job); files go to a
 // temporary folder under TMPDIR and are deleted afterwards.
 #include "bench/benchcompact.h"

@@ -1,7 +1,10 @@
 // The job file store with a studio's images, where users wait. Goals: creating and saving a job of
 // 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it in under 0.1 s (open_s, with
 // the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
-// (pictures are not read at open); the match table's entries, left by the open to the table's first
+// (pictures are not read at open; rss_added_MB, and anon_added_MB of it the heap's, of the first
+// open in a fresh process: this program run again for that open alone, as repeated opens in one
+// process reuse the memory the first took);
+// the match table's entries, left by the open to the table's first
 // use, cost first_use_ms there; a steady save after one subject's label changed (to one as long)
 // writes no image list or picture and of the subject list only the sectors that differ, beside the
 // list's two copies that every save makes anew (about 360 KB each at 5,000 subjects): save_KB, and
@@ -22,6 +25,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -61,6 +68,11 @@ qint64 WrittenBytes()
 qint64 ResidentKB()
 {
     return ProcessCounter("/proc/self/status", "VmRSS:");
+}
+// Of the resident memory, the anonymous part: the heap's, not mapped files' or libraries' pages.
+qint64 AnonymousKB()
+{
+    return ProcessCounter("/proc/self/status", "RssAnon:");
 }
 
 // The studio job, made and saved once.
@@ -113,29 +125,76 @@ void CreateAndSaveStudioJob(benchmark::State &state)
 }
 BENCHMARK(CreateAndSaveStudioJob)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The job a fresh run of this program opens once, alone, to measure what the first open adds.
+constexpr char kFirstOpenJob[] = "BENCH_FIRST_OPEN_JOB";
+constexpr char kFirstOpenName[] = "FirstOpenInFreshProcess";
+// Its counters, which the run it was made for reports as they are.
+const char *const kFirstOpenCounters[] = {"rss_added_MB", "anon_added_MB"};
+
+// Runs only in the fresh run: the resident memory the open of the job adds, all of it and its
+// anonymous part.
+void FirstOpenInFreshProcess(benchmark::State &state)
+{
+    EnsureApplication();
+    const CString file(QString::fromLocal8Bit(std::getenv(kFirstOpenJob)));
+    for (auto _ : state) {
+        CTheDocument document(kFileStoreKind);
+        const qint64 resident = ResidentKB(), anonymous = AnonymousKB();
+        if (!document.OpenJob(file, 0))
+            return state.SkipWithError("not opened");
+        state.counters[kFirstOpenCounters[0]] = double(ResidentKB() - resident) / 1024;
+        state.counters[kFirstOpenCounters[1]] = double(AnonymousKB() - anonymous) / 1024;
+        document.CloseJob();
+    }
+}
+[[maybe_unused]] const bool kFirstOpenRegistered =
+    std::getenv(kFirstOpenJob) && benchmark::RegisterBenchmark(kFirstOpenName, FirstOpenInFreshProcess)->Iterations(1);
+
+// The counters of the first open of `file` in a fresh run of this program; false if it failed.
+bool CountFirstOpen(const CString &file, benchmark::State &state)
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kFirstOpenJob), file.qstring());
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1(/|$)").arg(kFirstOpenName),
+                                                        QStringLiteral("--benchmark_format=json")});
+    if (!run.waitForFinished(-1) || run.exitCode() != 0)
+        return false;
+    const QJsonArray results =
+        QJsonDocument::fromJson(run.readAllStandardOutput())[QStringLiteral("benchmarks")].toArray();
+    if (results.size() != 1)
+        return false;
+    for (const char *name : kFirstOpenCounters) {
+        const QJsonValue value = results[0][QString::fromLatin1(name)];
+        if (!value.isDouble())
+            return false;
+        state.counters[name] = value.toDouble();
+    }
+    return true;
+}
+
 void OpenStudioJob(benchmark::State &state)
 {
     LargeJob &large = TheJob();
     double open = 0;
-    qint64 added = 0;
     for (auto _ : state) {
         auto document = std::make_unique<CTheDocument>(kFileStoreKind);
         CTheDocumentImpl &store = *document->GetImplementation();
-        const qint64 before = ResidentKB();
         const auto t = Clock::now();
         if (!store.OpenJob(large.file, 0)) {
             state.SkipWithError("not opened");
             return;
         }
         open += Seconds(t);
-        added = std::max(added, ResidentKB() - before);
         if (static_cast<CTheDocumentGQV &>(store).GetImagesList(-2).GetCount(0) != int(large.job.images.size()))
             state.SkipWithError("images missing");
         store.CloseJob();
     }
     state.counters["open_s"] = open / double(state.iterations());
     state.counters["us_per_image"] = open / double(state.iterations()) / double(large.job.images.size()) * 1e6;
-    state.counters["rss_added_MB"] = double(added) / 1024;
+    if (!CountFirstOpen(large.file, state))
+        state.SkipWithError("the first open in a fresh process failed");
 }
 BENCHMARK(OpenStudioJob)->Unit(benchmark::kSecond)->Iterations(3);
 

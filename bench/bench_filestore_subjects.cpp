@@ -6,12 +6,11 @@
 // built from the same texts and asked the same questions (idtext_vs_map, cached_vs_map), and a
 // std::set of ids filled and thinned the same way (select_vs_set).
 // Sizes: BENCH_SUBJECTS (default 20000); folders are a hundredth of that.
+#include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
-#include "controls/options/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "model/details/detailsnames.h"
-#include "platform/ui/window/winapp.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -62,13 +61,7 @@ struct NoCase {
 struct Job {
     Job()
     {
-        static int argc = 1;
-        static char name[] = "bench_filestore_subjects";
-        static char *argv[] = {name, nullptr};
-        static ui::WinApp *app = new ui::WinApp(argc, argv);
-        (void)app;
-        StartFileStore();
-        GetOptions().FileOnNew = false;
+        bench::StartJobFileApplication("bench_filestore_subjects");
         document = std::make_unique<CTheDocument>(kFileStoreKind);
         store = static_cast<CTheDocumentGQV *>(document->GetImplementation().data());
         made = store->CreateJob(CString(dir.filePath("subjects.gqv")), 0, {}, false);

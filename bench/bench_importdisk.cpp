@@ -1,10 +1,14 @@
 // The import from disk of 24 MP JPEG files into a new job file ("Reference" on, barcodes and Exif
 // off): the readers read and reduce every file and the dialog adds each picture on the main thread.
-// Peer: libjpeg-turbo decoding the same paths at 1/8 scale on as many threads in this process.
-// Goals: import / peer at most 2.5 with the default 2 MiB draft (which needs a 1/4-scale decode
-// besides the thumbnail's 1/8) and at most 1.5 with a 512 KiB draft; the main thread busy under its
-// share, the largest gap between two event-loop turns (a 10 ms probe timer) under 50 ms, and all
-// readers at least 0.7 x cores faster than one.
+// Peer: on as many threads in this process, the same paths read and given the libjpeg-turbo work the
+// import gives them: the decode at the smallest scale that covers the draft (1/4 for the default
+// 2 MiB draft, 1/8 for a 512 KiB one; the thumbnail is made from that reduction, no decode of its
+// own), Qt's smooth scaling to the draft's size and the draft's compression at the stored forms'
+// quality (90, full chroma); with the final pictures kept, also the whole decode, both pictures
+// turned a quarter by Qt and the final one compressed likewise.
+// Goals: import / peer at most 2.5 with the default 2 MiB draft and at most 1.5 with a 512 KiB
+// draft; the main thread busy under its share, the largest gap between two event-loop turns (a
+// 10 ms probe timer) under 50 ms, and all readers at least 0.7 x cores faster than one.
 // A third case keeps the final pictures too ("Reference" off), turned a quarter: the readers make
 // each final picture and its stored form ahead, and the main thread's add only copies and writes
 // them. It imports the first BENCH_IMPORT_TURNED (200) paths and reports the same figures but the
@@ -23,11 +27,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTransform>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,8 +80,9 @@ struct Files {
 
 const Files &files()
 {
-    static Files *made = [] {
-        auto *f = new Files;
+    // Destroyed at exit, which deletes the folder and its files.
+    static const std::unique_ptr<Files> made = [] {
+        auto f = std::make_unique<Files>();
         const int pictures = bench::SizeFromEnvironment("BENCH_IMPORT_PICTURES", 50);
         const int links = bench::SizeFromEnvironment("BENCH_IMPORT_LINKS", 20);
         for (int p = 0; p < pictures; ++p) {
@@ -117,8 +125,44 @@ std::vector<QString> importedPaths(Kept kept)
     return std::vector<QString>(all.begin(), all.begin() + std::min(count, all.size()));
 }
 
-// The peer: every path read and decoded at 1/8 on `threads` threads.
-PeerTimes peerTimes(int threads, const std::vector<QString> &paths)
+// The draft the job makes of a picture within `draftKB`: the largest size of the picture's
+// proportions whose pixels at 3 bytes fit, reduced from the smallest decode that covers it.
+struct DraftReduction {
+    QSize size;
+    unsigned denominator = 1;
+};
+
+DraftReduction draftReduction(int draftKB)
+{
+    constexpr int kBytesPerPixel = 3;
+    const double aspect = double(jpegbench::kWidth) / jpegbench::kHeight;
+    const double pixels = double(draftKB) * 1024 / kBytesPerPixel;
+    DraftReduction draft;
+    const int width = int(std::sqrt(pixels * aspect));
+    draft.size = QSize(width, int(width / aspect));
+    for (unsigned n = 2; n <= 8; n *= 2)
+        if ((jpegbench::kWidth + n - 1) / n >= unsigned(draft.size.width()) &&
+            (jpegbench::kHeight + n - 1) / n >= unsigned(draft.size.height()))
+            draft.denominator = n;
+    return draft;
+}
+
+// What the peer does with one file's bytes (see the header); answers a byte of its output.
+int peerWork(const QByteArray &bytes, const DraftReduction &draft, Kept kept)
+{
+    const QTransform quarter = QTransform().rotate(90);
+    QImage small =
+        jpegbench::decode(bytes, draft.denominator).scaled(draft.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (kept == Kept::TurnedFinal)
+        small = small.transformed(quarter);
+    int sink = jpegbench::compress(small, kQuality, true).back();
+    if (kept == Kept::TurnedFinal)
+        sink += jpegbench::compress(jpegbench::decode(bytes).transformed(quarter), kQuality, true).back();
+    return sink;
+}
+
+// The peer: every path read and given the import's libjpeg work on `threads` threads.
+PeerTimes peerTimes(int threads, const std::vector<QString> &paths, const DraftReduction &draft, Kept kept)
 {
     std::atomic<size_t> next{0};
     std::atomic<int> sink{0};
@@ -130,7 +174,7 @@ PeerTimes peerTimes(int threads, const std::vector<QString> &paths)
             for (size_t n = next++; n < paths.size(); n = next++) {
                 QFile in(paths[n]);
                 if (in.open(QIODevice::ReadOnly))
-                    sink += jpegbench::decompress(in.readAll(), 8);
+                    sink += peerWork(in.readAll(), draft, kept);
             }
         });
     for (std::thread &th : pool)
@@ -221,7 +265,7 @@ void ImportFromDisk(benchmark::State &state)
     PeerTimes peer;
     for (auto _ : state) {
         many = importAll(all, draftKB, kept, paths);
-        peer = peerTimes(all, paths);
+        peer = peerTimes(all, paths, draftReduction(draftKB), kept);
         if (withOne)
             one = importAll(1, draftKB, kept, paths);
         if (many.imported != count || (withOne && one.imported != count))

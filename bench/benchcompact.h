@@ -2,7 +2,8 @@
 // Close & compact of a job file beside its peer: cp of the compacted file followed by an fsync of the
 // copy, as the compaction syncs its result. Counters: compact_s, the wait the user sees;
 // release_s, the freeing of the replaced file that the compaction leaves to the background, waited
-// for before the peer runs so that the two do not share the disk; cp_s; compact_vs_cp.
+// for before the peer runs so that the two do not share the disk; cp_s; compact_vs_cp, the
+// compaction's whole work (its wait and the release) against cp's.
 #include "bench/benchsupport.h"
 #include "document/document.h"
 
@@ -48,7 +49,7 @@ inline void CompactAgainstCopy(benchmark::State &state, CTheDocument &document, 
     state.counters["compact_s"] = compact / n;
     state.counters["release_s"] = release / n;
     state.counters["cp_s"] = copy / n;
-    state.counters["compact_vs_cp"] = copy > 0 ? compact / copy : 0;
+    state.counters["compact_vs_cp"] = copy > 0 ? (compact + release) / copy : 0;
 }
 
 } // namespace bench

@@ -36,11 +36,12 @@ inline double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The benchmark's one application, made on first use; windows are drawn offscreen.
-inline ui::WinApp &app()
+// The benchmark's one application, made on first use under the first caller's name; windows are
+// drawn offscreen, so that no benchmark needs a display.
+inline ui::WinApp &app(const char *name = program_invocation_short_name)
 {
     static int argc = 1;
-    static char *argv[] = {program_invocation_short_name, nullptr};
+    static char *argv[] = {const_cast<char *>(name), nullptr};
     static ui::WinApp *made = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new ui::WinApp(argc, argv);
