@@ -1,5 +1,7 @@
 #include "print/indexlinelayout.h"
 
+#include "foundation/text/pathtexts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,11 +13,6 @@ constexpr double kPercent = 100.0;
 // The settings' positions other than "anywhere".
 constexpr int kRightOrLeft = 1;
 constexpr int kBelowOrAbove = 2;
-
-QString fileNameOf(const QString &path)
-{
-    return path.mid(std::max(path.lastIndexOf(QChar('/')), path.lastIndexOf(QChar('\\'))) + 1);
-}
 
 // The fact a code stands for; null for a code that is none.
 const CString *factOf(QChar code, const IndexLineFacts &facts)
@@ -89,7 +86,7 @@ CString ExpandIndexLine(const CString &text, const IndexLineFacts &facts)
             out += code;
             ++i;
         } else if (code == QChar('f')) {
-            out += fileNameOf(facts.Path.qstring());
+            out += GetFileName(facts.Path).qstring();
             ++i;
         } else if (const CString *fact = factOf(code, facts)) {
             out += fact->qstring();
