@@ -82,7 +82,6 @@ struct GRIDEDITNOTIFY {
     GRIDITEM item;
 };
 
-
 // Column flags.
 constexpr BYTE GVCF_NOSORT = 0x1;     // a header click does not sort by the column
 constexpr BYTE GVCF_NOTIEBREAK = 0x2; // skipped when rows equal on the sort keys are compared further
@@ -561,6 +560,9 @@ private:
     bool m_deferCellPaints = false;
     bool m_inSize = false;
     void paintOneCell(CDC *dc, int row, int col);
+    // Whether any of the cell is drawn in the window, the last row and column in view in part
+    // too: a cell changed there must be drawn again, or a scroll of the drawn pixels shows it stale.
+    bool isCellInView(int row, int col) const;
     void paintResizeLine(CDC *dc);
     // Border tests: the column (row) whose border the point is over, and whether it is that
     // column's left (row's top) edge; -1 when over none.
@@ -569,6 +571,9 @@ private:
     void moveResizeLine(int to);
     // One scroll line or page of the scroll handlers; `vertical` picks rows or columns.
     void scrollBy(bool vertical, UINT code);
+    // Moves the drawn contents below (right of) the fixed strip by `delta` pixels, after the scroll
+    // position moved by -delta; the strip uncovered is painted.
+    void scrollContents(bool vertical, int delta);
     // The first row of each printed page (page breaking by the body height).
     std::vector<int> printPageStarts() const;
     void printCells(CDC *dc, int firstRow, int lastRow, bool fixed);

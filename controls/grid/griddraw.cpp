@@ -269,6 +269,15 @@ BOOL CGridCtrl::IsCellVisible(int row, int col) const
     return top + m_rows[size_t(row)].height - client.bottom <= tolerance;
 }
 
+bool CGridCtrl::isCellInView(int row, int col) const
+{
+    if (!IsValidCell(row, col))
+        return false;
+    const CellRange visible = GetVisibleRange();
+    return (row < m_nFixedRows || (row >= visible.minRow && row <= visible.maxRow)) &&
+           (col < m_nFixedCols || (col >= visible.minCol && col <= visible.maxCol));
+}
+
 void CGridCtrl::ResetScrollBars()
 {
     if (!m_bAllowDraw)
@@ -349,7 +358,7 @@ void CGridCtrl::ShowScrollBar(int bar, bool show)
 void CGridCtrl::InvalidateCell(int row, int col)
 {
     CRect rect;
-    if (!m_bAllowDraw || !IsCellVisible(row, col) || !GetCellRect(row, col, rect))
+    if (!m_bAllowDraw || !isCellInView(row, col) || !GetCellRect(row, col, rect))
         return;
     rect.right += 1;
     rect.bottom += 1;
@@ -359,7 +368,7 @@ void CGridCtrl::InvalidateCell(int row, int col)
 void CGridCtrl::InvalidateCellNoErase(int row, int col)
 {
     CRect rect;
-    if (!m_bAllowDraw || !IsCellVisible(row, col) || !GetCellRect(row, col, rect))
+    if (!m_bAllowDraw || !isCellInView(row, col) || !GetCellRect(row, col, rect))
         return;
     if (m_nGridLines == 0 || m_nGridLines == 1)
         rect.right += 1;
