@@ -513,7 +513,11 @@ protected:
     void ForgetNonFixedRows();
     void ResetMetrics();
     CRect ClientRect() const;
+    // Forgets the first scrolled row found last, after a change of the rows' heights, number or
+    // order.
+    void rowsChanged() { m_firstRow = FirstRow(); }
 
+    // A change of the rows' heights, number or order calls rowsChanged().
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;
     int m_nFixedRows = 0, m_nFixedCols = 0;
@@ -556,6 +560,15 @@ private:
     std::vector<FontEntry> m_fonts;
     // The cell RedrawCell paints alone (row -1: a whole paint).
     int m_redrawRow = -1, m_redrawCol = -1;
+    // The first scrolled row found last, and the height of the scrolled rows above it: the next
+    // search walks on from it, so that a scroll costs the rows it passes, not those above.
+    struct FirstRow {
+        int row = -1; // none found
+        int above = 0;
+        int fixedRows = 0;
+    };
+    mutable FirstRow m_firstRow;
+    int firstScrolledRow() const;
     // RedrawCell invalidates instead of painting: set while the owner stores an ended edit.
     bool m_deferCellPaints = false;
     bool m_inSize = false;
