@@ -82,6 +82,7 @@ struct GRIDEDITNOTIFY {
     GRIDITEM item;
 };
 
+
 // Column flags.
 constexpr BYTE GVCF_NOSORT = 0x1;     // a header click does not sort by the column
 constexpr BYTE GVCF_NOTIEBREAK = 0x2; // skipped when rows equal on the sort keys are compared further
@@ -513,9 +514,13 @@ protected:
     void ForgetNonFixedRows();
     void ResetMetrics();
     CRect ClientRect() const;
-    // Forgets the first scrolled row found last, after a change of the rows' heights, number or
-    // order.
-    void rowsChanged() { m_firstRow = FirstRow(); }
+    // Forgets the first scrolled row found last and the total height, after a change of the rows'
+    // heights, number or order.
+    void rowsChanged()
+    {
+        m_firstRow = FirstRow();
+        m_totalHeight = -1;
+    }
 
     // A change of the rows' heights, number or order calls rowsChanged().
     std::vector<Row> m_rows;
@@ -568,6 +573,7 @@ private:
         int fixedRows = 0;
     };
     mutable FirstRow m_firstRow;
+    mutable int m_totalHeight = -1; // -1: not summed since the rows changed
     int firstScrolledRow() const;
     // RedrawCell invalidates instead of painting: set while the owner stores an ended edit.
     bool m_deferCellPaints = false;

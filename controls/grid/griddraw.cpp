@@ -92,10 +92,12 @@ int CGridCtrl::GetFixedColumnsWidth() const
 
 int CGridCtrl::GetTotalHeight() const
 {
-    int height = 0;
-    for (const Row &r : m_rows)
-        height += r.height;
-    return height;
+    if (m_totalHeight < 0) {
+        m_totalHeight = 0;
+        for (const Row &r : m_rows)
+            m_totalHeight += r.height;
+    }
+    return m_totalHeight;
 }
 
 int CGridCtrl::GetTotalWidth() const

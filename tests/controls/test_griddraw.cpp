@@ -95,7 +95,7 @@ TEST(GridDraw, OriginsFollowTheScrollPosition)
 }
 
 // The first scrolled row a new grid finds with the fixed rows and row heights of `grid`, at the
-// same scroll position.
+// same scroll position; and its total height is that of `grid`.
 int freshFirstRow(const CGridCtrl &grid)
 {
     GridWindow twin(grid.GetRowCount(), 2, 0, 300, 100);
@@ -104,6 +104,7 @@ int freshFirstRow(const CGridCtrl &grid)
         twin.grid->SetRowHeight(r, grid.GetRowHeight(r));
     twin.grid->ResetScrollBars();
     twin.grid->SetScrollPos(ui::SB_VERT, grid.GetScrollPos(ui::SB_VERT));
+    EXPECT_EQ(twin.grid->GetTotalHeight(), grid.GetTotalHeight());
     EXPECT_EQ(twin.grid->GetScrollPos(ui::SB_VERT), grid.GetScrollPos(ui::SB_VERT)) << "the same scroll range";
     return twin.grid->GetFirstScrolledCell().y;
 }
@@ -114,9 +115,9 @@ struct RowsChange {
     int pos; // the scroll position then
 };
 
-// The grid walks on from the first row it found last: each change of the rows, made after a
-// search at the position before, leaves it finding what a new grid finds.
-TEST(GridDraw, TheFirstScrolledRowFollowsEveryChangeOfTheRows)
+// The grid walks on from the first row it found last and keeps its total height: each change of
+// the rows, made after a search at the position before, leaves it finding what a new grid finds.
+TEST(GridDraw, TheFirstScrolledRowAndTotalHeightFollowEveryChangeOfTheRows)
 {
     GridWindow w(200, 2, 1, 300, 100);
     for (int r = 0; r < 200; ++r)
