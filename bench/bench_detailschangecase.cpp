@@ -45,6 +45,14 @@ protected:
     }
 };
 
+// The folder of the job files, removed as the process ends. The last job is kept to the end of the
+// process (see job()), so the folder cannot be a part of it.
+QTemporaryDir &jobFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 struct Job {
     explicit Job(int subjects)
     {
@@ -59,7 +67,8 @@ struct Job {
         view->setGeometry(0, 0, kWidth, kHeight);
         window->show();
         made = QTest::qWaitForWindowExposed(window.get()) &&
-               document->CreateJob(CString(dir.filePath("changecase.gqv")), 0, {}, false);
+               document->CreateJob(CString(jobFolder().filePath(QString("changecase-%1.gqv").arg(subjects))), 0, {},
+                                   false);
         if (!made)
             return;
         const CDetailsFields fields = bench::DetailFields(kFields);
@@ -79,7 +88,6 @@ struct Job {
 
     CDetailsDataPage &page() const { return *static_cast<CDetailsDataPage *>(view->GetPage(0)); }
 
-    QTemporaryDir dir;
     std::unique_ptr<CTheDocument> document;
     std::unique_ptr<QWidget> window;
     CDetailsDataView *view = nullptr;

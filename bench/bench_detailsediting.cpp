@@ -40,6 +40,15 @@ constexpr int kRowsInView = 20;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 
+// The folder of the job file, removed as the process ends. The job is kept to the end of the process
+// as the application is (destroyed at exit, its widgets would reach Qt's globals already gone), so
+// the folder cannot be a part of it.
+QTemporaryDir &jobFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 struct Job {
     Job()
     {
@@ -57,7 +66,7 @@ struct Job {
         window->show();
         window->activateWindow();
         made = QTest::qWaitForWindowActive(window.get()) &&
-               document->CreateJob(CString(dir.filePath("editing.gqv")), 0, {}, false);
+               document->CreateJob(CString(jobFolder().filePath("editing.gqv")), 0, {}, false);
         if (!made)
             return;
         const CDetailsFields fields = bench::DetailFields(kFields);
@@ -73,7 +82,6 @@ struct Job {
 
     CDetailsDataPage &page() const { return *static_cast<CDetailsDataPage *>(view->GetPage(0)); }
 
-    QTemporaryDir dir;
     std::unique_ptr<CTheDocument> document;
     std::unique_ptr<QWidget> window;
     CDetailsDataView *view = nullptr;

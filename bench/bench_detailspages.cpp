@@ -16,7 +16,13 @@
 //   QStandardItemModel::sort of the texts;
 // - scroll: 20 viewports from top to bottom painted offscreen at 1920 x 1080, against the grid
 //   holding the same texts as plain text (goal <= 1.5x) and a QTableView over a QStandardItemModel
-//   of them, both in the page's font and cell sizes.
+//   of them, both in the page's font and cell sizes;
+// - frame, at 5,000, 20,000 and 50,000 subjects, from 20 positions top to bottom of the shown page,
+//   each step's update and the event loop's paint of it (posted events sent, into the window's
+//   backing store) against a QTableView over a QStandardItemModel of the same texts, in the same
+//   font, cell sizes and window size, doing the same: a repaint of the whole viewport, a scroll-bar
+//   line down, and the Down key from the last row in view, which moves the selected row (whole rows
+//   on both sides) and scrolls. The goal: each within a 60 Hz frame (16.7 ms) at every size.
 // Everything written goes to a temporary folder that is removed.
 #include "controls/grid/gridctrl.h"
 #include "controls/options/options.h"
@@ -34,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -362,6 +369,31 @@ void PagesSort(benchmark::State &state)
 }
 BENCHMARK(PagesSort)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A QTableView over `model` (the texts and a hidden last column of row numbers) shown as `grid`
+// shows them: the same font, header height, column widths, row heights and window size.
+void showLike(QTableView &table, QStandardItemModel &model, const CGridCtrl &grid)
+{
+    table.setModel(&model);
+    table.setColumnHidden(model.columnCount() - 1, true);
+    CFont font;
+    font.CreateFontIndirect(&grid.GetFont());
+    table.setFont(font.GetQFont());
+    // The model's first column holds the row numbers, as the grid's does.
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setMinimumSectionSize(1);
+    table.verticalHeader()->setDefaultSectionSize(grid.GetDefaultRowHeight());
+    table.horizontalHeader()->setFixedHeight(grid.GetRowHeight(0));
+    for (int col = 0; col < grid.GetColumnCount(); ++col)
+        table.setColumnWidth(col, grid.GetColumnWidth(col));
+    table.resize(grid.size());
+    table.show();
+}
+
+void scrollTo(CGridCtrl &grid, double fraction)
+{
+    grid.SetScrollPos(ui::SB_VERT, int(fraction * (grid.GetTotalHeight() - grid.viewport()->height())));
+}
+
 void PagesScroll(benchmark::State &state)
 {
     bench::app();
@@ -384,26 +416,10 @@ void PagesScroll(benchmark::State &state)
     plain.show();
     std::unique_ptr<QStandardItemModel> model = modelOf(texts);
     QTableView table;
-    table.setModel(model.get());
-    table.setColumnHidden(model->columnCount() - 1, true);
-    CFont font;
-    font.CreateFontIndirect(&grid.GetFont());
-    table.setFont(font.GetQFont());
-    // The model's first column holds the row numbers, as the grid's does.
-    table.verticalHeader()->hide();
-    table.verticalHeader()->setMinimumSectionSize(1);
-    table.verticalHeader()->setDefaultSectionSize(grid.GetDefaultRowHeight());
-    table.horizontalHeader()->setFixedHeight(grid.GetRowHeight(0));
-    for (int col = 0; col < grid.GetColumnCount(); ++col)
-        table.setColumnWidth(col, grid.GetColumnWidth(col));
-    table.resize(grid.size());
-    table.show();
+    showLike(table, *model, grid);
     QImage pageImage(grid.viewport()->size(), QImage::Format_RGB32);
     QImage plainImage(plain.viewport()->size(), QImage::Format_RGB32);
     QImage tableImage(table.viewport()->size(), QImage::Format_RGB32);
-    const auto scrollTo = [](CGridCtrl &g, double fraction) {
-        g.SetScrollPos(ui::SB_VERT, int(fraction * (g.GetTotalHeight() - g.viewport()->height())));
-    };
     double paged = 0, plained = 0, tabled = 0;
     long paints = 0;
     for (auto _ : state) {
@@ -431,5 +447,105 @@ void PagesScroll(benchmark::State &state)
     state.counters["paint_ms"] = paged * 1000 / double(paints);
 }
 BENCHMARK(PagesScroll)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Sends the posted events, the work deferred to the event loop: among them the update requests
+// that paint the windows into their backing stores.
+void flushUpdates()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+void PagesFrame(benchmark::State &state)
+{
+    bench::app();
+    Job job(int(state.range(0)));
+    if (!job.made)
+        return state.SkipWithError("no job");
+    job.view->show();
+    CGridCtrl &grid = job.page().Grid();
+    std::unique_ptr<QStandardItemModel> model = modelOf(textsOf(grid));
+    QTableView table;
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    showLike(table, *model, grid);
+    QCoreApplication::processEvents();
+    const PaintCounter pagePaints(grid.viewport()), tablePaints(table.viewport());
+    double paint = 0, tablePaint = 0, line = 0, tableLine = 0, key = 0, tableKey = 0;
+    long steps = 0;
+    // One timed update of each side: `act` then the paint the event loop makes of it.
+    const auto timed = [](const PaintCounter &counter, const auto &act, double &total) {
+        const int before = counter.paints;
+        const auto start = bench::Clock::now();
+        act();
+        flushUpdates();
+        total += bench::Seconds(start);
+        return counter.paints > before;
+    };
+    QScrollBar &tableBar = *table.verticalScrollBar();
+    for (auto _ : state) {
+        // Positions from the top to a line above the bottom, so that each can scroll a line down.
+        for (int step = 0; step < kViewports; ++step) {
+            const double fraction = step / double(kViewports);
+            scrollTo(grid, fraction);
+            grid.viewport()->update();
+            tableBar.setValue(int(fraction * tableBar.maximum()));
+            flushUpdates();
+            const int top = grid.GetScrollPos(ui::SB_VERT), tableTop = tableBar.value();
+            const auto lineDown = [](QScrollBar &bar) { bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); };
+            if (!timed(
+                    pagePaints, [&] { grid.viewport()->update(); }, paint) ||
+                !timed(
+                    tablePaints, [&] { table.viewport()->update(); }, tablePaint) ||
+                !timed(
+                    pagePaints, [&] { lineDown(*grid.verticalScrollBar()); }, line) ||
+                !timed(
+                    tablePaints, [&] { lineDown(tableBar); }, tableLine))
+                return state.SkipWithError("an update was not painted");
+            if (grid.GetScrollPos(ui::SB_VERT) <= top || tableBar.value() <= tableTop)
+                return state.SkipWithError("a line scroll did not move");
+            // Down from the last row in view, whole or not: the selection moves and the rows scroll.
+            const int last = grid.GetVisibleRange().maxRow;
+            grid.SetFocusCell(last, 1);
+            grid.SetSelectedRange(last, 1, last, grid.GetColumnCount() - 1);
+            table.setCurrentIndex(model->index(table.rowAt(table.viewport()->height() - 1), 1));
+            flushUpdates();
+            const int keyTop = grid.GetScrollPos(ui::SB_VERT), keyTableTop = tableBar.value();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            if (!timed(
+                    pagePaints, [&] { QCoreApplication::sendEvent(&grid, &down); }, key) ||
+                !timed(
+                    tablePaints, [&] { QCoreApplication::sendEvent(&table, &down); }, tableKey))
+                return state.SkipWithError("a key update was not painted");
+            if (grid.GetScrollPos(ui::SB_VERT) <= keyTop || tableBar.value() <= keyTableTop)
+                return state.SkipWithError("a key did not scroll");
+            ++steps;
+        }
+    }
+    const auto ms = [steps](double seconds) { return seconds * 1000 / double(steps); };
+    state.counters["paint_ms"] = ms(paint);
+    state.counters["table_paint_ms"] = ms(tablePaint);
+    state.counters["paint_vs_table"] = paint / tablePaint;
+    state.counters["line_ms"] = ms(line);
+    state.counters["table_line_ms"] = ms(tableLine);
+    state.counters["line_vs_table"] = line / tableLine;
+    state.counters["key_ms"] = ms(key);
+    state.counters["table_key_ms"] = ms(tableKey);
+    state.counters["key_vs_table"] = key / tableKey;
+}
+BENCHMARK(PagesFrame)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -160,6 +160,7 @@ void CGridCtrl::OnDestroy()
     for (int row = 0; row < int(m_rows.size()); ++row)
         DestroyRowCells(row);
     m_rows.clear();
+    rowsChanged();
     m_nFixedRows = 0;
     m_focusRow = m_focusCol = -1;
     m_selectedCells.clear();

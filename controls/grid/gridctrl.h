@@ -514,7 +514,15 @@ protected:
     void ForgetNonFixedRows();
     void ResetMetrics();
     CRect ClientRect() const;
+    // Forgets the first scrolled row found last and the total height, after a change of the rows'
+    // heights, number or order.
+    void rowsChanged()
+    {
+        m_firstRow = FirstRow();
+        m_totalHeight = -1;
+    }
 
+    // A change of the rows' heights, number or order calls rowsChanged().
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;
     int m_nFixedRows = 0, m_nFixedCols = 0;
@@ -557,10 +565,23 @@ private:
     std::vector<FontEntry> m_fonts;
     // The cell RedrawCell paints alone (row -1: a whole paint).
     int m_redrawRow = -1, m_redrawCol = -1;
+    // The first scrolled row found last, and the height of the scrolled rows above it: the next
+    // search walks on from it, so that a scroll costs the rows it passes, not those above.
+    struct FirstRow {
+        int row = -1; // none found
+        int above = 0;
+        int fixedRows = 0;
+    };
+    mutable FirstRow m_firstRow;
+    mutable int m_totalHeight = -1; // -1: not summed since the rows changed
+    int firstScrolledRow() const;
     // RedrawCell invalidates instead of painting: set while the owner stores an ended edit.
     bool m_deferCellPaints = false;
     bool m_inSize = false;
     void paintOneCell(CDC *dc, int row, int col);
+    // Whether any of the cell is drawn in the window, the last row and column in view in part
+    // too: a cell changed there must be drawn again, or a scroll of the drawn pixels shows it stale.
+    bool isCellInView(int row, int col) const;
     void paintResizeLine(CDC *dc);
     // Border tests: the column (row) whose border the point is over, and whether it is that
     // column's left (row's top) edge; -1 when over none.
@@ -569,6 +590,9 @@ private:
     void moveResizeLine(int to);
     // One scroll line or page of the scroll handlers; `vertical` picks rows or columns.
     void scrollBy(bool vertical, UINT code);
+    // Moves the drawn contents below (right of) the fixed strip by `delta` pixels, after the scroll
+    // position moved by -delta; the strip uncovered is painted.
+    void scrollContents(bool vertical, int delta);
     // The first row of each printed page (page breaking by the body height).
     std::vector<int> printPageStarts() const;
     void printCells(CDC *dc, int firstRow, int lastRow, bool fixed);

@@ -92,10 +92,12 @@ int CGridCtrl::GetFixedColumnsWidth() const
 
 int CGridCtrl::GetTotalHeight() const
 {
-    int height = 0;
-    for (const Row &r : m_rows)
-        height += r.height;
-    return height;
+    if (m_totalHeight < 0) {
+        m_totalHeight = 0;
+        for (const Row &r : m_rows)
+            m_totalHeight += r.height;
+    }
+    return m_totalHeight;
 }
 
 int CGridCtrl::GetTotalWidth() const
@@ -108,19 +110,45 @@ int CGridCtrl::GetTotalWidth() const
 
 CPoint CGridCtrl::GetFirstScrolledCell() const
 {
-    auto first = [](int fixed, int count, int pos, auto size) {
-        int index = fixed;
-        for (int sum = 0; pos > 0 && sum < pos && index < count - 1; ++index)
-            sum += size(index);
-        while (index < count - 1 && size(index) == 0)
-            ++index;
-        return index;
-    };
-    const int col = first(m_nFixedCols, GetColumnCount(), GetScrollPos(ui::SB_HORZ),
-                          [this](int c) { return m_columns[size_t(c)].width; });
-    const int row = first(m_nFixedRows, int(m_rows.size()), GetScrollPos(ui::SB_VERT),
-                          [this](int r) { return m_rows[size_t(r)].height; });
-    return CPoint(col, row);
+    // The columns are few: walked from the first each time.
+    const int count = GetColumnCount();
+    const int pos = GetScrollPos(ui::SB_HORZ);
+    int col = m_nFixedCols;
+    for (int sum = 0; pos > 0 && sum < pos && col < count - 1; ++col)
+        sum += m_columns[size_t(col)].width;
+    while (col < count - 1 && m_columns[size_t(col)].width == 0)
+        ++col;
+    return CPoint(col, firstScrolledRow());
+}
+
+int CGridCtrl::firstScrolledRow() const
+{
+    const int count = int(m_rows.size());
+    const int pos = GetScrollPos(ui::SB_VERT);
+    auto height = [this](int r) { return m_rows[size_t(r)].height; };
+    // The first row from the first scrolled one whose top lies at or past the position, or the
+    // last row; the heights above it only grow down the rows, so the walk from the row found last
+    // goes up or down to it.
+    auto reached = [&](int row, int above) { return pos <= 0 || above >= pos || row >= count - 1; };
+    FirstRow &found = m_firstRow;
+    if (found.row < 0 || found.fixedRows != m_nFixedRows || found.row > std::max(m_nFixedRows, count - 1))
+        found = {m_nFixedRows, 0, m_nFixedRows};
+    if (reached(found.row, found.above)) {
+        while (found.row > m_nFixedRows && reached(found.row - 1, found.above - height(found.row - 1))) {
+            --found.row;
+            found.above -= height(found.row);
+        }
+    } else {
+        while (!reached(found.row, found.above)) {
+            found.above += height(found.row);
+            ++found.row;
+        }
+    }
+    // Hidden rows there are passed over.
+    int row = found.row;
+    while (row < count - 1 && height(row) == 0)
+        ++row;
+    return row;
 }
 
 BOOL CGridCtrl::GetCellOrigin(int row, int col, CPoint &origin) const
@@ -269,6 +297,15 @@ BOOL CGridCtrl::IsCellVisible(int row, int col) const
     return top + m_rows[size_t(row)].height - client.bottom <= tolerance;
 }
 
+bool CGridCtrl::isCellInView(int row, int col) const
+{
+    if (!IsValidCell(row, col))
+        return false;
+    const CellRange visible = GetVisibleRange();
+    return (row < m_nFixedRows || (row >= visible.minRow && row <= visible.maxRow)) &&
+           (col < m_nFixedCols || (col >= visible.minCol && col <= visible.maxCol));
+}
+
 void CGridCtrl::ResetScrollBars()
 {
     if (!m_bAllowDraw)
@@ -349,7 +386,7 @@ void CGridCtrl::ShowScrollBar(int bar, bool show)
 void CGridCtrl::InvalidateCell(int row, int col)
 {
     CRect rect;
-    if (!m_bAllowDraw || !IsCellVisible(row, col) || !GetCellRect(row, col, rect))
+    if (!m_bAllowDraw || !isCellInView(row, col) || !GetCellRect(row, col, rect))
         return;
     rect.right += 1;
     rect.bottom += 1;
@@ -359,7 +396,7 @@ void CGridCtrl::InvalidateCell(int row, int col)
 void CGridCtrl::InvalidateCellNoErase(int row, int col)
 {
     CRect rect;
-    if (!m_bAllowDraw || !IsCellVisible(row, col) || !GetCellRect(row, col, rect))
+    if (!m_bAllowDraw || !isCellInView(row, col) || !GetCellRect(row, col, rect))
         return;
     if (m_nGridLines == 0 || m_nGridLines == 1)
         rect.right += 1;

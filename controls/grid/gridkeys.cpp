@@ -236,16 +236,6 @@ void CGridCtrl::scrollBy(bool vertical, UINT code)
     const CPoint firstCell = GetFirstScrolledCell();
     const int top = vertical ? firstCell.y : firstCell.x;
     auto extent = [&](int i) { return vertical ? GetRowHeight(i) : GetColumnWidth(i); };
-    // Moves the contents below (right of) the fixed strip by `delta` pixels; the strip uncovered
-    // is painted.
-    auto scrollArea = [&](int delta) {
-        if (!m_bAllowDraw || delta == 0)
-            return;
-        if (vertical)
-            viewport()->scroll(0, delta, QRect(0, fixed, client.Width(), client.Height() - fixed));
-        else
-            viewport()->scroll(delta, 0, QRect(fixed, 0, client.Width() - fixed, client.Height()));
-    };
     auto repaintArea = [&] {
         const CRect area =
             vertical ? CRect(0, fixed, client.right, client.bottom) : CRect(fixed, 0, client.right, client.bottom);
@@ -262,7 +252,7 @@ void CGridCtrl::scrollBy(bool vertical, UINT code)
             const int h = extent(i);
             const int now = std::max(0, p - h);
             SetScrollPos(bar, now);
-            scrollArea(p - now);
+            scrollContents(vertical, p - now);
         }
         break;
     case ui::SB_LINEDOWN:
@@ -270,7 +260,7 @@ void CGridCtrl::scrollBy(bool vertical, UINT code)
             const int h = extent(top);
             SetScrollPos(bar, p + h);
             const int now = GetScrollPos(bar);
-            scrollArea(p - now);
+            scrollContents(vertical, p - now);
         }
         break;
     case ui::SB_PAGEUP:
@@ -308,6 +298,20 @@ void CGridCtrl::scrollBy(bool vertical, UINT code)
     }
     default:
         break;
+    }
+}
+
+void CGridCtrl::scrollContents(bool vertical, int delta)
+{
+    if (!m_bAllowDraw || delta == 0)
+        return;
+    const CRect client = ClientRect();
+    if (vertical) {
+        const int fixed = GetFixedRowsHeight();
+        viewport()->scroll(0, delta, QRect(0, fixed, client.Width(), client.Height() - fixed));
+    } else {
+        const int fixed = GetFixedColumnsWidth();
+        viewport()->scroll(delta, 0, QRect(fixed, 0, client.Width() - fixed, client.Height()));
     }
 }
 
@@ -379,9 +383,11 @@ void CGridCtrl::EnsureVisible(int row, int col)
             scrollBy(true, ui::SB_LINEDOWN);
     }
     m_bAllowDraw = wasOn;
-    // A cell already in view leaves the grid as it was drawn.
+    // A cell already in view leaves the grid as it was drawn; else the drawn cells move with the
+    // scroll, as a scroll-bar line does, and only the cells uncovered are painted.
     if (wasOn && (GetScrollPos(ui::SB_VERT) != wasVert || GetScrollPos(ui::SB_HORZ) != wasHorz)) {
-        Invalidate();
+        scrollContents(true, wasVert - GetScrollPos(ui::SB_VERT));
+        scrollContents(false, wasHorz - GetScrollPos(ui::SB_HORZ));
         ResetScrollBars();
     }
 }

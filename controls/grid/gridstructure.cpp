@@ -8,6 +8,7 @@
 
 void CGridCtrl::RemapRows(const std::function<int(int)> &map)
 {
+    rowsChanged();
     auto remapCells = [&](std::set<std::pair<int, int>> &cells) {
         std::set<std::pair<int, int>> moved;
         for (const auto &pair : cells)
@@ -177,6 +178,7 @@ void CGridCtrl::MakeRow(int row)
 {
     Row &r = m_rows[size_t(row)];
     r.height = m_nDefRowHeight;
+    rowsChanged();
     r.data.clear();
     r.cells.resize(m_columns.size());
     for (int col = 0; col < int(m_columns.size()); ++col)
@@ -213,6 +215,7 @@ void CGridCtrl::RefillNonFixedRows(int rows, const std::function<void(int row)> 
     const int kept = std::min(oldEnd, end);
     // Rows added hold plain cells until they are made in turn.
     m_rows.insert(m_rows.begin() + kept, size_t(end - kept), Row());
+    rowsChanged();
     for (int row = kept; row < end; ++row)
         m_rows[size_t(row)].cells.resize(m_columns.size());
     int row = first;
@@ -259,6 +262,7 @@ void CGridCtrl::DeleteAllItems()
     for (int row = 0; row < int(m_rows.size()); ++row)
         DestroyRowCells(row);
     m_rows.clear();
+    rowsChanged();
     // No rows are left, so there is no new-entry row either.
     m_bNewRow = false;
     m_nFixedRows = m_nFixedCols = 0;
@@ -314,6 +318,7 @@ BOOL CGridCtrl::SetRowHeight(int row, int height)
     if (row < 0 || row >= int(m_rows.size()) || height < 0)
         return FALSE;
     m_rows[size_t(row)].height = height;
+    rowsChanged();
     RedrawIfOn();
     return TRUE;
 }
@@ -371,6 +376,7 @@ BOOL CGridCtrl::AutoSizeRow(int row, int minHeight)
     for (int col = 0; col < GetColumnCount(); ++col)
         height = std::max(height, GetCellExtent(row, col, &dc).cy);
     m_rows[size_t(row)].height = height + 2;
+    rowsChanged();
     RedrawIfOn();
     return TRUE;
 }

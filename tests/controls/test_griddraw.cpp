@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using gridtest::GridWindow;
@@ -91,6 +92,76 @@ TEST(GridDraw, OriginsFollowTheScrollPosition)
     const CGridCtrl::CellRange range = w.grid->GetVisibleRange();
     EXPECT_EQ(range.minRow, 3);
     EXPECT_EQ(range.maxRow, 3 + (w.grid->GetClientRect().Height() - 20 - 1) / 20);
+}
+
+// The first scrolled row a new grid finds with the fixed rows and row heights of `grid`, at the
+// same scroll position; and its total height is that of `grid`.
+int freshFirstRow(const CGridCtrl &grid)
+{
+    GridWindow twin(grid.GetRowCount(), 2, 0, 300, 100);
+    twin.grid->SetFixedRowCount(grid.GetFixedRowCount());
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        twin.grid->SetRowHeight(r, grid.GetRowHeight(r));
+    twin.grid->ResetScrollBars();
+    twin.grid->SetScrollPos(ui::SB_VERT, grid.GetScrollPos(ui::SB_VERT));
+    EXPECT_EQ(twin.grid->GetTotalHeight(), grid.GetTotalHeight());
+    EXPECT_EQ(twin.grid->GetScrollPos(ui::SB_VERT), grid.GetScrollPos(ui::SB_VERT)) << "the same scroll range";
+    return twin.grid->GetFirstScrolledCell().y;
+}
+
+struct RowsChange {
+    const char *what;
+    std::function<void(CGridCtrl &)> change;
+    int pos; // the scroll position then
+};
+
+// The grid walks on from the first row it found last and keeps its total height: each change of
+// the rows, made after a search at the position before, leaves it finding what a new grid finds.
+TEST(GridDraw, TheFirstScrolledRowAndTotalHeightFollowEveryChangeOfTheRows)
+{
+    GridWindow w(200, 2, 1, 300, 100);
+    for (int r = 0; r < 200; ++r)
+        w.grid->SetRowHeight(r, 10 + r * 7 % 30);
+    w.grid->ResetScrollBars();
+    const auto nothing = [](CGridCtrl &) {};
+    const RowsChange changes[] = {
+        {"down the rows", nothing, 400},
+        {"further down", nothing, 2400},
+        {"back up", nothing, 300},
+        {"to the top", nothing, 0},
+        {"down again", nothing, 900},
+        {"a row's height above", [](CGridCtrl &g) { g.SetRowHeight(3, 80); }, 900},
+        {"rows hidden where the position falls",
+         [](CGridCtrl &g) {
+             for (int r = 30; r < 60; ++r)
+                 g.SetRowHeight(r, 0);
+         },
+         900},
+        {"a row inserted above", [](CGridCtrl &g) { g.InsertRow(CString("new"), 2); }, 900},
+        {"a row deleted above", [](CGridCtrl &g) { g.DeleteRow(5); }, 900},
+        {"rows swapped", [](CGridCtrl &g) { g.SwapRows(1, 120); }, 900},
+        {"rows sorted", [](CGridCtrl &g) { g.SortByColumn(1, false); }, 900},
+        {"another fixed row", [](CGridCtrl &g) { g.SetFixedRowCount(2); }, 900},
+        {"fewer rows", [](CGridCtrl &g) { g.SetRowCount(100); }, 1200},
+        {"more rows, at the default height", [](CGridCtrl &g) { g.SetRowCount(300); }, 1600},
+        {"a row sized to its text", [](CGridCtrl &g) { g.AutoSizeRow(1, 90); }, 1600},
+        {"the rows filled again",
+         [](CGridCtrl &g) { g.RefillNonFixedRows(150, [&g](int r) { g.SetRowHeight(r, 5 + r % 4 * 10); }); }, 1000},
+        {"no rows",
+         [](CGridCtrl &g) {
+             g.DeleteAllItems();
+             g.SetColumnCount(2);
+             g.SetRowCount(40);
+         },
+         200},
+    };
+    for (const RowsChange &c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change(*w.grid);
+        w.grid->ResetScrollBars();
+        w.grid->SetScrollPos(ui::SB_VERT, c.pos);
+        EXPECT_EQ(w.grid->GetFirstScrolledCell().y, freshFirstRow(*w.grid));
+    }
 }
 
 TEST(GridDraw, VisibilityAllowsAFifthOfARowBelow)

@@ -1,7 +1,13 @@
-// The grid's keyboard table, Tab handled by the grid, the scroll messages and the wheel.
+// The grid's keyboard table, Tab handled by the grid, the scroll messages and the wheel, and what a
+// key that scrolls the focus into view paints.
 #include "tests/controls/gridinput.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
+#include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -141,6 +147,84 @@ TEST(GridKeys, EnsureVisibleScrollsTheCellIntoView)
     EXPECT_LE(rect.right, g.grid->viewport()->width());
     g.grid->EnsureVisible(1, 1);
     EXPECT_EQ(g.grid->GetFirstScrolledCell(), CPoint(1, 1));
+}
+
+// The region of the paints a widget receives.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+struct ScrollingKeyCase {
+    const char *what;
+    bool listMode;
+    CPoint scrolledTo; // the first scrolled cell before the key: x column, y row
+    // The focus before the key, from the visible range at that scroll position.
+    std::function<CPoint(const CGridCtrl::CellRange &)> from;
+    Qt::Key key;
+    Qt::KeyboardModifiers keys;
+    bool partly; // the paint covers less than the viewport: the drawn cells moved
+};
+
+// The cells 60 x 20 in a viewport of about 280 x 180: about 8 rows and 4 columns in view below and
+// right of the headers.
+TEST(GridKeys, AKeyThatScrollsShowsWhatAWholePaintDraws)
+{
+    const auto bottom = [](const CGridCtrl::CellRange &v) { return CPoint(v.minCol + 1, v.maxRow); };
+    const auto top = [](const CGridCtrl::CellRange &v) { return CPoint(v.minCol + 1, v.minRow); };
+    const auto right = [](const CGridCtrl::CellRange &v) { return CPoint(v.maxCol, v.minRow + 2); };
+    const auto left = [](const CGridCtrl::CellRange &v) { return CPoint(v.minCol, v.minRow + 2); };
+    const ScrollingKeyCase cases[] = {
+        {"Down from the last row in view", false, {1, 1}, bottom, Qt::Key_Down, {}, true},
+        {"Down from the last row in view, whole rows", true, {1, 1}, bottom, Qt::Key_Down, {}, true},
+        {"Shift+Down past the last row in view", true, {1, 1}, bottom, Qt::Key_Down, Qt::ShiftModifier, true},
+        {"Down further down the rows", true, {1, 40}, bottom, Qt::Key_Down, {}, true},
+        {"Up from the first row in view", true, {1, 40}, top, Qt::Key_Up, {}, true},
+        {"Right from the last column in view", false, {1, 1}, right, Qt::Key_Right, {}, true},
+        {"Left from the first column in view", false, {5, 1}, left, Qt::Key_Left, {}, true},
+        {"Ctrl+End to the last row", true, {1, 1}, top, Qt::Key_End, Qt::ControlModifier, false},
+        {"Page Down", true, {1, 1}, top, Qt::Key_PageDown, {}, false},
+    };
+    for (const ScrollingKeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveGrid g(100, 20, 1, 300, 200);
+        ASSERT_TRUE(uitest::WaitExposed(&g.owner));
+        g.grid->m_bListMode = c.listMode;
+        g.grid->EnsureVisible(c.scrolledTo.y, c.scrolledTo.x);
+        g.grid->SetScrollPos(ui::SB_VERT, (c.scrolledTo.y - 1) * LiveGrid::kHeight);
+        g.grid->SetScrollPos(ui::SB_HORZ, (c.scrolledTo.x - 1) * LiveGrid::kWidth);
+        ASSERT_EQ(g.grid->GetFirstScrolledCell(), c.scrolledTo);
+        const CPoint from = c.from(g.grid->GetVisibleRange());
+        g.grid->SetFocusCell(from.y, from.x);
+        g.grid->SetSelectedRange(from.y, c.listMode ? 1 : from.x, from.y, c.listMode ? 19 : from.x);
+        g.grid->Invalidate();
+        QApplication::processEvents();
+        const PaintedRegion painted(g.client());
+        key(g.grid, c.key, c.keys);
+        QApplication::processEvents();
+        EXPECT_NE(g.grid->GetFirstScrolledCell(), c.scrolledTo) << "the key scrolled";
+        EXPECT_TRUE(g.grid->IsCellVisible(g.grid->GetFocusRow(), g.grid->GetFocusColumn()));
+        const QRect viewport = g.client()->rect();
+        if (c.partly)
+            EXPECT_NE(painted.region.intersected(viewport), QRegion(viewport)) << "the whole viewport was painted";
+        // What the window shows is what a whole paint of the grid draws.
+        const QPoint origin = g.client()->mapTo(&g.owner, QPoint(0, 0));
+        const QImage shown = g.owner.screen()
+                                 ->grabWindow(g.owner.winId())
+                                 .toImage()
+                                 .copy(QRect(origin, viewport.size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, g.client()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 } // namespace
