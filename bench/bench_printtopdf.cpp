@@ -1,8 +1,12 @@
-// The PDF output: a job of photograph pages (each a different crop) printed to PDF, against
-// Qt's own PDF writer on the same pages: both render each page once through the same device at the
-// PDF resolution; ours embeds JPEG images through pdf::Document, Qt's paints the bitmaps onto a
-// QPdfWriter at that resolution. Each side runs in a child process for its peak memory; the file
-// sizes are recorded too.
+// The PDF output: a job of full-page photograph pages (each a different crop) printed to PDF,
+// against Qt's own PDF writer on the same pages. Both sides do the same work: each page rendered
+// once through the same device into a white bitmap at the PDF resolution; ours embeds it as a JPEG
+// image through the PDF output, the peer paints that bitmap onto a QPdfWriter at the same
+// resolution (which embeds its pixels one for one). Both files are synced before the clock stops.
+// Each side runs in a child process for its peak memory (its pages made before the fork count on
+// both sides); the file sizes are recorded too. Sizes: 20 and 200 pages at 300 dpi, and 20 and 1,000
+// pages at 150 dpi (a quarter of the pixels, to keep the run's time), to show the cost and peak
+// memory per page as the job grows. Everything is written in a temporary folder, gone at the end.
 #include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
@@ -21,13 +25,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,7 +42,6 @@ namespace {
 using namespace benchphoto;
 
 constexpr int32_t kRelative = 2;
-constexpr int kDpi = 100;
 // The shift between two pages' crops, in page widths.
 constexpr double kCropStep = 0.0004;
 
@@ -84,12 +90,12 @@ std::vector<std::unique_ptr<CropPage>> makePages(int count)
     return pages;
 }
 
-bool printToPdf(const std::vector<std::unique_ptr<CropPage>> &pages, const QString &folder)
+bool printToPdf(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, const QString &folder)
 {
     CPrint &print = CPrint::GetInstance();
     print.ToScript = kOutputPdf;
     print.FilenamePathPDF = CString(folder);
-    print.PDF_DPI = kDpi;
+    print.PDF_DPI = dpi;
     print.FilenameUse = 2;
     RegisterPrintSettings(&print);
     CPrintingDlg dialog;
@@ -103,13 +109,21 @@ bool printToPdf(const std::vector<std::unique_ptr<CropPage>> &pages, const QStri
     return output.EndJob(ok) && ok;
 }
 
-// The peer: each page rendered through the same device into a white bitmap and painted by Qt.
-bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, const QString &path)
+// The file's data on the disk, as the PDF output leaves its own.
+bool sync(const QString &path)
 {
-    const int width = int(kPageWidth * kDpi);
-    const int height = int(kPageHeight * kDpi);
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = file >= 0 && ::fsync(file) == 0;
+    return file >= 0 && ::close(file) == 0 && synced;
+}
+
+// The peer: each page rendered through the same device into a white bitmap and painted by Qt.
+bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, const QString &path)
+{
+    const int width = int(kPageWidth * dpi);
+    const int height = int(kPageHeight * dpi);
     QPdfWriter writer(path);
-    writer.setResolution(kDpi);
+    writer.setResolution(dpi);
     writer.setPageSize(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Inch));
     writer.setPageMargins(QMarginsF());
     QPainter painter(&writer);
@@ -117,7 +131,7 @@ bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, const QStr
         if (i > 0)
             writer.newPage();
         CPrintTo::CBitmapDC dc;
-        if (!dc.Create(nullptr, kDpi, kDpi, width, height))
+        if (!dc.Create(nullptr, dpi, dpi, width, height))
             return false;
         {
             ThePrinterDevice device(dc.GetSafeHdc(), 1);
@@ -128,7 +142,7 @@ bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, const QStr
         dc.Release(&bitmap);
         painter.drawImage(QRect(0, 0, width, height), bitmap.GetImage());
     }
-    return painter.end();
+    return painter.end() && sync(path);
 }
 
 qint64 folderBytes(const QString &folder)
@@ -144,6 +158,7 @@ void PdfJob(benchmark::State &state)
     bench::app();
     RegisterImagingClasses();
     const int count = int(state.range(0));
+    const int dpi = int(state.range(1));
     QTemporaryDir folder;
     qputenv("TMPDIR", folder.path().toUtf8());
     const auto pages = makePages(count);
@@ -152,8 +167,9 @@ void PdfJob(benchmark::State &state)
     double ours = 0, theirs = 0, oursPeak = 0, theirsPeak = 0;
     for (auto _ : state) {
         QDir().mkpath(folder.filePath("qt"));
-        const bench::ChildRun peer = bench::inChild([&] { return printWithQt(pages, folder.filePath("qt/peer.pdf")); });
-        const bench::ChildRun own = bench::inChild([&] { return printToPdf(pages, folder.filePath("ours")); });
+        const bench::ChildRun peer =
+            bench::inChild([&] { return printWithQt(pages, dpi, folder.filePath("qt/peer.pdf")); });
+        const bench::ChildRun own = bench::inChild([&] { return printToPdf(pages, dpi, folder.filePath("ours")); });
         if (!peer.ok || !own.ok)
             return state.SkipWithError("a run failed");
         ours += own.seconds;
@@ -163,11 +179,22 @@ void PdfJob(benchmark::State &state)
         state.SetIterationTime(own.seconds);
     }
     state.counters["pdf_vs_qt"] = ours / theirs;
+    state.counters["ours_s"] = ours;
+    state.counters["qt_s"] = theirs;
+    state.counters["ours_ms_per_page"] = ours * 1000 / count;
     state.counters["ours_bytes"] = double(folderBytes(folder.filePath("ours")));
     state.counters["qt_bytes"] = double(folderBytes(folder.filePath("qt")));
     state.counters["ours_peak_mb"] = oursPeak;
     state.counters["qt_peak_mb"] = theirsPeak;
 }
-BENCHMARK(PdfJob)->Arg(20)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PdfJob)
+    ->ArgNames({"pages", "dpi"})
+    ->Args({20, 300})
+    ->Args({200, 300})
+    ->Args({20, 150})
+    ->Args({1000, 150})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
