@@ -7,6 +7,7 @@
 // both sides); the file sizes are recorded too. Sizes: 20 and 200 pages at 300 dpi, and 20 and 1,000
 // pages at 150 dpi (a quarter of the pixels, to keep the run's time), to show the cost and peak
 // memory per page as the job grows. Everything is written in a temporary folder, gone at the end.
+#include "foundation/files/bytestreams.h"
 #include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
@@ -117,6 +118,43 @@ bool sync(const QString &path)
     return file >= 0 && ::close(file) == 0 && synced;
 }
 
+// The page rendered through the printer device into a white bitmap at `dpi`, as both sides render it.
+bool renderPage(CPage &page, int dpi, CPrintTo::CBitmapDC &dc)
+{
+    const int width = int(kPageWidth * dpi);
+    const int height = int(kPageHeight * dpi);
+    if (!dc.Create(nullptr, dpi, dpi, width, height))
+        return false;
+    ThePrinterDevice device(dc.GetSafeHdc(), 1);
+    RenderPrintPageRotated(device, RECT{0, 0, width, height}, page, {kInches, kPageWidth, kPageHeight, 0}, false);
+    return true;
+}
+
+// How far renderAndEncode goes with each page.
+enum class Stage { Render, Take, Encode };
+
+// The work of the PDF output without its file: each page rendered, taken as a picture and encoded
+// as the JPEG bytes the output embeds (quality code 2, 24 bits), or only up to `last`.
+bool renderAndEncode(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, Stage last)
+{
+    constexpr LONG kOutputQuality = 2;
+    for (const auto &page : pages) {
+        CPrintTo::CBitmapDC dc;
+        if (!renderPage(*page, dpi, dc))
+            return false;
+        if (last == Stage::Render)
+            continue;
+        const ComPtr<IBitmap> picture = CPrintTo::TakePicture(dc);
+        if (last == Stage::Take)
+            continue;
+        QByteArray jpeg;
+        if (picture->SaveToStream(MakeCom<CBytes_IStream>(&jpeg).get(), BITMAP_FILE_JPEG, 24, kOutputQuality) != S_OK)
+            return false;
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+    return true;
+}
+
 // The peer: each page rendered through the same device into a white bitmap and painted by Qt.
 bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, const QString &path)
 {
@@ -131,13 +169,8 @@ bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, c
         if (i > 0)
             writer.newPage();
         CPrintTo::CBitmapDC dc;
-        if (!dc.Create(nullptr, dpi, dpi, width, height))
+        if (!renderPage(*pages[i], dpi, dc))
             return false;
-        {
-            ThePrinterDevice device(dc.GetSafeHdc(), 1);
-            RenderPrintPageRotated(device, RECT{0, 0, width, height}, *pages[i], {kInches, kPageWidth, kPageHeight, 0},
-                                   false);
-        }
         CBitmap bitmap;
         dc.Release(&bitmap);
         painter.drawImage(QRect(0, 0, width, height), bitmap.GetImage());
@@ -193,6 +226,51 @@ BENCHMARK(PdfJob)
     ->Args({200, 300})
     ->Args({20, 150})
     ->Args({1000, 150})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The floor of the PDF output: the same job with the PDF file switched off (rendering, taking the
+// picture and encoding it), then without the encoding, then rendering alone, against the same peer
+// as PdfJob.
+void PdfJobFloor(benchmark::State &state)
+{
+    bench::app();
+    RegisterImagingClasses();
+    const int count = int(state.range(0));
+    const int dpi = int(state.range(1));
+    QTemporaryDir folder;
+    qputenv("TMPDIR", folder.path().toUtf8());
+    const auto pages = makePages(count);
+    if (pages.empty())
+        return state.SkipWithError("no pages");
+    double floor = 0, take = 0, render = 0, theirs = 0;
+    for (auto _ : state) {
+        const bench::ChildRun peer =
+            bench::inChild([&] { return printWithQt(pages, dpi, folder.filePath("peer.pdf")); });
+        const bench::ChildRun encoded = bench::inChild([&] { return renderAndEncode(pages, dpi, Stage::Encode); });
+        const bench::ChildRun taken = bench::inChild([&] { return renderAndEncode(pages, dpi, Stage::Take); });
+        const bench::ChildRun rendered = bench::inChild([&] { return renderAndEncode(pages, dpi, Stage::Render); });
+        if (!peer.ok || !encoded.ok || !taken.ok || !rendered.ok)
+            return state.SkipWithError("a run failed");
+        floor += encoded.seconds;
+        take += taken.seconds;
+        render += rendered.seconds;
+        theirs += peer.seconds;
+        state.SetIterationTime(encoded.seconds);
+    }
+    state.counters["floor_vs_qt"] = floor / theirs;
+    state.counters["take_vs_qt"] = take / theirs;
+    state.counters["render_vs_qt"] = render / theirs;
+    state.counters["floor_s"] = floor;
+    state.counters["take_s"] = take;
+    state.counters["render_s"] = render;
+    state.counters["qt_s"] = theirs;
+}
+BENCHMARK(PdfJobFloor)
+    ->ArgNames({"pages", "dpi"})
+    ->Args({20, 300})
+    ->Args({20, 150})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
