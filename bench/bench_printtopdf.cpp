@@ -4,9 +4,9 @@
 // image through the PDF output, the peer paints that bitmap onto a QPdfWriter at the same
 // resolution (which embeds its pixels one for one). Both files are synced before the clock stops.
 // Each side runs in a child process for its peak memory (its pages made before the fork count on
-// both sides); the file sizes are recorded too. Sizes: 20 and 200 pages at 300 dpi, and 20 and 1,000
-// pages at 150 dpi (a quarter of the pixels, to keep the run's time), to show the cost and peak
-// memory per page as the job grows. Everything is written in a temporary folder, gone at the end.
+// both sides; *_added_mb leaves them out); the file sizes are recorded too. Sizes: 20 and 200 pages at 300 dpi, and 20
+// and 1,000 pages at 150 dpi (a quarter of the pixels, to keep the run's time), to show the cost and peak memory per
+// page as the job grows. Everything is written in a temporary folder, gone at the end.
 #include "foundation/files/bytestreams.h"
 #include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -178,6 +179,17 @@ bool printWithQt(const std::vector<std::unique_ptr<CropPage>> &pages, int dpi, c
     return painter.end() && sync(path);
 }
 
+// This process's resident memory now, which each child starts with (the pages made before the fork).
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    const bool read = statm && std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+    if (statm)
+        std::fclose(statm);
+    return read ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
 qint64 folderBytes(const QString &folder)
 {
     qint64 total = 0;
@@ -219,6 +231,11 @@ void PdfJob(benchmark::State &state)
     state.counters["qt_bytes"] = double(folderBytes(folder.filePath("qt")));
     state.counters["ours_peak_mb"] = oursPeak;
     state.counters["qt_peak_mb"] = theirsPeak;
+    // What each side added to the memory it started with: flat in the page count when nothing is
+    // kept per page.
+    const double start = residentMegabytes();
+    state.counters["ours_added_mb"] = oursPeak - start;
+    state.counters["qt_added_mb"] = theirsPeak - start;
 }
 BENCHMARK(PdfJob)
     ->ArgNames({"pages", "dpi"})
