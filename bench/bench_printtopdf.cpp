@@ -4,9 +4,10 @@
 // image through the PDF output, the peer paints that bitmap onto a QPdfWriter at the same
 // resolution (which embeds its pixels one for one). Both files are synced before the clock stops.
 // Each side runs in a child process for its peak memory (its pages made before the fork count on
-// both sides; *_added_mb leaves them out); the file sizes are recorded too. Sizes: 20 and 200 pages at 300 dpi, and 20
-// and 1,000 pages at 150 dpi (a quarter of the pixels, to keep the run's time), to show the cost and peak memory per
-// page as the job grows. Everything is written in a temporary folder, gone at the end.
+// both sides; *_added_mb leaves them out); the file sizes are recorded too. Sizes: 20 and 200 pages
+// at 300 dpi, and 20 and 1,000 pages at 150 dpi (a quarter of the pixels, to keep the run's time),
+// to show the cost and peak memory per page as the job grows. Everything is written in a temporary
+// folder, gone at the end.
 #include "foundation/files/bytestreams.h"
 #include "foundation/graphics/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
