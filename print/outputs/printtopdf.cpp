@@ -16,7 +16,6 @@
 #include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/com/comerror.h"
-#include "platform/com/globalmemory.h"
 #include "platform/com/lasterror.h"
 #include "print/pdf/content.h"
 #include "print/print.h"
@@ -68,26 +67,12 @@ void check(HRESULT code)
         raise(code);
 }
 
-void addDib(MD5_CTX &md5, IBitmap *picture)
+// The MD5 digest of a picture's JPEG bytes: equal bytes show equal pixels, and hashing them costs
+// far less than hashing the picture's pixels.
+std::array<uint8_t, 16> jpegDigest(const QByteArray &jpeg)
 {
-    HGLOBAL block = nullptr;
-    check(picture->GetDIB(&block));
-    const void *bytes = GlobalLock(block);
-    MD5Update(&md5, bytes, GlobalSize(block));
-    GlobalUnlock(block);
-    GlobalFree(block);
-}
-
-// The MD5 digest of the picture's packed DIB, then its mask's.
-std::array<uint8_t, 16> pictureDigest(IBitmap *picture, IBitmap *mask)
-{
-    MD5_CTX md5;
-    MD5Init(&md5);
-    addDib(md5, picture);
-    if (mask)
-        addDib(md5, mask);
     std::array<uint8_t, 16> digest{};
-    MD5Final(&md5, digest.data());
+    MD5Digest(digest.data(), jpeg.constData(), std::size_t(jpeg.size()));
     return digest;
 }
 
@@ -237,16 +222,16 @@ pdf::ImageRef CPdf::AddImage(IBitmap *picture)
     ComPtr<IBitmapMask> masked;
     if (SUCCEEDED(picture->QueryInterface(IBitmapMask::iid(), reinterpret_cast<void **>(masked.put()))) && masked)
         check(masked->GetMask(mask.put()));
-    const Digest digest = pictureDigest(picture, mask.get());
-    const auto found = m_pictures.find(digest);
-    if (found != m_pictures.end())
-        return found->second;
     const pdf::ObjectRef softMask = mask ? AddMask(mask.get()) : 0;
     const QByteArray jpeg = jpegBytes(picture, kColourBits);
+    const std::pair<Digest, pdf::ObjectRef> key{jpegDigest(jpeg), softMask};
+    const auto found = m_pictures.find(key);
+    if (found != m_pictures.end())
+        return found->second;
     const pdf::ImageRef image = m_writer->AddImage(jpeg.constData(), std::size_t(jpeg.size()), m_colorSpace, softMask);
     if (!image.object)
         raise(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
-    m_pictures.emplace(digest, image);
+    m_pictures.emplace(key, image);
     return image;
 }
 
@@ -256,14 +241,14 @@ pdf::ObjectRef CPdf::AddMask(IBitmap *mask)
         raise(E_UNEXPECTED);
     if (!mask)
         raise(E_NOINTERFACE);
-    const Digest digest = pictureDigest(mask, nullptr);
-    const auto found = m_masks.find(digest);
-    if (found != m_masks.end())
-        return found->second;
     const ComPtr<IBitmap> prepared = newPicture();
     check(prepared->CopyFrom(mask));
     check(prepared->PrepareMask());
     const QByteArray jpeg = jpegBytes(prepared.get(), kPictureBits);
+    const Digest digest = jpegDigest(jpeg);
+    const auto found = m_masks.find(digest);
+    if (found != m_masks.end())
+        return found->second;
     const pdf::ImageRef image = m_writer->AddImage(jpeg.constData(), std::size_t(jpeg.size()), 0, 0);
     if (!image.object)
         raise(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 // The name of a job's PDF without folder or extension: the job title, then " (owner)" when the
 // pages have exactly one owner, " (owner - shown)" when they also show one other object and
@@ -45,7 +46,8 @@ public:
     CString Close(bool save);
 
     // The picture as a JPEG image with its mask, when it has one, as a soft mask; a picture or mask
-    // whose pixels were embedded before in this PDF is not embedded again. Null raises E_NOINTERFACE.
+    // whose JPEG bytes (and soft mask) were embedded before in this PDF is not embedded again. Null
+    // raises E_NOINTERFACE.
     pdf::ImageRef AddImage(IBitmap *picture);
     // The mask (mask polarity, 255 transparent) as a grey JPEG image for a soft mask.
     pdf::ObjectRef AddMask(IBitmap *mask);
@@ -68,7 +70,7 @@ private:
     std::set<CObjectID, CObjectIDLess> m_owners;
     std::set<CObjectID, CObjectIDLess> m_shown;
     std::map<PageDigest, pdf::ImageRef> m_pageImages;
-    std::map<Digest, pdf::ImageRef> m_pictures;
+    std::map<std::pair<Digest, pdf::ObjectRef>, pdf::ImageRef> m_pictures;
     std::map<Digest, pdf::ObjectRef> m_masks;
 };
 

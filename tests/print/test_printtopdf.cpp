@@ -123,6 +123,37 @@ protected:
         return rows;
     }
 
+    // The image as a picture loaded from a PNG file: one with alpha gets a mask, one without none.
+    ComPtr<IBitmap> loadPicture(const QImage &image, const QString &name)
+    {
+        const QString png = m_dir.filePath(name + ".png");
+        EXPECT_TRUE(image.save(png));
+        ComPtr<IBitmap> picture;
+        EXPECT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
+                                   reinterpret_cast<void **>(picture.put())),
+                  S_OK);
+        EXPECT_EQ(picture->LoadFile(CString(png).GetString(), 0), S_OK);
+        return picture;
+    }
+    // The image objects of the file, on a page or not, as qpdf reads them.
+    int imageObjects(const QString &path)
+    {
+        int count = 0;
+        const QStringList objects = runTool("qpdf", {"--show-xref", path}).out.split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : objects) {
+            const QString object = runTool("qpdf", {"--show-object=" + line.section('/', 0, 0), path}).out;
+            count += object.contains(QRegularExpression("/Subtype\\s*/Image")) ? 1 : 0;
+        }
+        return count;
+    }
+    // The object number of the image object's soft mask, 0 for none.
+    int softMaskOf(const QString &path, pdf::ObjectRef image)
+    {
+        const QString object = runTool("qpdf", {QString("--show-object=%1").arg(image), path}).out;
+        const QRegularExpressionMatch mask = QRegularExpression("/SMask (\\d+) 0 R").match(object);
+        return mask.hasMatch() ? mask.captured(1).toInt() : 0;
+    }
+
     QTemporaryDir m_dir;
     QByteArray m_oldTemp;
     std::unique_ptr<CPrintingDlg> m_dialog;
@@ -433,14 +464,7 @@ TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)
     for (int y = 0; y < rgba.height(); ++y)
         for (int x = 0; x < rgba.width(); ++x)
             rgba.setPixel(x, y, qRgba(200, 40, 40, 255 - x * 4));
-    const QString png = m_dir.filePath("masked.png");
-    ASSERT_TRUE(rgba.save(png));
-    ComPtr<IBitmap> picture;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
-                               reinterpret_cast<void **>(picture.put())),
-              S_OK);
-    ASSERT_EQ(picture->LoadFile(CString(png).GetString(), 0), S_OK);
-
+    const ComPtr<IBitmap> picture = loadPicture(rgba, "masked");
     QDir().mkpath(out());
     CPdf pdf(nullptr);
     pdf.Open();
@@ -468,6 +492,48 @@ TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)
                       .arg(image.object));
     EXPECT_EQ(result.trimmed(), "True True L True");
     EXPECT_TRUE(tempFiles().isEmpty()) << "the JPEG files are deleted after embedding";
+}
+
+TEST_F(PdfOutputTest, PicturesShareAnImageOnlyWithEqualPixelsAndMask)
+{
+    // Red and blue, opaque or with one of two alpha ramps (the mask plane is 255 - alpha).
+    const auto image = [](QRgb colour, int step) {
+        QImage pixels(32, 8, step ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y,
+                                step ? qRgba(qRed(colour), qGreen(colour), qBlue(colour), 255 - x * step) : colour);
+        return pixels;
+    };
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 40, 200);
+    const struct {
+        const char *name;
+        QImage first, second;
+        bool sameImage, sameMask;
+        int embedded; // image objects, soft masks included
+    } cases[] = {
+        {"equal opaque pixels", image(red, 0), image(red, 0), true, true, 1},
+        {"equal pixels and masks", image(red, 4), image(red, 4), true, true, 2},
+        {"equal colours, other masks", image(red, 4), image(red, 8), false, false, 4},
+        {"equal colours, one masked", image(red, 0), image(red, 4), false, false, 3},
+        {"other colours, equal masks", image(red, 4), image(blue, 4), false, true, 3},
+        {"other opaque colours", image(red, 0), image(blue, 0), false, true, 2},
+    };
+    QDir().mkpath(out());
+    int job = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ComPtr<IBitmap> first = loadPicture(c.first, "first"), second = loadPicture(c.second, "second");
+        CPdf pdf(nullptr);
+        pdf.Open();
+        const pdf::ObjectRef one = pdf.AddImage(first.get()).object, two = pdf.AddImage(second.get()).object;
+        const QString path = pdf.Close(true).qstring();
+        EXPECT_EQ(path, file(QString("%1.pdf").arg(++job)));
+        expectValid(path);
+        EXPECT_EQ(one == two, c.sameImage);
+        EXPECT_EQ(imageObjects(path), c.embedded);
+        EXPECT_EQ(softMaskOf(path, one) == softMaskOf(path, two), c.sameMask);
+    }
 }
 
 TEST_F(PdfOutputTest, TheFactoryMakesThePdfOutputForTypeFour)
