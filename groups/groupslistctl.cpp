@@ -253,21 +253,6 @@ bool CGroupsListCtl::SelectGroup(const CString &groupId)
     return false;
 }
 
-void CGroupsListCtl::SelectFirstGroup()
-{
-    constexpr int kFirstRow = kHeadingRow + 1;
-    if (m_grid.GetRowCount(false) <= kFirstRow || m_grid.GetFocusRow() > kHeadingRow ||
-        !m_grid.GetSelectedRows().empty() || !m_grid.GetSelectedCells().empty())
-        return;
-    m_suppress = true; // the owner hears the selection once, when it is whole
-    m_grid.SetFocusRow(kFirstRow);
-    m_grid.SetFocusCell(kFirstRow, kExpanderColumn);
-    if (m_mode != Single)
-        m_grid.SetSelectedRows(kFirstRow, kFirstRow);
-    m_suppress = false;
-    onSelChanged();
-}
-
 void CGroupsListCtl::Clear()
 {
     m_grid.DeleteNonFixedRows();

@@ -73,9 +73,6 @@ public:
     // Focus on the group row of the id without telling the owner; false, and the owner hears the
     // current selection, when no row has the id.
     bool SelectGroup(const CString &groupId);
-    // With nothing selected, selects the first group row and tells the owner, so that a job's first
-    // group shows as it opens; nothing without groups.
-    void SelectFirstGroup();
     // Deletes every row below the heading.
     void Clear();
 

@@ -23,15 +23,12 @@ int CGroupsListView::OnEvent(EventSource *, Event &event)
     CTheDocument *document = GetDocument();
     if (!document || !document->IsOpen())
         return 0;
-    if (EventAs<FileClosingEvent>(event)) {
+    if (EventAs<FileClosingEvent>(event))
         m_list.Clear();
-    } else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event)) {
+    else if (EventAs<FileNewEvent>(event) || EventAs<FileOpenEvent>(event) || EventAs<AddGroupEvent>(event) ||
+             EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
+             EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
+             EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event))
         m_list.Refresh(*document);
-        m_list.SelectFirstGroup();
-    } else if (EventAs<AddGroupEvent>(event) || EventAs<RemoveGroupEvent>(event) || EventAs<GroupChangedEvent>(event) ||
-               EventAs<GroupImagesChangedEvent>(event) || EventAs<GroupVersionsChangedEvent>(event) ||
-               EventAs<RenameFolderEvent>(event) || EventAs<MoveFolderEvent>(event)) {
-        m_list.Refresh(*document);
-    }
     return 0;
 }

@@ -8,8 +8,7 @@ class CGroupsListView : public ui::Wnd, public CGroupsListCtlOwner, public CTheD
 public:
     CGroupsListCtl &List() { return m_list; }
 
-    // Refills on a new or opened job (its first group selected) and on changes of groups and folders;
-    // empties when it closes.
+    // Refills on a new or opened job and on changes of groups and folders; empties when it closes.
     int OnEvent(EventSource *source, Event &event) override;
 
 protected:

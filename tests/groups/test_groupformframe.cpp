@@ -315,26 +315,6 @@ TEST_F(GroupFormFrame, DesignsChangeRepaintsThePreviewsOnceAfterAQuarterSecond)
     EXPECT_FALSE(cells.IsRedrawPending());
 }
 
-TEST_F(GroupFormFrame, AnOpenedJobShowsItsFirstGroup)
-{
-    const CString b = groupWith("Room B", {}).first;
-    const CString a = groupWith("Room A", {"V1"}).first;
-    ASSERT_TRUE(document->SaveJob());
-    const CString file = document->GetJobPath();
-    ASSERT_TRUE(document->CloseJob());
-    EXPECT_TRUE(frame->GetSelection().empty());
-    ASSERT_TRUE(document->OpenJob(file, 0));
-    // The first group by name, not by the order the job lists them.
-    EXPECT_EQ(frame->GetSelection(), (GroupVersionIDs{{a, 0}}));
-    EXPECT_EQ(frame->ImagesView().Cells().GetCellCount(), 1);
-    // A selection the user made stays when the list refills.
-    CGridCtrl &grid = frame->ListView().List().Grid();
-    grid.SetSelectedRows(3, 3);
-    EXPECT_EQ(frame->GetSelection(), (GroupVersionIDs{{b, 0}}));
-    document->SetGroupPageDescription(a, DescriptionPair(CString("Class"), CString("renamed")));
-    EXPECT_EQ(frame->GetSelection(), (GroupVersionIDs{{b, 0}}));
-}
-
 TEST_F(GroupFormFrame, AModeFrameMadeBeforeAnyJobShowsAnEmptyList)
 {
     // The database kinds start without a store and without a job.
