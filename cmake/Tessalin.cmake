@@ -137,6 +137,19 @@ function(tessalin_use_mimalloc target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/programs/allocatoroptions.cpp)
 endfunction()
 
+# tessalin_all_libraries(<var>): every subsystem library made so far, in the order of
+# TESSALIN_FOLDERS and named as tessalin_library names them ("print/pdf" is print_pdf).
+function(tessalin_all_libraries var)
+  set(libraries)
+  foreach(dir IN LISTS TESSALIN_FOLDERS)
+    string(REPLACE "/" "_" library ${dir})
+    if(TARGET ${library})
+      list(APPEND libraries ${library})
+    endif()
+  endforeach()
+  set(${var} ${libraries} PARENT_SCOPE)
+endfunction()
+
 # tessalin_tests(<name> [DEPS <targets>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
 # test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's

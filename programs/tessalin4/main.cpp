@@ -3,19 +3,13 @@
 #include "controls/busy/busyprocess.h"
 #include "app/appstrings.h"
 #include "app/ostrelapp.h"
-#include "details/detailsstart.h"
 #include "filestore/filestore.h"
 #include "foundation/errors/errorreport.h"
-#include "groups/groupsstart.h"
-#include "images/imagesstart.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/luteditor.h"
-#include "orders/ordersstart.h"
-#include "packs/packsstart.h"
 #include "print/outputs/printpagecache.h"
-#include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
-#include "render/renderstart.h"
+#include "programs/tessalin4/startlayers.h"
 
 #include <QStringList>
 #include <csignal>
@@ -39,13 +33,7 @@ int main(int argc, char **argv)
     StartFoundation();
     StartFileStore();
     StartApp();
-    StartRender();
-    StartImages();
-    StartGroups();
-    StartPacks();
-    StartPrint();
-    StartOrders();
-    StartDetails();
+    StartLayersAboveApp();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;
