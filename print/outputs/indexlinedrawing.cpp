@@ -1,6 +1,7 @@
 #include "print/outputs/indexlinedrawing.h"
 
 #include "platform/graphics/dc.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "render/pages/pageondevice.h"
 
 #include <QFontMetricsF>
@@ -10,8 +11,6 @@
 
 namespace {
 
-// The user interface's face, as the dialogs name it.
-const char kInterfaceFace[] = "MS Shell Dlg 2";
 constexpr qreal kQuarterTurnUp = -90.0;
 // The settings' alignments other than left.
 constexpr int kAlignRightEnd = 1;
@@ -48,7 +47,7 @@ void DrawIndexLine(HDC hdc, const IndexLinePlacement &placed, const CString &tex
         return;
     painter->save();
     // The font's whole height, descenders and all, is the line's height.
-    QFont font(ResolveFontFace(CString(kInterfaceFace)));
+    QFont font(ResolveFontFace(ui::GetDialogFontName()));
     font.setPixelSize(placed.height);
     const qreal fontHeight = QFontMetricsF(font, painter->device()).height();
     font.setPixelSize(std::max(1, int(placed.height * placed.height / fontHeight)));
