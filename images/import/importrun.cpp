@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kMaxReaders = 8;
+// Files in reading or read and waiting, per reader: with one file per reader, a slow head left the
+// others idle until it was taken.
+constexpr int kReadAheadPerReader = 2;
 
 int readerCount(int asked)
 {
@@ -132,7 +135,7 @@ void ImportRun::RetryHead()
 
 bool ImportRun::claim(std::unique_lock<std::mutex> &lock, int &index)
 {
-    const int readAhead = readerCount(m_settings.readers);
+    const int readAhead = kReadAheadPerReader * readerCount(m_settings.readers);
     m_changed.wait(lock, [&] {
         if (m_stop || !m_retry.empty())
             return true;

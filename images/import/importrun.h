@@ -1,10 +1,10 @@
 #pragma once
 // The reading side of one run of the import from disk. Readers on worker threads (min(cores, 8))
-// read the listed files ahead of the hand-off, at most as many files, the head included, as there
-// are readers and at most 512 MiB of read pictures; the main thread takes the results strictly in list
-// order, one at a time, from the head. Whenever the head's state changes the run posts a wake-up
-// message carrying its generation to the window it was given, so a post that outlives the run (or
-// its window) is recognised and dropped.
+// read the listed files ahead of the hand-off, at most twice as many files, the head included, as
+// there are readers and at most 512 MiB of read pictures; the main thread takes the results strictly
+// in list order, one at a time, from the head. Whenever the head's state changes the run posts a
+// wake-up message carrying its generation to the window it was given, so a post that outlives the
+// run (or its window) is recognised and dropped.
 #include "images/import/importfileread.h"
 #include "model/images/imageadjustments.h"
 #include "platform/ui/window/messages.h"

@@ -208,11 +208,11 @@ TEST_F(ImportRunTest, ReadsAheadNoFurtherThanTheBound)
     run.Start();
     ASSERT_TRUE(waitFor([&] { return run.PeekHead() != nullptr; }));
     QThread::msleep(300); // time for readers that would run past the bound
-    EXPECT_EQ(run.FilesStarted(), 3);
+    EXPECT_EQ(run.FilesStarted(), 6); // two files per reader
     run.TakeHead();
-    ASSERT_TRUE(waitFor([&] { return run.FilesStarted() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return run.FilesStarted() == 7; }));
     QThread::msleep(300);
-    EXPECT_EQ(run.FilesStarted(), 4);
+    EXPECT_EQ(run.FilesStarted(), 7);
 }
 
 TEST_F(ImportRunTest, StopDuringALargeReadEndsAtTheNextStep)
