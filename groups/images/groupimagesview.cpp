@@ -123,15 +123,13 @@ bool CGroupImagesView::RemoveImages(const IdList &imageIds)
     return true;
 }
 
-int CGroupImagesView::CompareImages(const CString &a, const CString &b)
+CImagesView::SortKey CGroupImagesView::ImageSortKey(const CString &imageId)
 {
-    if (m_mode == ModeGroup && !m_primaryId.IsEmpty()) {
-        if (a == m_primaryId)
-            return -1;
-        if (b == m_primaryId)
-            return 1;
-    }
-    return CImagesView::CompareImages(a, b);
+    constexpr int kPrimaryRank = -1;
+    SortKey key = CImagesView::ImageSortKey(imageId);
+    if (m_mode == ModeGroup && !m_primaryId.IsEmpty() && imageId == m_primaryId)
+        key.rank = kPrimaryRank;
+    return key;
 }
 
 void CGroupImagesView::OnJobClosed()

@@ -30,8 +30,8 @@ public:
     // All images: not handled (the images are deleted from the job). A group: the first entry of each
     // image leaves the group's list. Otherwise nothing changes.
     bool RemoveImages(const IdList &imageIds) override;
-    // The primary image first in the group mode, else the base order.
-    int CompareImages(const CString &a, const CString &b) override;
+    // The primary image first in the group mode (a rank below the others'), else the base order.
+    SortKey ImageSortKey(const CString &imageId) override;
     void OnJobClosed() override;
     int OnEvent(EventSource *source, Event &event) override;
 

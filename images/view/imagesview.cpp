@@ -21,8 +21,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
-#include <unordered_map>
 
 // The qrc sits in a static library: its registration runs only when called (outside any namespace,
 // where the resource compiler's function is).
@@ -333,38 +334,27 @@ CString CImagesView::GetCellCaption(const CString &)
     return CString();
 }
 
-int CImagesView::CompareImages(const CString &a, const CString &b)
+CImagesView::SortKey CImagesView::ImageSortKey(const CString &imageId)
 {
-    return imageNumber(b) < imageNumber(a) ? 1 : -1;
+    return {0, m_document->GetImageNumber(imageId)};
 }
 
-int CImagesView::imageNumber(const CString &imageId) const
+int CImagesView::CompareImages(const CString &a, const CString &b)
 {
-    if (m_sortNumbers) {
-        const auto found = m_sortNumbers->find(imageId);
-        if (found != m_sortNumbers->end())
-            return found->second;
-    }
-    return m_document->GetImageNumber(imageId);
+    return ImageSortKey(b) < ImageSortKey(a) ? 1 : -1;
 }
 
 void CImagesView::sortCells()
 {
-    // A sort compares each cell some log2(count) times: the numbers are looked up once before.
-    std::unordered_map<CString, int> numbers;
-    numbers.reserve(size_t(m_list->GetCellCount()));
-    for (int i = 0; i < m_list->GetCellCount(); ++i) {
-        const CString &id = cellId(m_list->GetCellData(i));
-        numbers.emplace(id, m_document->GetImageNumber(id));
-    }
-    m_sortNumbers = &numbers;
-    try {
-        m_list->SortCells();
-    } catch (...) {
-        m_sortNumbers = nullptr;
-        throw;
-    }
-    m_sortNumbers = nullptr;
+    const int count = m_list->GetCellCount();
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        keys.push_back(ImageSortKey(cellId(m_list->GetCellData(i))));
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    m_list->ReorderCells(order);
 }
 
 void CImagesView::OnJobOpened()

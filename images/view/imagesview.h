@@ -26,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 
 class CAlphaToolBar;
 class CImageKeyerDlg;
@@ -132,8 +131,19 @@ public:
     virtual bool RemoveImages(const IdList &imageIds);
     // Drawn beside the number box. Empty.
     virtual CString GetCellCaption(const CString &imageId);
-    // 1 when b's number is below a's, else -1 (equal numbers give -1, so a sort never swaps them).
-    virtual int CompareImages(const CString &a, const CString &b);
+    // What the grid's order compares: a rank first (0 unless a view sets it), then the image number.
+    struct SortKey {
+        int rank = 0;
+        int number = 0;
+        bool operator<(const SortKey &other) const
+        {
+            return rank != other.rank ? rank < other.rank : number < other.number;
+        }
+    };
+    // Rank 0 and the document's number of the image.
+    virtual SortKey ImageSortKey(const CString &imageId);
+    // 1 when b's key is below a's, else -1 (equal keys give -1, so a sort never swaps them).
+    int CompareImages(const CString &a, const CString &b);
     // Marks the view loaded, refreshes and enables the grid; failures are reported.
     virtual void OnJobOpened();
     // Clears loaded, disables and empties the grid and the per-image maps, forgets the view name.
@@ -279,10 +289,8 @@ protected:
 private:
     friend class CListCtl;
     void storeOriginal(const CString &imageId);
-    // Sorts the grid by CompareImages, each cell's image number looked up once for the whole sort.
+    // Sorts the grid as CompareImages orders it, each cell's key computed once for the whole sort.
     void sortCells();
-    // The image's number: the one sortCells looked up while it runs, else the document's.
-    int imageNumber(const CString &imageId) const;
     // Runs `step`, reporting what it throws; the wait cursor is restored in any case.
     void reported(const std::function<void()> &step);
     // Fills the set request of `kind` (display order).
@@ -377,7 +385,6 @@ private:
     std::map<IdKey, int, IdLess> m_cells; // image id -> cell id
     IdList m_pendingAdditions;
     bool m_pendingSelect = false;
-    const std::unordered_map<CString, int> *m_sortNumbers = nullptr; // set while sortCells runs
 
     // Mouse state: the press, the zoom reference and the last point; the drag (0 none, 1 a press
     // may start drag and drop, 2 drag and drop running) with the pressed cell's rectangle; a click on
