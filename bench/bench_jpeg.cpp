@@ -5,9 +5,9 @@
 //  - Scale/n (n = 1, 2, 4, 8): LoadFile + the first need of the pixels at 1/n (Invert for the whole
 //    picture, else Resample to the 1/n size) within 1.1 x libjpeg's decode at 1/n;
 //  - Draft: LoadFile + Resample to the store's 2 MiB draft (1024 x 682, from a 1/4 decode) within
-//    1.2 x a 1/4 decode;
+//    1.2 x a 1/4 decode and Qt's smooth scaling of it to the draft's size;
 //  - Thumbnail: LoadFile + CopyFrom + Resample to the 64 KiB import thumbnail (181 x 120, from a 1/8
-//    decode) within 1.3 x a 1/8 decode;
+//    decode) within 1.3 x a 1/8 decode and Qt's smooth scaling of it to the thumbnail's size;
 //  - Encode: SaveToStream type 10 at quality 90 within 1.2 x libjpeg's compression with the same
 //    settings (4:4:4, optimised Huffman tables, integer DCT), both into memory, of the same pixels:
 //    the file's, decoded before timing on both sides.
@@ -111,22 +111,34 @@ void Scale(benchmark::State &state)
         [n] { return jpegbench::decompress(Photo::get().bytes, unsigned(n)); });
 }
 
+// libjpeg's decode at 1/n, reduced to `size` by Qt's smooth scaling; a pixel of the result.
+int decodeAndScale(unsigned n, const QSize &size)
+{
+    const QImage reduced =
+        jpegbench::decode(Photo::get().bytes, n).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return int(reduced.pixel(0, 0));
+}
+
 void Draft(benchmark::State &state)
 {
+    const QSize draft(1024, 682);
     compare(
-        state, nothing, [](IBitmap *b) { return load(b) && b->Resample(1024, 682, 24) == S_OK; },
-        [] { return jpegbench::decompress(Photo::get().bytes, 4); });
+        state, nothing,
+        [&](IBitmap *b) { return load(b) && b->Resample(draft.width(), draft.height(), 24) == S_OK; },
+        [&] { return decodeAndScale(4, draft); });
 }
 
 void Thumbnail(benchmark::State &state)
 {
+    const QSize thumbnail(181, 120);
     compare(
         state, nothing,
-        [](IBitmap *b) {
+        [&](IBitmap *b) {
             ComPtr<IBitmap> copy = newPicture();
-            return load(b) && copy->CopyFrom(b) == S_OK && copy->Resample(181, 120, 24) == S_OK;
+            return load(b) && copy->CopyFrom(b) == S_OK &&
+                   copy->Resample(thumbnail.width(), thumbnail.height(), 24) == S_OK;
         },
-        [] { return jpegbench::decompress(Photo::get().bytes, 8); });
+        [&] { return decodeAndScale(8, thumbnail); });
 }
 
 // Loads the file and decodes its pixels: two inversions leave them as they were.
