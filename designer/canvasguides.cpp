@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr float kCentimetresPerInch = 2.54f;
+constexpr double kCentimetresPerInch = 2.54;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kMillimetresPerCentimetre = 10;
 constexpr double kPercent = 100;
 // A major ruler or grid step is at least half an inch or half a centimetre on the screen.
-constexpr float kHalf = 0.5f;
+constexpr double kHalf = 0.5;
 // At most one grid subdivision per this many pixels.
 constexpr float kPixelsPerSubdivision = 4;
 // The ruler font's height is a tenth of an inch; labels stand a 24th of an inch past their tick.
@@ -115,12 +115,12 @@ CanvasGuides::GridStep gridStep(double spacing, int subdivisions, double pixelsP
 
 float inchMinimum(int resolution)
 {
-    return float(resolution) * kHalf;
+    return float(resolution * kHalf);
 }
 
 float metricMinimum(int resolution)
 {
-    return float(resolution) / kCentimetresPerInch * kHalf;
+    return float(resolution / kCentimetresPerInch * kHalf);
 }
 
 bool useMetric()
@@ -328,12 +328,12 @@ void CanvasGuides::InchGridSteps(const DisplayResolution &display)
         m_stepY = GridStepInch(s.GridAbsoluteSpacing, s.GridAbsoluteSubdivisions, display.dpiY, py);
         break;
     case kAbsoluteGridCentimetres: // measured in centimetres, kept in inches
-        m_stepX = GridStepMetric(s.GridAbsoluteSpacing, s.GridAbsoluteSubdivisions, display.dpiX,
-                                 px / double(kCentimetresPerInch));
-        m_stepY = GridStepMetric(s.GridAbsoluteSpacing, s.GridAbsoluteSubdivisions, display.dpiY,
-                                 py / double(kCentimetresPerInch));
-        scaleUnits(m_stepX, 1 / double(kCentimetresPerInch));
-        scaleUnits(m_stepY, 1 / double(kCentimetresPerInch));
+        m_stepX =
+            GridStepMetric(s.GridAbsoluteSpacing, s.GridAbsoluteSubdivisions, display.dpiX, px / kCentimetresPerInch);
+        m_stepY =
+            GridStepMetric(s.GridAbsoluteSpacing, s.GridAbsoluteSubdivisions, display.dpiY, py / kCentimetresPerInch);
+        scaleUnits(m_stepX, 1 / kCentimetresPerInch);
+        scaleUnits(m_stepY, 1 / kCentimetresPerInch);
         break;
     case kAbsoluteGridPercent:
         m_stepX = GridStepByOption(m_design->width * s.GridAbsoluteSpacing / kPercent, s.GridAbsoluteSubdivisions,

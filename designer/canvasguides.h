@@ -132,6 +132,8 @@ public:
     const std::vector<Segment> &SoftCutMarks() const { return m_softCuts; }
     // The ruler fonts; unmade (the painter's font is used) when the display could not be asked.
     const std::optional<QFont> &RulerFont() const { return m_rulerFont; }
+    // The horizontal ruler font's internal leading, which lifts the labels (0 without the font).
+    int RulerInternalLeading() const { return m_internalLeading; }
 
 private:
     void invalidate(const CRect &rect) const;
