@@ -64,6 +64,14 @@ int pixelOf(float position)
     return int(v);
 }
 
+// A cut mark's distance in pixels from the page's edge: plus a half, truncated; kept within a range
+// no page reaches, so that adding the edge cannot overflow.
+int markPixels(double pixels)
+{
+    constexpr double kFar = 1 << 24;
+    return int(std::clamp(pixels + 0.5, -kFar, kFar));
+}
+
 template <class Table, std::size_t N, std::size_t M>
 int rulerTicks(float minimum, const Table (&tables)[N], const float (&thresholds)[M], float p, int length,
                std::vector<CanvasGuides::Tick> &ticks)
@@ -478,17 +486,22 @@ void CanvasGuides::RecalcCutMarks(bool repaint)
     m_cutMarksShown = GetDesignerSettings().ShowCutMarks;
     if (!m_cutMarksShown)
         return;
+    // A design without a size places no marks (and a mark that is no number is skipped).
+    if (!(m_design->width > 0) || !(m_design->height > 0))
+        return;
     const CRect &page = m_layout.page;
     const CRect &frame = m_layout.frameArea;
     for (const CCutMark &mark : m_cutMarks.Marks) {
         const double offset = hvzImage::ConvertUnits(mark.Offset, m_cutMarks.Units, m_design->units);
+        if (std::isnan(offset))
+            continue;
         Segment line;
         if (m_cutMarks.Horizontal) {
-            const int x = page.left + int(offset * page.Width() / m_design->width + 0.5);
+            const int x = page.left + markPixels(offset * page.Width() / m_design->width);
             line = {{x, page.top + (frame.top - page.top) * kBandReach / kBandParts},
                     {x, page.bottom + (frame.bottom - page.bottom) * kBandReach / kBandParts}};
         } else {
-            const int y = page.top + int(offset * page.Height() / m_design->height + 0.5);
+            const int y = page.top + markPixels(offset * page.Height() / m_design->height);
             line = {{page.left + (frame.left - page.left) * kBandReach / kBandParts, y},
                     {page.right + (frame.right - page.right) * kBandReach / kBandParts, y}};
         }

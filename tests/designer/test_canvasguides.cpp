@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -502,6 +503,19 @@ TEST_F(Guides, CutMarksConvertOnlyLengthsAndReachTwoThirdsIntoTheBands)
     guides.RecalcCutMarks(false);
     EXPECT_FALSE(guides.CutMarksShown());
     EXPECT_TRUE(guides.HardCutMarks().empty());
+
+    // A design without a width places nothing; offsets no page reaches stay far outside it.
+    GetDesignerSettings().ShowCutMarks = true;
+    guides.SetDesign(PageSize{3, 0, 10, 0});
+    guides.RecalcCutMarks(false);
+    EXPECT_TRUE(guides.HardCutMarks().empty());
+    guides.SetDesign(PageSize{3, 8, 10, 0});
+    marks.Marks = {{1e300, true, false}, {-1e300, true, false}, {std::nan(""), true, false}};
+    guides.SetCutMarks(marks);
+    guides.RecalcCutMarks(false);
+    ASSERT_EQ(guides.HardCutMarks().size(), 2u);
+    EXPECT_GT(guides.HardCutMarks()[0].from.x, 1 << 20);
+    EXPECT_LT(guides.HardCutMarks()[1].from.x, -(1 << 20));
 }
 
 TEST_F(Guides, RebuildsAskedToRepaintInvalidateTheirAreas)
