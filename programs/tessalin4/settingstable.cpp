@@ -2,6 +2,7 @@
 
 #include "controls/options/options.h"
 #include "app/windowplacement.h"
+#include "designer/designersettings.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"
 #include "groups/names/groupnamesexport.h"
@@ -60,7 +61,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadIndexLineSettings", LoadIndexLineSettings, SaveIndexLineSettings},
     {"LoadPathSettings", LoadPathSettings, SavePathSettings},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
-    {"LoadDesignerSettings", nullptr, nullptr},
+    {"LoadDesignerSettings", LoadDesignerSettings, SaveDesignerSettings},
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
     {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
     {"LoadSheetDefaultsSettings", LoadSheetDefaults, SaveSheetDefaults},
