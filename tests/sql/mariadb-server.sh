@@ -2,6 +2,7 @@
 # A private MariaDB server for the SQL tests and benchmarks; no system service is used.
 #   mariadb-server.sh start ENVFILE   start a server, write its settings to ENVFILE (shell assignments)
 #   mariadb-server.sh stop ENVFILE    end the server ENVFILE names, by its pid, and remove its folder
+#   mariadb-server.sh restart ENVFILE end that server and start it again on the same socket and port
 #   mariadb-server.sh run CMD...      start, run CMD with the settings exported, stop (even on failure)
 # The data folder lies on /dev/shm when there is one; the socket sits in that short folder and the
 # server listens on 127.0.0.1 at a free port too. The tests' account has a password made here.
@@ -16,20 +17,8 @@ free_port() {
     /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-start() {
-    envfile=$1
-    base=/dev/shm
-    [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
-    dir=$(mktemp -d "$base/tsql.XXXXXX")
-    user=$(id -un)
-    port=$(free_port)
-    password=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
-    if ! mariadb-install-db --no-defaults --user="$user" --datadir="$dir/data" --skip-test-db \
-        --auth-root-authentication-method=socket >"$dir/install.log" 2>&1; then
-        cat "$dir/install.log" >&2
-        rm -rf "$dir"
-        die "mariadb-install-db failed"
-    fi
+# Runs mariadbd on the folder $dir at $port and waits for it to answer; sets $pid.
+launch() {
     # Small buffers: many helpers share the machine; LOAD DATA LOCAL serves the benchmark's counter.
     mariadbd --no-defaults --user="$user" --datadir="$dir/data" --socket="$dir/s" --port="$port" \
         --bind-address=127.0.0.1 --pid-file="$dir/pid" --log-error="$dir/error.log" --tmpdir="$dir" \
@@ -48,12 +37,22 @@ start() {
         fi
         sleep 0.1
     done
-    mariadb --no-defaults --socket="$dir/s" -u "$user" -e "
-        CREATE USER 'tessalin'@'localhost' IDENTIFIED BY '$password';
-        CREATE USER 'tessalin'@'127.0.0.1' IDENTIFIED BY '$password';
-        GRANT ALL PRIVILEGES ON *.* TO 'tessalin'@'localhost';
-        GRANT ALL PRIVILEGES ON *.* TO 'tessalin'@'127.0.0.1';"
-    cat >"$envfile" <<EOF
+}
+
+# Ends the server $pid and waits (30 s at most) until it is gone.
+end_server() {
+    if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+        tries=0
+        while kill -0 "$pid" 2>/dev/null && [ $tries -lt 300 ]; do
+            tries=$((tries + 1))
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+}
+
+write_env() {
+    cat >"$1" <<EOF
 TESSALIN_SQL_DIR=$dir
 TESSALIN_SQL_PID=$pid
 TESSALIN_SQL_SOCKET=$dir/s
@@ -61,25 +60,59 @@ TESSALIN_SQL_HOST=127.0.0.1
 TESSALIN_SQL_PORT=$port
 TESSALIN_SQL_USER=tessalin
 TESSALIN_SQL_PASSWORD=$password
+TESSALIN_SQL_OS_USER=$user
 EOF
+}
+
+read_env() {
+    TESSALIN_SQL_DIR=
+    TESSALIN_SQL_PID=
+    . "$1"
+    dir=$TESSALIN_SQL_DIR
+    pid=$TESSALIN_SQL_PID
+    port=$TESSALIN_SQL_PORT
+    password=$TESSALIN_SQL_PASSWORD
+    user=$TESSALIN_SQL_OS_USER
+}
+
+start() {
+    envfile=$1
+    base=/dev/shm
+    [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+    dir=$(mktemp -d "$base/tsql.XXXXXX")
+    user=$(id -un)
+    port=$(free_port)
+    password=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
+    if ! mariadb-install-db --no-defaults --user="$user" --datadir="$dir/data" --skip-test-db \
+        --auth-root-authentication-method=socket >"$dir/install.log" 2>&1; then
+        cat "$dir/install.log" >&2
+        rm -rf "$dir"
+        die "mariadb-install-db failed"
+    fi
+    launch
+    mariadb --no-defaults --socket="$dir/s" -u "$user" -e "
+        CREATE USER 'tessalin'@'localhost' IDENTIFIED BY '$password';
+        CREATE USER 'tessalin'@'127.0.0.1' IDENTIFIED BY '$password';
+        GRANT ALL PRIVILEGES ON *.* TO 'tessalin'@'localhost';
+        GRANT ALL PRIVILEGES ON *.* TO 'tessalin'@'127.0.0.1';"
+    write_env "$envfile"
+}
+
+# The same server ended and started again on its folder, socket and port.
+restart() {
+    read_env "$1"
+    end_server
+    launch
+    write_env "$1"
 }
 
 stop() {
     envfile=$1
     [ -f "$envfile" ] || return 0
-    TESSALIN_SQL_DIR=
-    TESSALIN_SQL_PID=
-    . "$envfile"
-    if [ -n "$TESSALIN_SQL_PID" ] && kill "$TESSALIN_SQL_PID" 2>/dev/null; then
-        tries=0
-        while kill -0 "$TESSALIN_SQL_PID" 2>/dev/null && [ $tries -lt 300 ]; do
-            tries=$((tries + 1))
-            sleep 0.1
-        done
-        kill -9 "$TESSALIN_SQL_PID" 2>/dev/null || true
-    fi
-    case "$TESSALIN_SQL_DIR" in
-    */tsql.*) rm -rf "$TESSALIN_SQL_DIR" ;;
+    read_env "$envfile"
+    end_server
+    case "$dir" in
+    */tsql.*) rm -rf "$dir" ;;
     esac
     rm -f "$envfile"
 }
@@ -95,6 +128,10 @@ start)
 stop)
     [ $# -eq 1 ] || die "stop needs the env file"
     stop "$1"
+    ;;
+restart)
+    [ $# -eq 1 ] || die "restart needs the env file"
+    restart "$1"
     ;;
 run)
     [ $# -ge 1 ] || die "run needs a command"
