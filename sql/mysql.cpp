@@ -594,9 +594,10 @@ std::unique_ptr<sql::PreparedStmt> MySql::Prepare(const std::string &sql, int pa
 bool MySql::Owns(const sql::PreparedStmt &statement) const
 {
     const auto *mine = dynamic_cast<const PreparedStmt *>(&statement);
-    // A reconnect detaches the library's statements from the handle.
-    return mine && m_mysql && mine->Record().threadId == mysql_thread_id(m_mysql) &&
-           mine->Record().stmt->mysql == m_mysql;
+    // A lost session has no socket until the next statement reconnects, and a reconnect detaches the
+    // library's statements from the handle.
+    return mine && m_mysql && mysql_get_socket(m_mysql) != MARIADB_INVALID_SOCKET &&
+           mine->Record().threadId == mysql_thread_id(m_mysql) && mine->Record().stmt->mysql == m_mysql;
 }
 
 int32_t MySql::GetAffectedRows() const

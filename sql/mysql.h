@@ -54,8 +54,9 @@ public:
     void Rollback() override;
     std::unique_ptr<Result> Execute(const std::string &sql) override;
     std::unique_ptr<sql::PreparedStmt> Prepare(const std::string &sql, int parameterCount = -1) override;
-    // True for a statement prepared on this session that the library has not closed: thread ids
-    // are reused by a restarted server, so the id alone does not tell.
+    // True for a statement prepared on this session while the session lasts and the library has
+    // not closed the statement: thread ids are reused by a restarted server, so the id alone does
+    // not tell.
     bool Owns(const sql::PreparedStmt &statement) const override;
     int32_t GetAffectedRows() const override;
     uint64_t GetLastInsertId() const override;
