@@ -3,6 +3,7 @@
 #include "foundation/errors/myexception.h"
 #include "platform/ui/messagebox.h"
 #include "sql/mysqlconvert.h"
+#include "sql/statements.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -21,11 +22,7 @@ bool g_libraryStarted = false;
 constexpr unsigned kConnectTimeoutSeconds = 10;
 constexpr unsigned kReadWriteTimeoutSeconds = 60;
 constexpr unsigned long kMaxPacketBytes = 32ul * 1024 * 1024;
-// No idle disconnect by the server; strict mode refuses what would be cut or changed.
-const char *const kInitCommands[] = {
-    "set @@session.wait_timeout=2147483",
-    "set @@session.sql_mode='STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'",
-};
+const char *const kInitCommands[] = {statements::kSessionWaitTimeout, statements::kSessionStrictMode};
 // utf8 is three-byte in MariaDB: strict mode would refuse longer characters.
 const char *const kCharacterSet = "utf8mb4";
 constexpr unsigned long kClientFlags = CLIENT_INTERACTIVE | CLIENT_REMEMBER_OPTIONS;

@@ -1,6 +1,7 @@
 #include "sql/server.h"
 
 #include "foundation/errors/myexception.h"
+#include "sql/statements.h"
 
 #include <QDebug>
 
@@ -31,17 +32,17 @@ Value Result::GetScalar(bool unique)
 
 void Server::Begin()
 {
-    Execute("START TRANSACTION");
+    Execute(statements::kBeginTransaction);
 }
 
 void Server::Commit()
 {
-    Execute("COMMIT");
+    Execute(statements::kCommit);
 }
 
 void Server::Rollback()
 {
-    Execute("ROLLBACK");
+    Execute(statements::kRollback);
 }
 
 std::string Server::QuoteIdentifier(const CString &name) const

@@ -4,6 +4,12 @@
 
 namespace sql::statements {
 
+const char *const kBeginTransaction = "START TRANSACTION";
+const char *const kCommit = "COMMIT";
+const char *const kRollback = "ROLLBACK";
+const char *const kSessionWaitTimeout = "set @@session.wait_timeout=2147483";
+const char *const kSessionStrictMode = "set @@session.sql_mode='STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
+
 const char *const kSchemaNumbers = "SELECT 1,IntegerValue FROM Settings WHERE KeyName='SchemaVersion'UNION SELECT "
                                    "2,IntegerValue FROM Settings WHERE KeyName='SchemaCompatibility'";
 
@@ -210,6 +216,11 @@ std::vector<Entry> Catalogue(const Server &server, const std::string &main)
     const std::string quotedMain = server.QuoteIdentifier(CString(main.c_str()));
     const CString id(u"Student ID"), last(u"Last Name"), first(u"First Name");
     std::vector<Entry> entries = {
+        {"BeginTransaction", kBeginTransaction},
+        {"Commit", kCommit},
+        {"Rollback", kRollback},
+        {"SessionWaitTimeout", kSessionWaitTimeout},
+        {"SessionStrictMode", kSessionStrictMode},
         {"SchemaNumbers", kSchemaNumbers},
         {"ActiveSeasons", kActiveSeasons},
         {"ActiveWorkspaces", kActiveWorkspaces},

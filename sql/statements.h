@@ -12,6 +12,16 @@
 
 namespace sql::statements {
 
+// Transactions and the session -------------------------------------------------------------------
+
+extern const char *const kBeginTransaction;
+extern const char *const kCommit;
+extern const char *const kRollback;
+// Run by the client library after connecting and after every reconnect: no idle disconnect by the
+// server, and strict mode, which refuses what would be cut or changed.
+extern const char *const kSessionWaitTimeout;
+extern const char *const kSessionStrictMode;
+
 // The schema numbers (Settings) -------------------------------------------------------------------
 
 // Rows (1, SchemaVersion) and (2, SchemaCompatibility).
