@@ -200,10 +200,13 @@ public:
         : m_record(std::move(record)), m_stmt(m_record->stmt), m_affected(affected)
     {
     }
+    // Frees the rows and resets the statement so that it can run again. A statement without a
+    // result set left nothing behind, and a reset costs a round trip to the server per execution.
     ~StatementResult() override
     {
         mysql_stmt_free_result(m_stmt);
-        mysql_stmt_reset(m_stmt);
+        if (!m_fields.empty())
+            mysql_stmt_reset(m_stmt);
     }
 
     // Builds the output bindings; a column type without one raises CMyException E_FAIL.
