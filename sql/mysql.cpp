@@ -425,10 +425,12 @@ private:
 std::unique_ptr<Result> MySql::PreparedStmt::Execute()
 {
     MYSQL_STMT *stmt = m_record->stmt;
-    // Indexes without a binding, and those up to the stated count, are NULL.
+    // Indexes without a binding, and those up to the stated count, are NULL. The list is never
+    // shorter than the statement's own count: the library reads that many bindings.
     size_t count = m_record->bindings.empty() ? 0 : m_record->bindings.rbegin()->first + size_t(1);
     if (m_record->parameterCount >= 0)
         count = std::max(count, size_t(m_record->parameterCount));
+    count = std::max(count, size_t(mysql_stmt_param_count(stmt)));
     std::vector<MYSQL_BIND> binds(count, MYSQL_BIND{});
     std::deque<ParameterBuffer> buffers(count);
     for (auto &bind : binds)

@@ -67,6 +67,9 @@ EOF
 read_env() {
     TESSALIN_SQL_DIR=
     TESSALIN_SQL_PID=
+    TESSALIN_SQL_PORT=
+    TESSALIN_SQL_PASSWORD=
+    TESSALIN_SQL_OS_USER=
     . "$1"
     dir=$TESSALIN_SQL_DIR
     pid=$TESSALIN_SQL_PID
@@ -77,6 +80,8 @@ read_env() {
 
 start() {
     envfile=$1
+    # A server an interrupted run left behind goes first.
+    stop "$envfile"
     base=/dev/shm
     [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
     dir=$(mktemp -d "$base/tsql.XXXXXX")

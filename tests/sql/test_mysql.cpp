@@ -268,6 +268,9 @@ TEST_F(MySqlStatements, UnboundParametersAreNull)
         const char *row;
     } cases[] = {
         {"index 1 only with the count", 3, [](sql::PreparedStmt &s) { s.Bind(1, Value::FromInt32(7)); }, "NULL,7,NULL"},
+        {"index 0 only without a count", -1, [](sql::PreparedStmt &s) { s.Bind(0, Value::FromInt32(5)); },
+         "5,NULL,NULL"},
+        {"nothing bound without a count", -1, [](sql::PreparedStmt &) {}, "NULL,NULL,NULL"},
         {"index 2 only without a count", -1, [](sql::PreparedStmt &s) { s.Bind(2, Value::FromInt32(8)); },
          "NULL,NULL,8"},
         {"a second binding replaces the first", 3,
