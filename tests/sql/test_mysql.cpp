@@ -13,10 +13,12 @@ using sql::Value;
 
 namespace {
 
-const char *const kKindsTable = "CREATE TABLE Kinds (Id INT PRIMARY KEY, Tiny TINYINT, Small SMALLINT, Number INT, "
-                                "Big BIGINT, Real4 FLOAT, Real8 DOUBLE, Money DECIMAL(10,2), Wide DECIMAL(30,2), "
-                                "Day DATE, Clock TIME, Moment DATETIME, Bytes VARBINARY(64), Chars VARCHAR(64), "
-                                "Words TEXT, Picture LONGBLOB, Medium MEDIUMINT) ENGINE=InnoDB CHARACTER SET utf8mb4";
+const char *const kKindsTable =
+    "CREATE TABLE Kinds (Id INT PRIMARY KEY, Tiny TINYINT, Small SMALLINT, Number INT, "
+    "Big BIGINT, Real4 FLOAT, Real8 DOUBLE, Money DECIMAL(10,2), Wide DECIMAL(30,2), "
+    "Day DATE, Clock TIME, Moment DATETIME, Bytes VARBINARY(64), Chars VARCHAR(64), "
+    "Words TEXT, Picture LONGBLOB, Medium MEDIUMINT, Yr YEAR, Stamp TIMESTAMP NULL, Fixed CHAR(4)) "
+    "ENGINE=InnoDB CHARACTER SET utf8mb4";
 
 Value BoolValue(bool b)
 {
@@ -175,8 +177,19 @@ TEST_F(MySqlRoundTrip, WideNumbersAndDecimalsReadAsThePartsSay)
     EXPECT_EQ(both[2].first.ToAnsiString(), "12345678901234567890123456.78"); // exact, beyond a double
     EXPECT_DOUBLE_EQ(both[3].first.ToDouble(), 0.1);
 
+    // YEAR is an Int32 in the text protocol and an Int16 prepared; TIMESTAMP keeps its time; CHAR
+    // is text.
+    Run(*m_server, "INSERT INTO Kinds (Id, Yr, Stamp, Fixed) VALUES (2, 2024, '2024-05-07 09:05:03', 'ab')");
+    const auto kinds = ReadBoth(*m_server, "SELECT Yr, Stamp, Fixed FROM Kinds WHERE Id=2");
+    ExpectSame(kinds[0].first, Value::FromInt32(2024));
+    ExpectSame(kinds[0].second, Value::FromInt16(2024));
+    for (const auto &[plain, prepared] : {kinds[1], kinds[2]})
+        ExpectSame(plain, prepared);
+    ExpectSame(kinds[1].first, Value::FromDateTime(2024, 5, 7, 9, 5, 3));
+    ExpectSame(kinds[2].first, Value::FromText(CString(u"ab")));
+
     // MEDIUMINT has no output binding: the prepared result refuses it, the text protocol reads it.
-    auto plain = m_server->Execute("SELECT Medium FROM Kinds");
+    auto plain = m_server->Execute("SELECT Medium FROM Kinds WHERE Id=1");
     ASSERT_TRUE(plain->Next());
     Value medium;
     EXPECT_TRUE(plain->GetValue(0, &medium));
@@ -190,7 +203,7 @@ TEST_F(MySqlRoundTrip, WideNumbersAndDecimalsReadAsThePartsSay)
         EXPECT_EQ(e.GetResult(), E_FAIL);
     }
     // The refused result left the statement ready to run again.
-    auto again = m_server->Prepare("SELECT Id FROM Kinds");
+    auto again = m_server->Prepare("SELECT Id FROM Kinds WHERE Id=1");
     EXPECT_TRUE(again->Execute()->Next());
 }
 
