@@ -3,9 +3,7 @@
 #include "foundation/errors/myexception.h"
 #include "foundation/text/texthelpers.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace sql::mysqlconvert {
 

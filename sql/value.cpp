@@ -3,9 +3,9 @@
 #include "foundation/text/texthelpers.h"
 #include "platform/text/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -35,12 +35,13 @@ Variant DecimalVariant(const DECIMAL &d)
 [[gnu::format(printf, 1, 2)]] std::string Printed(const char *format, ...);
 std::string Printed(const char *format, ...)
 {
-    char buffer[64];
+    // The longest form, a date and time of six ten-digit fields, takes 65 characters.
+    char buffer[96];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    return std::string(buffer, size_t(std::max(n, 0)));
+    return std::string(buffer, std::min(size_t(std::max(n, 0)), sizeof buffer - 1));
 }
 
 // Text bytes of any code page as Qt text; the program's narrow text (code page 0) is UTF-8.

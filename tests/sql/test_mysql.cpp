@@ -370,8 +370,9 @@ TEST_F(MySqlStatements, Scalars)
             const Value v = prepared ? m_server->Prepare(c.statement)->Execute()->GetScalar(c.unique)
                                      : m_server->Execute(c.statement)->GetScalar(c.unique);
             EXPECT_EQ(v.IsNull(), c.value == nullptr);
-            if (c.value)
+            if (c.value) {
                 EXPECT_EQ(v.ToAnsiString(), c.value);
+            }
         }
     }
 }

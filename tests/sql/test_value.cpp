@@ -66,6 +66,8 @@ TEST(SqlValue, TextForms)
         {"float", Value::FromFloat(0.5f), "0.5"},
         {"bool", VariantValue(VT_BOOL, [](VARIANT &v) { v.boolVal = VARIANT_TRUE; }), "1"},
         {"date and time", Value::FromDateTime(2024, 5, 7, 9, 5, 3), "2024.05.07.09:05:03"},
+        {"an OLE date the system could not split", Value::FromDateTime(~0u, ~0u, ~0u, ~0u, ~0u, ~0u),
+         "4294967295.4294967295.4294967295.4294967295:4294967295:4294967295"},
         {"blob", Value::FromBlob(QByteArray("xy")), "xy"},
         {"decimal", Value::FromDecimal(DecimalOf(u"-12.5")), "-12.5"},
         {"currency", sql::MakeCurrencySqlValue(-1, 0xFFFFFFFFu - 12344u), "-1.2345"},
