@@ -75,14 +75,13 @@ void Transaction::Commit()
 {
     if (m_done)
         return;
-    m_done = true;
-    const bool outermost = --m_server.m_transactionDepth == 0;
     if (m_server.m_transactionFailed) {
-        if (outermost)
-            m_server.m_transactionFailed = false;
+        // An inner guard rolled back: what ran since is undone too, not committed half.
+        RollBackAll();
         throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
     }
-    if (!outermost)
+    m_done = true;
+    if (--m_server.m_transactionDepth > 0)
         return;
     try {
         m_server.Commit();
@@ -97,21 +96,22 @@ void Transaction::RollBackAll() noexcept
 {
     m_done = true;
     const bool outermost = --m_server.m_transactionDepth == 0;
-    if (m_server.m_transactionFailed) {
-        // An inner guard rolled back already: nothing of this transaction is left on the server.
-        if (outermost)
-            m_server.m_transactionFailed = false;
-        return;
-    }
     try {
         m_server.Rollback();
     } catch (const std::exception &e) {
         // A lost connection has rolled back on the server already; the loss was raised to the caller.
         qWarning() << "ROLLBACK failed:" << e.what();
-    } catch (...) {
-        qWarning() << "ROLLBACK failed";
     }
     m_server.m_transactionFailed = !outermost;
+    if (outermost)
+        return;
+    // The outer guards are still open: what runs until they end must not commit statement by
+    // statement, so it runs in a transaction of its own that they roll back.
+    try {
+        m_server.Begin();
+    } catch (const std::exception &e) {
+        qWarning() << "START TRANSACTION failed:" << e.what();
+    }
 }
 
 } // namespace sql

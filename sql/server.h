@@ -99,8 +99,9 @@ private:
 
 // A guard over one transaction. The outermost guard on a server begins it and, at its Commit,
 // commits it; inner guards join it (a second "START TRANSACTION" would commit the first half).
-// A guard destroyed without Commit rolls the whole transaction back, and the outer guards' Commit
-// then raises CMyException E_FAIL instead of committing what is left. The destructor never throws.
+// A guard destroyed without Commit rolls the whole transaction back; what runs until the outer
+// guards end is rolled back with them, and their Commit raises CMyException E_FAIL instead of
+// committing it. The destructor never throws.
 class Transaction {
 public:
     explicit Transaction(Server &server);

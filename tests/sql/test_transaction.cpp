@@ -76,7 +76,9 @@ TEST_F(SqlTransaction, AFailureRollsBackTheWhole)
             inner.Commit();
         } catch (const sql::MySql::Error &) {
         }
-        // Committing what is left would write half the work outside any transaction.
+        // What runs after the failure must not commit on its own, nor at the outer Commit.
+        Insert(7);
+        EXPECT_EQ(Saved(), 0);
         EXPECT_THROW(outer.Commit(), CMyException);
     }
     EXPECT_EQ(Saved(), 0);
