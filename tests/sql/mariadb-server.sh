@@ -7,6 +7,8 @@
 # The data folder lies on /dev/shm when there is one; the socket sits in that short folder and the
 # server listens on 127.0.0.1 at a free port too. The tests' account has a password made here.
 set -eu
+# The env file holds the account's password: readable by its owner only.
+umask 077
 
 die() {
     echo "mariadb-server.sh: $*" >&2
