@@ -150,12 +150,12 @@ function(tessalin_all_libraries var)
   set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
 
-# tessalin_tests(<name> [DEPS <targets>...])
+# tessalin_tests(<name> [DEPS <targets>...] [PROPERTIES <property> <value>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
 # test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's
-# CMakeLists.txt builds it.
+# CMakeLists.txt builds it. PROPERTIES are set on every test found (a fixture they require).
 function(tessalin_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   add_executable(${name} ${sources})
@@ -167,7 +167,7 @@ function(tessalin_tests name)
   tessalin_batch(${name})
   include(GoogleTest)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

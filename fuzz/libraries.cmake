@@ -4,6 +4,7 @@
 # the application). Read by the top-level CMakeLists.txt, too, to add only the folders needed.
 #   fuzz_library_<target>  the folder whose library is linked in place of the target's own
 #   fuzz_sources_<target>  sources of the higher folder compiled into the target
+#   fuzz_packages_<target> pkg-config modules those sources need (their headers, their library)
 set(fuzz_library_fuzz_iccdesc document)
 set(fuzz_sources_fuzz_iccdesc render/colour/colorprofile.cpp)
 set(fuzz_library_fuzz_orderfields document)
@@ -40,3 +41,8 @@ set(fuzz_sources_fuzz_image_ids_drop groups/images/groupimagedrop.cpp)
 # The details pages' drag block reader needs only the stored id form.
 set(fuzz_library_fuzz_details_drop model)
 set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)
+# The MySQL back end's column conversions and the SQL values, over foundation; the client library's
+# header gives the column types.
+set(fuzz_library_fuzz_sql_textcolumn foundation)
+set(fuzz_sources_fuzz_sql_textcolumn sql/mysqlconvert.cpp sql/value.cpp)
+set(fuzz_packages_fuzz_sql_textcolumn libmariadb)

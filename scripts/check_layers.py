@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every library file includes only its own folder or a lower one, and no other
-folder's private part.
+folder's private part, and that no library file hands a string literal to Prepare or Execute:
+statement texts live in the SQL catalogue (sql/statements.*) and the back ends, so that every
+statement is listed and prepared by the schema test, and values travel only as bound parameters.
 
 Usage: check_layers.py [--only <folder>] <source root> <folder> [<folder> ...]
 The folders come lowest layer first (TESSALIN_FOLDERS in the top CMakeLists.txt). A file belongs
@@ -12,7 +14,7 @@ benchmarks and fuzz targets (outside the listed folders) may include what they t
 not checked. With --only, only the files of that folder are checked (the build checks each
 library's folder before compiling it; each library's include root refuses upward includes too,
 but not the relative form).
-Prints one line per broken rule (file, include, rule) and exits 1 when there is any.
+Prints one line per broken rule (file, include or call, rule) and exits 1 when there is any.
 """
 import pathlib
 import posixpath
@@ -20,6 +22,10 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# A call of Prepare or Execute; a qualified name (a definition, "MySql::Execute(") is not a call.
+STATEMENT_CALL = re.compile(r'(?<![\w:])(Prepare|Execute)\s*\(')
+# The files that may write statement texts: the catalogue and the back ends.
+STATEMENT_OWNERS = ("sql/statements.h", "sql/statements.cpp", "sql/mysql.cpp", "sql/sqlite.cpp")
 
 
 def owner(path, folders):
@@ -40,6 +46,50 @@ def included(root, rel, quoted, target):
     return posixpath.normpath(target)
 
 
+def without_comments(text):
+    """The text with comments and the insides of string and character literals blanked (quotes and
+    line breaks kept), so that only code is searched."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:end]))
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j, n - 1)
+            out.append(c + " " * (j - i - 1) + text[j])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def literal_statements(text):
+    """(line, name) of each Prepare or Execute call with a string literal among its arguments."""
+    text = without_comments(text)
+    for match in STATEMENT_CALL.finditer(text):
+        depth, i = 1, match.end()
+        while i < len(text) and depth:
+            c = text[i]
+            if c == '"':
+                yield text.count("\n", 0, match.start()) + 1, match.group(1)
+                break
+            elif c == "(":
+                depth += 1
+            elif c == ")":
+                depth -= 1
+            i += 1
+
+
 def problems(root, folders, only=None):
     rank = {folder: i for i, folder in enumerate(folders)}
     root = pathlib.Path(root)
@@ -52,7 +102,11 @@ def problems(root, folders, only=None):
         mine = owner(rel, folders)
         if only is not None and mine != only:
             continue
-        for number, line in enumerate(source.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+        text = source.read_text(encoding="utf-8", errors="replace")
+        if rel not in STATEMENT_OWNERS:
+            for number, name in literal_statements(text):
+                yield f"{rel}:{number}: a string literal handed to {name}: statement texts belong to sql/statements.h"
+        for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
-FOLDERS = ["platform", "imaging", "foundation", "app/controls", "model", "app"]
+FOLDERS = ["platform", "imaging", "foundation", "app/controls", "model", "app", "sql"]
 
 
 def run(files, only=()):
@@ -55,6 +55,19 @@ class CheckLayers(unittest.TestCase):
             ("tests, benchmarks and fuzz targets may include what they test",
              {"tests/imaging/t.cpp": '#include "imaging/src/bitmap.h"\n', "bench/b.cpp": '#include "app/x.h"\n',
               "fuzz/model/f.cpp": '#include "platform/storage/src/docfile.h"\n'}, 0, []),
+            ("a literal handed to Execute or Prepare, on the call's line or a later one",
+             {"sql/store.cpp": 'void f(sql::Server &s) {\n    s.Execute("DELETE FROM Jobs");\n'
+                               '    auto p = s.Prepare(\n        Where("SELECT ") + x, 1);\n    Execute("COMMIT");\n}\n'}, 1,
+             ["sql/store.cpp:2: a string literal handed to Execute: statement texts belong to sql/statements.h",
+              "sql/store.cpp:3: a string literal handed to Prepare: statement texts belong to sql/statements.h",
+              "sql/store.cpp:5: a string literal handed to Execute: statement texts belong to sql/statements.h"]),
+            ("catalogue names, comments, definitions, character literals and the catalogue itself pass",
+             {"sql/store.cpp": 's.Execute(statements::kBegin); // s.Execute("not a call")\n'
+                               '/* p->Prepare("nor this") */ s.Prepare(Compose(\'"\', \'\\\'\'), 2);\n'
+                               'std::unique_ptr<Result> MySql::Execute(const std::string &sql) { return {}; }\n'
+                               'const char *t = "Execute(";\n',
+              "sql/statements.cpp": 'x.Execute("SELECT 1");\n', "tests/sql/t.cpp": 's.Execute("SELECT 1");\n'},
+             0, []),
         ]
         for what, files, code, lines in cases:
             with self.subTest(what):
