@@ -40,3 +40,6 @@ set(fuzz_sources_fuzz_image_ids_drop groups/images/groupimagedrop.cpp)
 # The details pages' drag block reader needs only the stored id form.
 set(fuzz_library_fuzz_details_drop model)
 set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)
+# The faces model's stored form needs nothing but Qt: the model over the platform layer.
+set(fuzz_library_fuzz_facedata platform)
+set(fuzz_sources_fuzz_facedata faces/groupnamesfacesmodel.cpp)
