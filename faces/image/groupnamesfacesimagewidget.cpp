@@ -29,6 +29,8 @@ GroupNamesFacesImageWidget::GroupNamesFacesImageWidget(GroupNamesFacesModel *mod
     : QWidget(parent), m_model(model), m_scene(new QGraphicsScene(this)), m_view(new QGraphicsView(m_scene, this))
 {
     m_scene->installEventFilter(this);
+    // A hidden view sizes its viewport only when shown: the fit follows the viewport's own size.
+    m_view->viewport()->installEventFilter(this);
     m_view->show();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &GroupNamesFacesImageWidget::mouseTimeout);
@@ -238,6 +240,8 @@ GraphicsFaceItemGroup *GroupNamesFacesImageWidget::faceAt(const QPointF &point, 
 
 bool GroupNamesFacesImageWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitView();
     if (watched == m_scene) {
         auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
         switch (event->type()) {
