@@ -50,7 +50,6 @@ public:
     void setRowName(int row, const QString &name);
     QList<GroupNamesFacesImagesSource::FacePair> images(const QString &key) const;
     QString description(const QString &key) const;
-    const QImage &image() const { return m_image; }
 
     // The stored form: Qt's binary JSON ("qbjs", version 1) of {"FaceItems": [...], "RowNames":
     // [...]}; each face {"Face": {left, top, width, height}, "Status", and only when set "Recognized",
