@@ -46,3 +46,6 @@ set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)
 set(fuzz_library_fuzz_sql_textcolumn foundation)
 set(fuzz_sources_fuzz_sql_textcolumn sql/mysqlconvert.cpp sql/value.cpp)
 set(fuzz_packages_fuzz_sql_textcolumn libmariadb)
+# The faces model's stored form needs nothing but Qt: the model over the platform layer.
+set(fuzz_library_fuzz_facedata platform)
+set(fuzz_sources_fuzz_facedata faces/groupnamesfacesmodel.cpp)

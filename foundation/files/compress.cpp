@@ -20,19 +20,23 @@ std::vector<uint8_t> CompressBytes(const void *bytes, size_t length, int level)
     return out;
 }
 
-std::vector<uint8_t> ExpandBytes(const void *bytes, size_t length, size_t limit)
+std::vector<uint8_t> ExpandBytes(const void *bytes, size_t length, size_t limit, StreamWrapper wrapper)
 {
     if (length == 0)
         return {};
+    // zlib's window bits: 15 for the largest window, plus 16 to read the gzip framing alone.
+    constexpr int kWindowBits = 15;
+    constexpr int kGzipOnly = 16;
     struct Inflater {
+        explicit Inflater(int windowBits) : ok(inflateInit2(&stream, windowBits) == Z_OK) {}
         z_stream stream{};
-        bool ok = inflateInit(&stream) == Z_OK;
+        bool ok;
         ~Inflater()
         {
             if (ok)
                 inflateEnd(&stream);
         }
-    } inflater;
+    } inflater(wrapper == StreamWrapper::Gzip ? kWindowBits + kGzipOnly : kWindowBits);
     if (!inflater.ok)
         return {};
     z_stream &stream = inflater.stream;

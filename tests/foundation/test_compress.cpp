@@ -103,3 +103,33 @@ json.dump(out, sys.stdout)
         EXPECT_EQ(toBytes(expand(QByteArray::fromHex(row[2].toString().toLatin1()))), inputs[i]) << i;
     }
 }
+
+TEST(Compress, ReadsGzipMembersOnlyWhenAskedTo)
+{
+    const QByteArray input = QByteArray(3000, 'g') + "members";
+    // Python's gzip with a file name in the header, and the same data as a zlib stream.
+    const QByteArray made = RunPython(QStringLiteral(R"(
+import gzip, io, sys, zlib
+data = sys.stdin.buffer.read()
+out = io.BytesIO()
+with gzip.GzipFile(filename='named.xml', mode='wb', fileobj=out, mtime=0) as f:
+    f.write(data)
+sys.stdout.write(out.getvalue().hex() + ' ' + zlib.compress(data).hex())
+)"),
+                                      input);
+    const QList<QByteArray> parts = made.split(' ');
+    ASSERT_EQ(parts.size(), 2);
+    const QByteArray gzip = QByteArray::fromHex(parts[0]);
+    const QByteArray zlib = QByteArray::fromHex(parts[1]);
+    const auto gunzip = [](const QByteArray &bytes) {
+        return toBytes(ExpandBytes(bytes.constData(), size_t(bytes.size()), kExpandBytesLimit, StreamWrapper::Gzip));
+    };
+    EXPECT_EQ(gunzip(gzip), input);
+    EXPECT_EQ(toBytes(expand(zlib)), input);
+    EXPECT_TRUE(gunzip(zlib).isEmpty());
+    EXPECT_TRUE(expand(gzip).empty());
+    EXPECT_TRUE(gunzip(gzip.left(gzip.size() - 4)).isEmpty()); // the length field cut off
+    QByteArray badCrc = gzip;
+    badCrc[badCrc.size() - 5] = char(badCrc[badCrc.size() - 5] ^ 1);
+    EXPECT_TRUE(gunzip(badCrc).isEmpty());
+}
