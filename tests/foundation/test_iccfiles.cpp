@@ -1,16 +1,23 @@
-// Profile files read for their texts: the device-class and colour-space filters, the stop after the
-// fourth text tag, and the open-file dialog for a profile.
+// Profile files read for their texts: malformed profiles made by Python, the text types taken and
+// refused, the device-class and colour-space filters, the stop after the fourth text tag, and the
+// open-file dialog for a profile.
 #include "foundation/files/iccfiles.h"
 #include "tests/foundation/iccbytes.h"
+#include "tests/foundation/python.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +83,183 @@ TEST(IccReadDesc, StopsAtTheFourthTextTag)
     EXPECT_EQ(hvz::iccReadProfile(file, texts), 1);
     EXPECT_EQ(texts.cprt, "abc");
     EXPECT_EQ(texts.dmdd, "abc");
+}
+
+// Writes the malformed and odd profiles into the folder given on standard input; each case names
+// its file. Tags: (signature, bytes); a case may break the header or the table afterwards.
+const char *const kMalformedProfiles = R"(
+import json, struct, sys
+folder = sys.stdin.read().strip()
+def profile(tags, count=None, acsp=b'acsp'):
+    table, data, at = b'', b'', 132 + 12 * len(tags)
+    for sig, body in tags:
+        while (at + len(data)) % 4:
+            data += b'\0'
+        table += sig + struct.pack('>II', at + len(data), len(body))
+        data += body
+    body = struct.pack('>I', len(tags) if count is None else count) + table + data
+    size = 128 + len(body)
+    head = struct.pack('>I', size) + b'\0' * 8 + b'mntr' + b'RGB ' + b'\0' * 16 + acsp + b'\0' * 88
+    return bytearray(head + body)
+def desc(ascii=b'', units=b'', ascii_count=None, unicode_count=None):
+    n = len(ascii) if ascii_count is None else ascii_count
+    m = len(units) // 2 if unicode_count is None else unicode_count
+    return b'desc' + b'\0' * 4 + struct.pack('>I', n) + ascii + struct.pack('>II', 0, m) + units + b'\0\0\0' + b'\0' * 67
+def text(t):
+    return b'text' + b'\0' * 4 + t
+def mluc(t):
+    return b'mluc' + b'\0' * 4 + struct.pack('>II', 1, 12) + b'enUS' + struct.pack('>II', len(t), 28) + t
+cprt = (b'cprt', text(b'Studio\0'))
+cases = {}
+good = profile([(b'desc', desc(b'Good\0')), cprt])
+cases['short'] = good[:127]
+bad = bytearray(good); bad[36:40] = b'xxxx'; cases['noacsp'] = bad
+cases['tags5001'] = profile([cprt], count=5001)
+off = profile([cprt]); struct.pack_into('>I', off, 136, 130); cases['offset130'] = off
+small = profile([cprt]); struct.pack_into('>I', small, 140, 7); cases['size7'] = small
+cases['badterminator'] = profile([(b'desc', desc(b'Badx5')), cprt])
+cases['littleendian'] = profile([(b'desc', desc(units='\ufeffWärme\0'.encode('utf-16-le'))), cprt])
+cases['bigendian'] = profile([(b'desc', desc(units='\ufeffKälte\0'.encode('utf-16-be'))), cprt])
+cases['nomark'] = profile([(b'desc', desc(units='Grün\0'.encode('utf-16-be'))), cprt])
+cases['mluc'] = profile([(b'desc', mluc('Version four'.encode('utf-16-be'))), cprt])
+cases['textdesc'] = profile([(b'desc', text(b'Plain')), (b'dmnd', text(b'Maker\0'))])
+for name, data in cases.items():
+    open('%s/%s.icc' % (folder, name), 'wb').write(bytes(data))
+print(json.dumps(sorted(cases)))
+)";
+
+TEST(IccReadDescFiles, MalformedAndOddProfiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RunPython(kMalformedProfiles, dir.path().toUtf8());
+    struct Case {
+        const char *name;
+        int result;
+        std::string desc, cprt;
+    } cases[] = {
+        {"short", -3, "", ""},
+        {"noacsp", -3, "", ""},
+        {"tags5001", -4, "", ""},
+        {"offset130", -4, "", ""},
+        {"size7", -4, "", ""},
+        // A refused description leaves its text empty; the walk reads on to the copyright.
+        {"badterminator", 0, "", "Studio"},
+        {"littleendian", 0, "W\xE4rme", "Studio"},
+        {"bigendian", 0, "K\xE4lte", "Studio"},
+        {"nomark", 0, "Gr\xFCn", "Studio"},
+        {"mluc", 0, "", "Studio"},
+        {"textdesc", 0, "Plain", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        iccFileReader file;
+        ASSERT_TRUE(file.Open(CString(dir.filePath(QString::fromLatin1(c.name) + ".icc"))));
+        iccReadDesc texts;
+        EXPECT_EQ(hvz::iccReadProfile(file, texts), c.result);
+        EXPECT_EQ(texts.desc, c.desc);
+        EXPECT_EQ(texts.cprt, c.cprt);
+    }
+}
+
+// PIL's class, colour space and four texts of every installed profile, the texts narrowed to
+// Windows-1252 as hex, and "" for a text kept in a v4 'mluc' tag.
+const char *const kPilProfiles = R"(
+import glob, json, struct
+from PIL import ImageCms
+out = {}
+paths = glob.glob('/usr/share/color/icc/**/*.icc', recursive=True) + glob.glob('/usr/share/color/icc/*.ICM')
+for path in sorted(paths):
+    b = open(path, 'rb').read()
+    kinds = {}
+    for i in range(struct.unpack('>I', b[128:132])[0]):
+        sig, off, size = struct.unpack('>4sII', b[132 + 12 * i:144 + 12 * i])
+        kinds[sig] = b[off:off + 4]
+    p = ImageCms.getOpenProfile(path).profile
+    texts = [p.profile_description, p.manufacturer, p.model, p.copyright]
+    tags = [b'desc', b'dmnd', b'dmdd', b'cprt']
+    narrow = ['' if kinds.get(t) == b'mluc' else (x or '').encode('cp1252', 'replace').hex() for t, x in zip(tags, texts)]
+    out[path] = [p.device_class, p.xcolor_space] + narrow
+print(json.dumps(out))
+)";
+
+// The texts receiver, noting the class and colour space its header filter sees.
+struct HeaderNoting : iccReadDesc {
+    int OnHeader(const uint8_t *header) override
+    {
+        deviceClass.assign(reinterpret_cast<const char *>(header) + 12, 4);
+        colourSpace.assign(reinterpret_cast<const char *>(header) + 16, 4);
+        return iccReadDesc::OnHeader(header);
+    }
+    std::string deviceClass, colourSpace;
+};
+
+TEST(IccReadDescFiles, EveryInstalledProfileReadsAsPilReadsIt)
+{
+    const QJsonObject expected = QJsonDocument::fromJson(RunPython(kPilProfiles)).object();
+    ASSERT_GE(expected.size(), 25);
+    ASSERT_TRUE(expected.contains(kGhostscriptCmyk));
+    // Two of icc-profiles-free's place their last tags at offsets that are no multiple of 4.
+    const QStringList misaligned = {"/usr/share/color/icc/LCMSLABI.ICM", "/usr/share/color/icc/LCMSXYZI.ICM"};
+    int mlucProfiles = 0;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QJsonArray pil = it.value().toArray();
+        iccFileReader file;
+        ASSERT_TRUE(file.Open(CString(it.key())));
+        HeaderNoting texts;
+        const int result = hvz::iccReadProfile(file, texts);
+        EXPECT_EQ(texts.deviceClass, pil[0].toString().toStdString());
+        EXPECT_EQ(texts.colourSpace, pil[1].toString().toStdString());
+        if (misaligned.contains(it.key())) {
+            EXPECT_EQ(result, -4);
+            continue;
+        }
+        EXPECT_GE(result, 0);
+        const std::string *ours[] = {&texts.desc, &texts.dmnd, &texts.dmdd, &texts.cprt};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(*ours[i], QByteArray::fromHex(pil[i + 2].toString().toLatin1()).toStdString()) << "text " << i;
+        mlucProfiles += texts.seenDesc && texts.desc.empty() ? 1 : 0;
+    }
+    EXPECT_GE(mlucProfiles, 4) << "Ghostscript's v4 profiles keep their descriptions in 'mluc' tags";
+}
+
+// A source that answers 3 unless given a buffer, as a file source may, and notes every read.
+struct CountingSource : hvz::iccReader {
+    explicit CountingSource(QByteArray bytes) : bytes(std::move(bytes)) {}
+    int Read(uint32_t offset, uint8_t **data, uint32_t size) override
+    {
+        if (!*data)
+            return 3;
+        reads.push_back({offset, size});
+        if (uint64_t(offset) + size > uint64_t(bytes.size()))
+            return -2;
+        std::memcpy(*data, bytes.constData() + offset, size);
+        return 0;
+    }
+    QByteArray bytes;
+    std::vector<std::pair<uint32_t, uint32_t>> reads;
+};
+
+TEST(IccReadDesc, ReadsIntoExactBuffersAndStopsAfterTheFourthText)
+{
+    const QByteArray text = QByteArray("text") + QByteArray(4, '\0') + QByteArray("abc", 4);
+    QByteArray table;
+    const char *const tags[] = {"desc", "wtpt", "dmnd", "dmdd", "cprt", "rXYZ"};
+    for (int i = 0; i < 6; ++i)
+        table += entry(tags[i], uint32_t(204 + 16 * i), uint32_t(text.size()));
+    QByteArray bytes = damaged(6, table, 320);
+    for (int i = 0; i < 6; ++i)
+        bytes.replace(204 + 16 * i, text.size(), text);
+    CountingSource source(bytes);
+    iccReadDesc texts;
+    EXPECT_EQ(hvz::iccReadProfile(source, texts), 1);
+    EXPECT_EQ(texts.desc, "abc");
+    EXPECT_EQ(texts.cprt, "abc");
+    // The header, the count, the table, then the four text tags only: 'wtpt' and 'rXYZ' are never read.
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 128},  {128, 4},  {132, 72}, {204, 12},
+                                                                 {236, 12}, {252, 12}, {268, 12}};
+    EXPECT_EQ(source.reads, expected);
 }
 
 class BrowseForProfile : public SettingsTest {
