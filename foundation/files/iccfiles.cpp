@@ -155,10 +155,8 @@ int iccReadDesc::OnTag(const char *signature, const uint8_t *data, uint32_t size
         this->*wanted.seen = true;
         if (!data)
             return 0;
-        // Only 'desc' and 'text' tags give texts here: a v4 'mluc' tag is refused, and its text
-        // stays empty, as every other type's.
         hvz::iccText text;
-        if (std::memcmp(data, "mluc", 4) == 0 || hvz::iccParseText(data, size, text) != 0)
+        if (hvz::iccParseText(data, size, text) != 0)
             return 0;
         std::string &out = this->*wanted.text;
         if (text.asciiLength != 0)

@@ -34,12 +34,10 @@ private:
     int m_lastError = 0;
 };
 
-// Collects the four text tags, narrow in the ANSI code page (Windows-1252), from 'desc' and 'text'
-// tags; a tag of another type ('mluc' too) or one that breaks its type's bounds leaves its text empty
-// and the walk goes on. With device-class or colour-space lists (zero-terminated, signatures as
-// big-endian numbers: 'mntr' is 0x6D6E7472) a profile outside them is rejected at its header: the
-// walk answers 1 with seenDesc false. The walk also answers 1 when it stopped early because all four
-// tags were met.
+// Collects the four text tags, narrow in the ANSI code page (Windows-1252). With device-class or
+// colour-space lists (zero-terminated, signatures as big-endian numbers: 'mntr' is 0x6D6E7472) a
+// profile outside them is rejected at its header: the walk answers 1 with seenDesc false. The walk
+// also answers 1 when it stopped early because all four tags were met.
 class iccReadDesc : public hvz::iccReadFn {
 public:
     explicit iccReadDesc(const uint32_t *deviceClasses = nullptr, const uint32_t *colourSpaces = nullptr)

@@ -122,6 +122,7 @@ cases['littleendian'] = profile([(b'desc', desc(units='\ufeffWärme\0'.encode('u
 cases['bigendian'] = profile([(b'desc', desc(units='\ufeffKälte\0'.encode('utf-16-be'))), cprt])
 cases['nomark'] = profile([(b'desc', desc(units='Grün\0'.encode('utf-16-be'))), cprt])
 cases['mluc'] = profile([(b'desc', mluc('Version four'.encode('utf-16-be'))), cprt])
+cases['othertype'] = profile([(b'desc', b'XYZ ' + b'\0' * 16), cprt])
 cases['textdesc'] = profile([(b'desc', text(b'Plain')), (b'dmnd', text(b'Maker\0'))])
 for name, data in cases.items():
     open('%s/%s.icc' % (folder, name), 'wb').write(bytes(data))
@@ -148,7 +149,8 @@ TEST(IccReadDescFiles, MalformedAndOddProfiles)
         {"littleendian", 0, "W\xE4rme", "Studio"},
         {"bigendian", 0, "K\xE4lte", "Studio"},
         {"nomark", 0, "Gr\xFCn", "Studio"},
-        {"mluc", 0, "", "Studio"},
+        {"mluc", 0, "Version four", "Studio"},
+        {"othertype", 0, "", "Studio"},
         {"textdesc", 0, "Plain", ""},
     };
     for (const Case &c : cases) {
@@ -163,22 +165,16 @@ TEST(IccReadDescFiles, MalformedAndOddProfiles)
 }
 
 // PIL's class, colour space and four texts of every installed profile, the texts narrowed to
-// Windows-1252 as hex, and "" for a text kept in a v4 'mluc' tag.
+// Windows-1252 as hex.
 const char *const kPilProfiles = R"(
-import glob, json, struct
+import glob, json
 from PIL import ImageCms
 out = {}
 paths = glob.glob('/usr/share/color/icc/**/*.icc', recursive=True) + glob.glob('/usr/share/color/icc/*.ICM')
 for path in sorted(paths):
-    b = open(path, 'rb').read()
-    kinds = {}
-    for i in range(struct.unpack('>I', b[128:132])[0]):
-        sig, off, size = struct.unpack('>4sII', b[132 + 12 * i:144 + 12 * i])
-        kinds[sig] = b[off:off + 4]
     p = ImageCms.getOpenProfile(path).profile
     texts = [p.profile_description, p.manufacturer, p.model, p.copyright]
-    tags = [b'desc', b'dmnd', b'dmdd', b'cprt']
-    narrow = ['' if kinds.get(t) == b'mluc' else (x or '').encode('cp1252', 'replace').hex() for t, x in zip(tags, texts)]
+    narrow = [(x or '').encode('cp1252', 'replace').hex() for x in texts]
     out[path] = [p.device_class, p.xcolor_space] + narrow
 print(json.dumps(out))
 )";
@@ -201,7 +197,6 @@ TEST(IccReadDescFiles, EveryInstalledProfileReadsAsPilReadsIt)
     ASSERT_TRUE(expected.contains(kGhostscriptCmyk));
     // Two of icc-profiles-free's place their last tags at offsets that are no multiple of 4.
     const QStringList misaligned = {"/usr/share/color/icc/LCMSLABI.ICM", "/usr/share/color/icc/LCMSXYZI.ICM"};
-    int mlucProfiles = 0;
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         const QJsonArray pil = it.value().toArray();
@@ -219,9 +214,7 @@ TEST(IccReadDescFiles, EveryInstalledProfileReadsAsPilReadsIt)
         const std::string *ours[] = {&texts.desc, &texts.dmnd, &texts.dmdd, &texts.cprt};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(*ours[i], QByteArray::fromHex(pil[i + 2].toString().toLatin1()).toStdString()) << "text " << i;
-        mlucProfiles += texts.seenDesc && texts.desc.empty() ? 1 : 0;
     }
-    EXPECT_GE(mlucProfiles, 4) << "Ghostscript's v4 profiles keep their descriptions in 'mluc' tags";
 }
 
 // A source that answers 3 unless given a buffer, as a file source may, and notes every read.

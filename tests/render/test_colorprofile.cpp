@@ -82,27 +82,16 @@ TEST_F(ColorProfileTest, TheStandardSrgbReadsAsDescribedSrgbWhenMissing)
     EXPECT_EQ(failureOf([&] { missing.GetDescriptions(); }), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
-// PIL's texts of each file: description, manufacturer, model, copyright ("" for a missing tag, and
-// for a v4 'mluc' tag, which the profile texts refuse).
+// PIL's texts of each file: description, manufacturer, model, copyright ("" for a missing tag).
 QJsonObject pilTexts(const QStringList &paths)
 {
     const QString script = R"(
-import json, struct, sys
+import json, sys
 from PIL import ImageCms
-def types(path):
-    b = open(path, 'rb').read()
-    found = {}
-    for i in range(struct.unpack('>I', b[128:132])[0]):
-        sig, off, size = struct.unpack('>4sII', b[132 + 12 * i:144 + 12 * i])
-        found[sig] = b[off:off + 4]
-    return found
 out = {}
 for path in json.load(sys.stdin):
     p = ImageCms.getOpenProfile(path).profile
-    kinds = types(path)
-    texts = [p.profile_description, p.manufacturer, p.model, p.copyright]
-    tags = [b'desc', b'dmnd', b'dmdd', b'cprt']
-    out[path] = ["" if kinds.get(tag) == b'mluc' else (text or "") for tag, text in zip(tags, texts)]
+    out[path] = [p.profile_description or "", p.manufacturer or "", p.model or "", p.copyright or ""]
 print(json.dumps(out))
 )";
     return RunPythonJson(script, QJsonDocument(QJsonArray::fromStringList(paths))).object();
@@ -146,7 +135,6 @@ TEST(ColorProfileTexts, EveryInstalledProfileReadsAsPilReadsIt)
     expectPilTexts(paths);
 }
 
-// Version 4 profiles keep their texts in 'mluc' tags, which are refused: the texts stay empty.
 TEST_F(ColorProfileTest, VersionFourTextsReadAsPilReadsThem)
 {
     const ProfileTexts made[] = {
@@ -159,8 +147,6 @@ TEST_F(ColorProfileTest, VersionFourTextsReadAsPilReadsThem)
         WriteFile(paths.back(), MakeV4Profile(texts));
     }
     expectPilTexts(paths);
-    ColorProfile first{CString(paths.front())};
-    EXPECT_TRUE(first.GetDescriptions()[0].IsEmpty());
 }
 
 using icctest::damaged;
