@@ -7,13 +7,14 @@
 #include "viewer/viewerresources.h"
 #include "viewer/viewersettings.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 
 namespace {
 
 // A frame that can be closed but neither minimised nor maximised.
 constexpr Qt::WindowFlags kFrameFlags =
-    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 // AFX_IDW_PANE_FIRST: the view's control id.
 constexpr UINT kFirstPane = 0xE900;
 // The frame's size when no placement was stored.
@@ -40,10 +41,13 @@ int CMainFrame::OnCreate()
 {
     setWindowTitle(GetDefaultTitle().qstring());
     const WINDOWPLACEMENT &placement = GetViewerSettings().placement;
-    if (placement.length != 0)
+    if (placement.length != 0) {
         ApplyPlacement(*this, placement);
-    else
+    } else {
+        // Without a stored placement the window manager places the frame.
+        setAttribute(Qt::WA_Moved, false);
         resize(kDefaultWidth, kDefaultHeight);
+    }
     m_view = new CProofImageView(this);
     if (!m_view->Create(this, CRect(), kFirstPane))
         return -1;
@@ -69,6 +73,12 @@ void CMainFrame::buildMenuBar()
 void CMainFrame::OnDestroy()
 {
     GetViewerSettings().placement = PlacementOf(*this);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    DestroyWindow();
 }
 
 void CMainFrame::OnSetFocus(QWidget *)

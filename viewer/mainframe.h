@@ -29,6 +29,8 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnSetFocus(QWidget *oldFocus) override;
+    // The close box ends the frame, and with it the program, through DestroyWindow.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenuBar();
