@@ -1,8 +1,10 @@
-// The picture view: the Load command and what it records, and a repaint with nothing changed drawn
-// from the kept result of the last paint.
+// The picture view: the Load command and what it records, a repaint with nothing changed drawn from
+// the kept result of the last paint, and a picture that fails to draw.
 #include "viewer/proofimageview.h"
 
+#include "foundation/graphics/bitmapobject.h"
 #include "imaging/include/hvz/imaging.h"
+#include "platform/com/comclasses.h"
 #include "platform/settings/profile.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
@@ -128,6 +130,107 @@ TEST_F(ProofImageView, ARepaintWithNothingChangedUsesTheKeptResult)
     EXPECT_NE(centre(view), QColor(192, 192, 192));
     view.Refresh();
     EXPECT_EQ(centre(view), QColor(192, 192, 192));
+}
+
+// A picture of the component whose every draw fails, and how often it was asked to draw.
+struct FailingDraw : ComObject<IBitmap> {
+    static inline ComPtr<IBitmap> real; // the picture behind it, made before the class is replaced
+    static inline int draws = 0;
+    static HRESULT make(REFIID riid, void **ppv)
+    {
+        ComPtr<IBitmap> made(new FailingDraw);
+        return made->QueryInterface(riid, ppv);
+    }
+    HRESULT Initialize(LONG options) override { return real->Initialize(options); }
+    HRESULT PrepareLoad(LONG form, LONG level) override { return real->PrepareLoad(form, level); }
+    HRESULT GetWidth(LONG *width) override { return real->GetWidth(width); }
+    HRESULT GetHeight(LONG *height) override { return real->GetHeight(height); }
+    HRESULT LoadFile(LPCWSTR path, LONG flags) override { return real->LoadFile(path, flags); }
+    HRESULT LoadFileImage(LPCWSTR path, CSize size, LONG flags) override
+    {
+        return real->LoadFileImage(path, size, flags);
+    }
+    HRESULT SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality) override
+    {
+        return real->SaveFile(path, type, bits, quality);
+    }
+    HRESULT Save(IStream *stream, BOOL clearDirty) override { return real->Save(stream, clearDirty); }
+    HRESULT Load(IStream *stream, LONG reserved) override { return real->Load(stream, reserved); }
+    HRESULT Create(LONG width, LONG height, LONG bits, LONG reserved) override
+    {
+        return real->Create(width, height, bits, reserved);
+    }
+    HRESULT CopyFrom(IBitmap *source) override { return real->CopyFrom(source); }
+    HRESULT CopyRect(IBitmap *source, const CRect *rect) override { return real->CopyRect(source, rect); }
+    HRESULT HasExtraPlane(VARIANT_BOOL *kept) override { return real->HasExtraPlane(kept); }
+    HRESULT Invert() override { return real->Invert(); }
+    HRESULT MakeGrey() override { return real->MakeGrey(); }
+    HRESULT Resize(LONG width, LONG height, LONG bits) override { return real->Resize(width, height, bits); }
+    HRESULT Resample(LONG width, LONG height, LONG bits) override { return real->Resample(width, height, bits); }
+    HRESULT ReduceToPixels(LONG pixels, LONG bits) override { return real->ReduceToPixels(pixels, bits); }
+    HRESULT HasMask(VARIANT_BOOL *has) override { return real->HasMask(has); }
+    HRESULT ClearMask() override { return real->ClearMask(); }
+    HRESULT SetMaskHue(float hue, float tolerance, float softness, float low, float high) override
+    {
+        return real->SetMaskHue(hue, tolerance, softness, low, high);
+    }
+    HRESULT SetMaskColor(LONG colour) override { return real->SetMaskColor(colour); }
+    HRESULT SetMask(IBitmap *mask) override { return real->SetMask(mask); }
+    HRESULT PrepareMask() override { return real->PrepareMask(); }
+    HRESULT Process(IBitmapProcess *processor, LONG mode) override { return real->Process(processor, mode); }
+    HRESULT Rotate(double t) override { return real->Rotate(t); }
+    HRESULT SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality) override
+    {
+        return real->SaveToStream(stream, type, bits, quality);
+    }
+    HRESULT Draw(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) override
+    {
+        ++draws;
+        return E_FAIL;
+    }
+    HRESULT DrawTo(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) override
+    {
+        return real->DrawTo(hdc, destination, source, rop);
+    }
+    HRESULT GetDC(HDC *hdc) override { return real->GetDC(hdc); }
+    HRESULT ReleaseDC(HDC hdc) override { return real->ReleaseDC(hdc); }
+    HRESULT SetHBitmap(HGLOBAL block) override { return real->SetHBitmap(block); }
+    HRESULT GetDIB(HGLOBAL *block) override { return real->GetDIB(block); }
+    HRESULT SetProgressEvents(LONG steps, intptr_t context) override { return real->SetProgressEvents(steps, context); }
+};
+
+// Warnings the paint writes to the log.
+QStringList g_warnings;
+void noteWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+TEST_F(ProofImageView, AFailingDrawShowsGreyAndIsLoggedOncePerPicture)
+{
+    FailingDraw::real = CreateBitmapObject();
+    FailingDraw::draws = 0;
+    RegisterComClass(CLSID_Bitmap, &FailingDraw::make);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(noteWarning);
+    CProofImageView view;
+    ASSERT_TRUE(view.Create(nullptr, CRect(0, 0, 80, 40), 0));
+    view.resize(80, 40);
+    view.LoadPicture(CString(m_picture));
+    EXPECT_TRUE(view.HasPicture());
+    EXPECT_EQ(centre(view), QColor(192, 192, 192));
+    view.Refresh();
+    EXPECT_EQ(centre(view), QColor(192, 192, 192));
+    EXPECT_EQ(FailingDraw::draws, 2);
+    EXPECT_EQ(g_warnings.filter("Drawing the picture failed").size(), 1) << g_warnings.join("\n").toStdString();
+    view.LoadPicture(CString(m_picture)); // another picture: its failure is logged again
+    centre(view);
+    EXPECT_EQ(g_warnings.filter("Drawing the picture failed").size(), 2);
+    EXPECT_EQ(m_prompter.boxes.size(), 0u);
+    qInstallMessageHandler(previous);
+    RegisterImagingClasses();
+    FailingDraw::real = nullptr;
 }
 
 } // namespace
