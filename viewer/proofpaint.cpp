@@ -51,8 +51,10 @@ private:
         record.lcsSize = sizeof(LOGCOLORSPACEW);
         record.lcsCSType = LCS_CALIBRATED_RGB;
         record.lcsIntent = kIntents[std::clamp(settings.icmIntent, 0, kIntentCount - 1)];
-        const int length = std::min(imageProfile.GetLength(), MAX_PATH - 1);
-        std::copy_n(imageProfile.GetString(), length, record.lcsFilename);
+        // A path the record cannot hold whole is refused rather than cut to another file's name.
+        if (imageProfile.GetLength() >= MAX_PATH)
+            return false;
+        std::copy_n(imageProfile.GetString(), imageProfile.GetLength(), record.lcsFilename);
         m_space = CreateColorSpaceW(&record);
         if (!m_space)
             return false;

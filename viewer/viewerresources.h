@@ -10,7 +10,7 @@ constexpr UINT ID_VIEWER_COLOR_MANAGEMENT = 32773;
 constexpr UINT ID_VIEWER_APP_ABOUT = 57664;
 constexpr UINT ID_VIEWER_APP_EXIT = 57665;
 
-// The application's title (strings 128 and 57344).
+// The application's title, also the profile name its settings live under.
 constexpr char16_t kViewerTitle[] = u"Pelmora";
 
 // Registers menu 128 and accelerator table 128 (Enter loads a picture). Calling it again changes nothing.
