@@ -98,6 +98,48 @@ TEST_F(ProofImageView, LoadRecordsTheFolderAndFileEvenWhenThePictureFails)
     EXPECT_EQ(GetViewerSettings().lastFile.qstring(), m_broken);
 }
 
+// The rectangle of the grab that is not background grey.
+QRect drawnArea(const QImage &shot)
+{
+    QRect area;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != QColor(192, 192, 192))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+TEST_F(ProofImageView, DisplayRectanglesOnGrabs)
+{
+    const QString wide = m_files.filePath("wide.png");
+    QImage picture(400, 300, QImage::Format_RGB888);
+    picture.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(picture.save(wide));
+    const QString square = m_files.filePath("square.png");
+    ASSERT_TRUE(picture.copy(0, 0, 100, 100).save(square));
+    struct Case {
+        const char *what;
+        QString file;
+        QSize client;
+        int mode;
+        QRect drawn;
+    } cases[] = {
+        {"fit", wide, QSize(200, 200), kDisplayFit, QRect(0, 25, 200, 150)},
+        {"clip", wide, QSize(200, 200), kDisplayClip, QRect(0, 0, 200, 200)},
+        {"stretch", wide, QSize(200, 200), kDisplayStretch, QRect(0, 0, 200, 200)},
+        {"odd pixel on the left", square, QSize(101, 100), kDisplayFit, QRect(1, 0, 100, 100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GetViewerSettings().displayMode = c.mode;
+        GetViewerSettings().lastFile = CString(c.file);
+        CProofImageView view;
+        ASSERT_TRUE(view.Create(nullptr, CRect(0, 0, c.client.width(), c.client.height()), 0));
+        view.resize(c.client);
+        EXPECT_EQ(drawnArea(view.grab().toImage()), c.drawn);
+    }
+}
+
 TEST_F(ProofImageView, TheLastFileLoadsWhenTheViewIsMade)
 {
     GetViewerSettings().lastFile = CString(m_picture);
