@@ -3,7 +3,7 @@
 #include "app/appmenus.h"
 #include "app/appstrings.h"
 #include "app/splashwnd.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "controls/appchannel.h"
 #include "controls/options/options.h"
 #include "document/document.h"

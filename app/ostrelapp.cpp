@@ -15,7 +15,7 @@
 #include "controls/widgets/picklist.h"
 #include "app/mainframe.h"
 #include "app/splashwnd.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "foundation/text/pathtexts.h"

@@ -4,10 +4,10 @@
 // through iccFileReader and iccReadDesc), in the same run. Goal: at most 1.3 x describing them
 // (counter list_vs_describe).
 #include "bench/benchsupport.h"
+#include "foundation/files/iccfiles.h"
 #include "foundation/files/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/settings/profile.h"
-#include "render/colour/colorprofile.h"
 #include "render/colour/colorspacepage.h"
 
 #include <QComboBox>

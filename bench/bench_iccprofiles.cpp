@@ -3,9 +3,9 @@
 // header and tag table in the same run.
 // Goal: at most 2 x the plain reads (counter ours_vs_plain), for 50, 100 and 200 profiles.
 #include "bench/benchsupport.h"
+#include "foundation/files/iccfiles.h"
 #include "foundation/files/profilepaths.h"
 #include "platform/settings/profile.h"
-#include "render/colour/colorprofile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,6 @@
-// Walks arbitrary bytes as an ICC profile, asking for every tag and parsing each as a text tag.
+// Walks arbitrary bytes as an ICC profile, asking for every tag and parsing each as a text tag, then
+// again with the receiver of the four profile texts.
+#include "foundation/files/iccfiles.h"
 #include "foundation/files/iccreader.h"
 
 #include <cstring>
@@ -51,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Reader reader(data, size);
     Receiver receiver;
     hvz::iccReadProfile(reader, receiver);
+    Reader again(data, size);
+    iccReadDesc texts;
+    hvz::iccReadProfile(again, texts);
     // Parse the raw bytes as one tag too, to reach every branch of the text parser directly.
     hvz::iccText text;
     hvz::iccParseText(data, uint32_t(size), text);

@@ -3,7 +3,7 @@
 #include "app/appmenus.h"
 #include "controls/widgets/mysplitterwnd.h"
 #include "controls/widgets/mytreectrl.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "document/commands/documentcommands.h"
 #include "document/document.h"
 #include "groups/images/groupimagesfoldersview.h"

@@ -1,7 +1,7 @@
 #include "programs/tessalin4/settingstable.h"
 
 #include "controls/options/options.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "designer/designersettings.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"

@@ -1,9 +1,9 @@
 #pragma once
 // ICC profile files in use: a profile named by a file in the colour directory or by a path, or a
 // temporary copy of a profile the job stores; the texts a profile describes itself with; and the
-// byte sources and tag receiver that the ICC reader (foundation/files/iccreader.h) walks them with.
+// byte source of a stored profile that the ICC reader (foundation/files/iccreader.h) walks.
 // Failures raise CMyException with the source name "icmbase".
-#include "foundation/files/iccreader.h"
+#include "foundation/files/iccfiles.h"
 #include "platform/text/cstring.h"
 
 #include <QByteArray>
@@ -14,7 +14,6 @@
 #include <string>
 
 class CTheDocument;
-class QWidget;
 
 // The source name of the failures that colour profiles and colour spaces raise.
 constexpr const char *kIcmBaseSource = "icmbase";
@@ -92,28 +91,6 @@ private:
     int m_file = -1;
 };
 
-// Byte ranges of a profile file (the colour directory's standard sRGB too, also when no such file
-// exists). The file's first 4 KB are read once and handed out by pointer, the rest is read into the
-// caller's buffer. Never raises: -1 a read failure (lastError() says which errno), -2 the file ends
-// early.
-class iccFileReader : public hvz::iccReader {
-public:
-    ~iccFileReader() override;
-    bool Open(const CString &path);
-    int Read(uint32_t offset, uint8_t **data, uint32_t size) override;
-    int lastError() const { return m_lastError; }
-
-private:
-    // Up to size bytes at offset into buffer: the count read, or -1 (lastError set).
-    int readAt(uint32_t offset, uint8_t *buffer, uint32_t size);
-
-    int m_file = -1;
-    QByteArray m_head;          // the file's first bytes, read once
-    bool m_headIsWhole = false; // the file ends within them
-    QByteArray m_standIn;       // the bytes of a standard sRGB that has no file
-    int m_lastError = 0;
-};
-
 // Byte ranges of a profile the job stores under a colour-space key (-1 the job's bitmap space):
 // the whole profile is loaded on the first read, then every read points into it.
 class iccDocReader : public hvz::iccReader {
@@ -126,28 +103,3 @@ private:
     int m_key;
     QByteArray m_bytes;
 };
-
-// Collects the four text tags, narrow in the ANSI code page (Windows-1252). With device-class or
-// colour-space lists (zero-terminated, signatures as big-endian numbers: 'mntr' is 0x6D6E7472) a
-// profile outside them is rejected at its header: the walk answers 1 with seenDesc false. The walk
-// also answers 1 when it stopped early because all four tags were met.
-class iccReadDesc : public hvz::iccReadFn {
-public:
-    explicit iccReadDesc(const uint32_t *deviceClasses = nullptr, const uint32_t *colourSpaces = nullptr)
-        : m_deviceClasses(deviceClasses), m_colourSpaces(colourSpaces)
-    {
-    }
-    int OnHeader(const uint8_t *header) override;
-    int OnTag(const char *signature, const uint8_t *data, uint32_t size) override;
-
-    bool seenDesc = false, seenDmnd = false, seenDmdd = false, seenCprt = false;
-    std::string desc, dmnd, dmdd, cprt;
-
-private:
-    const uint32_t *m_deviceClasses;
-    const uint32_t *m_colourSpaces;
-};
-
-// The open-file dialog for a profile, starting in the colour directory when `path` is relative;
-// true, with the chosen path in `path`, on OK.
-bool BrowseForColorProfile(CString &path, QWidget *parent);

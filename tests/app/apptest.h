@@ -7,7 +7,7 @@
 #include "controls/options/options.h"
 #include "app/mainframe.h"
 #include "app/ostrelapp.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "foundation/errors/errorreport.h"

@@ -5,7 +5,7 @@
 
 #include "controls/widgets/mysplitterwnd.h"
 #include "controls/widgets/mytreectrl.h"
-#include "app/windowplacement.h"
+#include "app/mainwindowstate.h"
 #include "groups/images/groupimagesview.h"
 #include "images/hotsource/imagesfromhotdlg.h"
 #include "images/hotsource/imagesimportpaneldlg.h"

@@ -1,11 +1,12 @@
 // Profile files in use: names and paths against the colour directory, the texts of every profile
-// Debian installs as PIL reads them, the reader's refusals and filters, and the life of a temporary
-// copy of a profile the job stores.
+// Debian installs as PIL reads them, the reader's refusals, and the life of a temporary copy of a
+// profile the job stores.
 #include "foundation/errors/myexception.h"
 #include "foundation/files/profilepaths.h"
 #include "platform/com/hresult.h"
 #include "render/colour/colorprofile.h"
 #include "tests/filestore/gqvtest.h"
+#include "tests/foundation/iccbytes.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/render/icctesting.h"
@@ -148,26 +149,8 @@ TEST_F(ColorProfileTest, VersionFourTextsReadAsPilReadsThem)
     expectPilTexts(paths);
 }
 
-// A profile of `size` bytes whose tag table has the entries given (signature, offset, size).
-QByteArray damaged(uint32_t count, const QByteArray &table, int size = 256, bool signature = true)
-{
-    QByteArray bytes(size, '\0');
-    qToBigEndian<quint32>(uint32_t(size), bytes.data());
-    if (signature)
-        bytes.replace(36, 4, "acsp");
-    qToBigEndian<quint32>(count, bytes.data() + 128);
-    bytes.replace(132, table.size(), table);
-    return bytes;
-}
-
-QByteArray entry(const char *signature, uint32_t offset, uint32_t size)
-{
-    QByteArray e(signature, 4);
-    e += QByteArray(8, '\0');
-    qToBigEndian<quint32>(offset, e.data() + 4);
-    qToBigEndian<quint32>(size, e.data() + 8);
-    return e;
-}
+using icctest::damaged;
+using icctest::entry;
 
 TEST_F(ColorProfileTest, DamagedTablesAreRefusedAsInvalidProfiles)
 {
@@ -215,57 +198,6 @@ TEST_F(ColorProfileTest, TextsPastTheFirstBytesAreReadFromTheFile)
     WriteFile(directory + "/cut.icc", bytes.left(150));
     ColorProfile cut{CString("cut.icc")};
     EXPECT_EQ(failureOf([&] { cut.GetDescriptions(); }), kInvalidProfile);
-}
-
-TEST(IccReadDesc, FiltersRejectAProfileAtItsHeader)
-{
-    constexpr uint32_t kMonitor = 0x6D6E7472, kPrinter = 0x70727472, kRgb = 0x52474220, kCmyk = 0x434D594B;
-    struct Case {
-        std::vector<uint32_t> classes, spaces; // empty: no list
-        int result;
-    } cases[] = {
-        {{}, {}, 0},
-        {{kMonitor, 0}, {}, 1},
-        {{}, {kRgb, 0}, 1},
-        {{kMonitor, kPrinter, 0}, {kCmyk, 0}, 0},
-    };
-    for (const Case &c : cases) {
-        iccFileReader file;
-        ASSERT_TRUE(file.Open(CString(kGhostscriptCmyk)));
-        iccReadDesc texts(c.classes.empty() ? nullptr : c.classes.data(), c.spaces.empty() ? nullptr : c.spaces.data());
-        const int result = hvz::iccReadProfile(file, texts);
-        // A profile with all four tags may stop early with 1 after its texts; a rejected one has none.
-        if (c.result == 0) {
-            EXPECT_TRUE(result == 0 || (result == 1 && texts.seenDesc));
-            EXPECT_TRUE(texts.seenDesc);
-            EXPECT_FALSE(texts.desc.empty());
-        } else {
-            EXPECT_EQ(result, 1);
-            EXPECT_FALSE(texts.seenDesc);
-        }
-    }
-}
-
-TEST(IccReadDesc, StopsAtTheFourthTextTag)
-{
-    const QByteArray text = QByteArray("text") + QByteArray(4, '\0') + QByteArray("abc", 4);
-    QByteArray table;
-    int at = 192;
-    for (const char *tag : {"desc", "dmnd", "zzzz", "dmdd", "cprt", "wtpt"}) {
-        table += entry(tag, uint32_t(at), uint32_t(text.size()));
-        at += 16;
-    }
-    QByteArray bytes = damaged(6, table, 320);
-    for (int i = 0; i < 6; ++i)
-        bytes.replace(192 + 16 * i, text.size(), text);
-    QTemporaryDir dir;
-    WriteFile(dir.filePath("four.icc"), bytes);
-    iccFileReader file;
-    ASSERT_TRUE(file.Open(CString(dir.filePath("four.icc"))));
-    iccReadDesc texts;
-    EXPECT_EQ(hvz::iccReadProfile(file, texts), 1);
-    EXPECT_EQ(texts.cprt, "abc");
-    EXPECT_EQ(texts.dmdd, "abc");
 }
 
 // A reader that writes `bytes` in two pieces, failing between them when asked to.
@@ -359,28 +291,6 @@ TEST_F(DocReader, ReadsTheStoredProfileOnceAndPointsIntoIt)
     EXPECT_FALSE(texts.desc.empty());
     iccDocReader empty(*document, -2);
     EXPECT_EQ(empty.Read(0, &data, 128), -1);
-}
-
-TEST_F(DocReader, BrowsingStartsInTheColourDirectoryForARelativeName)
-{
-    CString chosen("x.icm");
-    prompter.onDialog = [&](QDialog &d) {
-        auto &box = static_cast<QFileDialog &>(d);
-        EXPECT_EQ(box.windowTitle(), QString("Browse for Color Profile"));
-        EXPECT_EQ(box.directory().path(), QString("/usr/share/color/icc"));
-        EXPECT_TRUE(box.nameFilters().join(";").contains("*.icm *.icc"));
-        box.selectFile(kGhostscriptCmyk);
-        d.accept();
-        return d.result();
-    };
-    ASSERT_TRUE(BrowseForColorProfile(chosen, nullptr));
-    EXPECT_EQ(chosen.qstring(), kGhostscriptCmyk);
-    prompter.onDialog = [](QDialog &d) {
-        d.reject();
-        return d.result();
-    };
-    EXPECT_FALSE(BrowseForColorProfile(chosen, nullptr));
-    EXPECT_EQ(chosen.qstring(), kGhostscriptCmyk);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #pragma once
-// The main window's placement and last mode, kept in the profile section "Window State": the
-// placement as the 44-byte Windows record ("MainPlacement", little-endian int32 fields: length,
-// flags, show state, minimised x y, maximised x y, normal rectangle left top right bottom) and the
-// mode as "LastMode". The settings pass loads and saves them; the main frame applies and notes them.
+// A top-level window's placement as the 44-byte Windows record (little-endian int32 fields: length,
+// flags, show state, minimised x y, maximised x y, normal rectangle left top right bottom), and taking
+// it from and applying it to a window. Both programs keep their frames' placements in this form.
 #include "platform/types.h"
 
 #include <QByteArray>
@@ -30,19 +29,6 @@ struct WINDOWPLACEMENT {
     // False, and `out` untouched, unless `bytes` is exactly 44 bytes long.
     static bool Decode(const QByteArray &bytes, WINDOWPLACEMENT &out);
 };
-
-struct MainWindowState {
-    WINDOWPLACEMENT placement; // all zero until loaded or noted
-    bool loaded = false;
-    int lastMode = 0; // 0: none noted
-};
-MainWindowState &GetMainWindowState();
-
-// Reads "MainPlacement" (kept only when exactly 44 bytes, else zeroed) and "LastMode" (the current
-// value as default).
-void LoadMainWindowPlacement();
-// Writes the placement (also all zero) and, when not 0, the last mode.
-void SaveMainWindowPlacement();
 
 // The placement of a top-level window: its show state and its normal (restored) geometry.
 WINDOWPLACEMENT PlacementOf(const QWidget &window);
