@@ -604,3 +604,38 @@ TEST_F(LayerEffects, ChangedValuesAreNotServedFromTheCache)
 }
 
 } // namespace effectstest
+
+namespace effectstest {
+
+// The golden design with effects: a hole with a drop shadow, showing a holder with an outer glow, an
+// inner glow, an outline, a bevel and the hole's drop shadow again, each effect with its kind's values
+// of effectKinds(). hvzd.py, written from the layout
+// alone, reads the classes, the shared effect and the values; the component loads it and stores it as
+// the same bytes.
+TEST_F(LayerEffects, GoldenDesignWithEffects)
+{
+    const QString file = QString(TEST_SOURCE_DIR) + "/fixtures/design-v1-effects.hvzd";
+    const QByteArray bytes = fileBytes(file);
+    const QJsonObject walk = walked(bytes);
+    QList<int> codes;
+    std::vector<std::vector<double>> values;
+    for (const QJsonValue o : walk["objects"].toArray()) {
+        codes << o["code"].toInt();
+        if (o.toObject().contains("effect")) {
+            values.emplace_back();
+            for (const QJsonValue v : o["effect"].toArray())
+                values.back().push_back(v.toDouble());
+        }
+    }
+    EXPECT_EQ(codes, (QList<int>{1, 2, 35, 6, 36, 37, 38, 39, 16})); // a holder's layers come before its picture
+    const std::vector<std::vector<double>> expected = {effectKinds()[0].values, effectKinds()[1].values,
+                                                       effectKinds()[2].values, effectKinds()[3].values,
+                                                       effectKinds()[4].values};
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(walk["back"].toArray().size(), 1); // the shared drop shadow, written once
+
+    const ComPtr<IImageItems> design = loaded(bytes);
+    EXPECT_EQ(saved(design.get()), bytes);
+}
+
+} // namespace effectstest
