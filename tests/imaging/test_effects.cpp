@@ -8,6 +8,8 @@
 
 #include "imaging/include/hvz/effects.h"
 #include "imaging/include/hvz/itemlayers.h"
+#include "platform/colour/colour.h"
+#include "platform/graphics/dccolour.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -558,6 +560,43 @@ TEST_F(LayerEffects, HolesAndGraphicHoldersDrawTheirEffects)
             EXPECT_TRUE(near) << x << "," << y;
         }
     EXPECT_GT(ring, 0);
+}
+
+// An effect's colour goes through the context's colour management: sRGB green shown on an Adobe RGB
+// device is what transicc makes of it.
+TEST_F(LayerEffects, ColoursGoThroughTheContext)
+{
+    const char *const adobePath = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    const auto adobe = colour::Profile::fromFile(adobePath);
+    ASSERT_TRUE(adobe);
+    QProcess transicc;
+    transicc.start("transicc", {"-i", "*sRGB", "-o", adobePath, "-t", "0", "-n"});
+    ASSERT_TRUE(transicc.waitForStarted());
+    transicc.write("0 255 0\n");
+    transicc.closeWriteChannel();
+    ASSERT_TRUE(transicc.waitForFinished(60000));
+    QList<QByteArray> numbers;
+    for (const QByteArray &line : transicc.readAllStandardOutput().split('\n'))
+        if (line.simplified().split(' ').size() == 3 && !line.contains("LittleCMS"))
+            numbers = line.simplified().split(' ');
+    ASSERT_EQ(numbers.size(), 3);
+
+    const ComPtr<IImageHolder> holder = holderOf(solid(8, 8, kBlue));
+    ASSERT_EQ(as<IImage>(holder)->SetFillMode(3), S_OK);
+    const ComPtr<IOutlineEffect> outline = make<IOutlineEffect>(CLSID_OutlineEffect);
+    for (const HRESULT hr : {outline->SetUnits(0), outline->SetSize(6), outline->SetColor(RGB(0, 255, 0))})
+        ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(as<ILayerEffects>(holder)->Add(as<IUnknown>(outline).get()), S_OK);
+    Canvas canvas(kCanvas, kCanvas, kPaper);
+    DeviceColourState state;
+    state.enabled = true;
+    state.device = adobe;
+    ASSERT_TRUE(SetDeviceColourState(canvas.hdc(), state));
+    ASSERT_EQ(canvas.draw(designWith(holder, kMiddle).get()), S_OK);
+    const QRgb ring = canvas.at(int(kCentre + kSide / 2) + 3, int(kCentre));
+    EXPECT_NEAR(qRed(ring), numbers[0].toDouble(), 1);
+    EXPECT_NEAR(qGreen(ring), numbers[1].toDouble(), 1);
+    EXPECT_NEAR(qBlue(ring), numbers[2].toDouble(), 1);
 }
 
 // The rendition cache tells every drawn value apart: an effect changed in place draws anew.

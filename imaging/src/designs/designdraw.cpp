@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -407,17 +408,24 @@ private:
             drawMetafile(m_hdc, m_painter, metafile, landing);
             return;
         }
-        // The effects need the graphic's alpha: it is played into a picture of the frame first.
-        QImage played(size, QImage::Format_ARGB32_Premultiplied);
+        // The effects need the graphic's alpha: it is played into a picture of the frame's part that
+        // shows first.
+        const QRect part = shownPart(place, size);
+        if (part.isEmpty())
+            return;
+        QImage played(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (played.isNull())
+            throw std::bad_alloc();
         played.fill(Qt::transparent);
         {
             QPainter player(&played);
-            player.translate(size.width() / 2.0, size.height() / 2.0);
+            player.translate(size.width() / 2.0 - part.left(), size.height() / 2.0 - part.top());
             player.setClipRect(area);
             drawMetafile(m_hdc, player, metafile, landing);
         }
         const int margin = effectsMargin(passes);
-        m_painter.drawImage(area.topLeft() - QPointF(margin, margin), withEffects(played, passes, margin));
+        m_painter.drawImage(area.topLeft() + QPointF(part.left() - margin, part.top() - margin),
+                            withEffects(played, passes, margin));
     }
 
     // The part of a rendition of size, placed by place, to make: all of it, unless it would take more
@@ -482,6 +490,8 @@ private:
         constexpr double kBlurSizePerSigma = 3;
         for (const LayerEffect *effect : effects) {
             const EffectRecipe r = effect->recipe();
+            if (r.opacity == 0)
+                continue; // draws nothing
             EffectPass pass;
             pass.kind = EffectPass::Kind(r.kind);
             pass.opacity = r.opacity;

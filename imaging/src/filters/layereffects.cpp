@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 namespace imaging {
 
@@ -121,6 +122,8 @@ void paintPlane(QPainter &painter, const cv::Mat &plane, QRgb colour, double opa
     for (int v = 0; v <= kOpaque; ++v)
         shades[size_t(v)] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), qRound(v * opacity)));
     QImage layer(plane.cols, plane.rows, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        throw std::bad_alloc();
     for (int y = 0; y < plane.rows; ++y) {
         const uchar *from = plane.ptr<uchar>(y);
         auto *to = reinterpret_cast<QRgb *>(layer.scanLine(y));
@@ -195,8 +198,10 @@ int effectsMargin(const std::vector<EffectPass> &passes)
 QImage withEffects(const QImage &rendition, const std::vector<EffectPass> &passes, int margin)
 {
     const QImage item = rendition.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const cv::Mat alpha = alphaPlane(item, margin);
     QImage out(item.width() + 2 * margin, item.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    if (item.isNull() || out.isNull())
+        throw std::bad_alloc();
+    const cv::Mat alpha = alphaPlane(item, margin);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     for (const EffectPass &pass : passes)

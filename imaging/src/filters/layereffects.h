@@ -30,11 +30,13 @@ struct EffectPass {
 
 // Whether the passes go below the item (drop shadow, outer glow) or over it.
 bool drawnBelow(const EffectPass &pass);
-// The pixels the passes reach beyond the rendition on each side, at most kLargestEffectMargin.
-constexpr int kLargestEffectMargin = 4096;
+// The pixels the passes reach beyond the rendition on each side, at most kLargestEffectMargin: what
+// reaches further is cut there, so that the memory an effect takes stays bounded.
+constexpr int kLargestEffectMargin = 1024;
 int effectsMargin(const std::vector<EffectPass> &passes);
 // The rendition (any format; ARGB32 premultiplied out) on a canvas grown by margin on each side, with
-// the passes drawn in their order: those below it under it, the others over it.
+// the passes drawn in their order: those below it under it, the others over it. Fails with
+// std::bad_alloc when the memory for it is not there.
 QImage withEffects(const QImage &rendition, const std::vector<EffectPass> &passes, int margin);
 
 } // namespace imaging
