@@ -562,6 +562,25 @@ TEST_F(LayerEffects, HolesAndGraphicHoldersDrawTheirEffects)
     EXPECT_GT(ring, 0);
 }
 
+// All five at their defaults, in the designer's order: the outline (over the item) hides the drop
+// shadow and the outer glow (below it) where they meet, and the item's flat middle keeps its colour
+// under the inner glow and the bevel.
+TEST_F(LayerEffects, AllFiveDrawTogether)
+{
+    const ComPtr<IImageHolder> holder = holderOf(solid(8, 8, kBlue));
+    ASSERT_EQ(as<IImage>(holder)->SetFillMode(3), S_OK);
+    for (const EffectKind &kind : effectKinds())
+        ASSERT_EQ(as<ILayerEffects>(holder)->Add(newEffect(kind).get()), S_OK);
+    Canvas canvas(kCanvas, kCanvas, qRgb(128, 128, 128));
+    ASSERT_EQ(canvas.draw(designWith(holder, kMiddle).get()), S_OK);
+    canvas.keep("all-five.png");
+
+    EXPECT_EQ(canvas.at(int(kCentre), int(kCentre)), kBlue);
+    const int outline = int(std::lround(0.16 * kSide)); // 9.6 pixels past the item's right edge
+    EXPECT_EQ(canvas.at(int(kCentre + kSide / 2) + outline / 2, int(kCentre)), qRgb(255, 255, 224));
+    EXPECT_NE(canvas.at(int(kCentre + kSide / 2) + outline + 3, int(kCentre)), qRgb(128, 128, 128));
+}
+
 // An effect's colour goes through the context's colour management: sRGB green shown on an Adobe RGB
 // device is what transicc makes of it.
 TEST_F(LayerEffects, ColoursGoThroughTheContext)
