@@ -42,14 +42,6 @@ void checkAngle(float turns)
         fail(E_INVALIDARG, QStringLiteral("An angle of %1 is not possible.").arg(turns));
 }
 
-QByteArray LayerEffect::key() const
-{
-    StoredBodyWriter out;
-    out.data.put<uint16_t>(storedClass());
-    save(out);
-    return out.data.bytes();
-}
-
 const LayerEffect *layerEffectOf(IUnknown *object)
 {
     return object ? dynamic_cast<const LayerEffect *>(object) : nullptr;

@@ -1,12 +1,11 @@
 #pragma once
 // The layer effect objects (imaging/include/hvz/effects.h): small objects holding an effect's values
-// that give the drawing of the item holding them their recipe, the bytes of the rendition cache's key
-// and their body of the stored design form. They are no design items: no identity, no change event.
+// that give the drawing of the item holding them their recipe and the stored design form their body.
+// They are no design items: no identity, no change event. The rendition cache keys an item's effects
+// by their passes as drawn (layereffects.h), which hold every value that changes a pixel.
 #include "imaging/include/hvz/effects.h"
 #include "imaging/src/core/object.h"
 #include "imaging/src/designs/storedbody.h"
-
-#include <QByteArray>
 
 namespace imaging {
 
@@ -33,8 +32,6 @@ public:
     virtual void save(StoredBodyWriter &out) const = 0;
     // Reads what save wrote into an object just made; a value out of its range is damaged data.
     virtual void load(StoredBodyReader &in) = 0;
-    // The class code and every value, for the rendition cache's key.
-    QByteArray key() const;
 
 protected:
     ~LayerEffect() = default;
