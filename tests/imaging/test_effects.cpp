@@ -696,4 +696,38 @@ TEST_F(LayerEffects, GoldenDesignWithEffects)
     EXPECT_EQ(saved(design.get()), bytes);
 }
 
+// A stored effect whose value is out of its range is damaged data: the load fails and the document
+// keeps what it held. The golden design's drop shadow is changed in place: opacity 0.25, angle 0.375,
+// colour RGB(1, 2, 3), unit code 4, distance 40.
+TEST_F(LayerEffects, StoredValuesOutOfRangeAreDamagedData)
+{
+    const QByteArray golden = fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/design-v1-effects.hvzd");
+    const auto bytesOf = [](auto... values) {
+        QByteArray bytes;
+        (bytes.append(reinterpret_cast<const char *>(&values), sizeof values), ...);
+        return bytes;
+    };
+    const QByteArray shadow = bytesOf(0.25f, 0.375f, uint32_t(RGB(1, 2, 3)), int32_t(4), 40.0f);
+    const int at = golden.indexOf(shadow);
+    ASSERT_GE(at, 0);
+    const struct {
+        const char *what;
+        QByteArray values;
+    } cases[] = {
+        {"opacity 2", bytesOf(2.0f, 0.375f, uint32_t(RGB(1, 2, 3)), int32_t(4), 40.0f)},
+        {"angle not a number", bytesOf(0.25f, NAN, uint32_t(RGB(1, 2, 3)), int32_t(4), 40.0f)},
+        {"unit code 6", bytesOf(0.25f, 0.375f, uint32_t(RGB(1, 2, 3)), int32_t(6), 40.0f)},
+        {"distance -1", bytesOf(0.25f, 0.375f, uint32_t(RGB(1, 2, 3)), int32_t(4), -1.0f)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = golden;
+        damaged.replace(at, shadow.size(), c.values);
+        const ComPtr<IImageItems> document = DocumentTest::newDocument();
+        const QByteArray before = saved(document.get());
+        EXPECT_EQ(load(document.get(), damaged), HR_ERROR_INVALID_DATA);
+        EXPECT_EQ(saved(document.get()), before);
+    }
+}
+
 } // namespace effectstest
