@@ -457,6 +457,36 @@ TEST_F(LayerEffects, OutlineIsARingOfItsSize)
     }
 }
 
+// Lengths in inches, millimetres and twips go through the device's mapping: on a page of 2 × 2
+// inches drawn onto the 200 pixels of the canvas (100 pixels an inch), each outline is 6 pixels wide.
+TEST_F(LayerEffects, PhysicalLengthsFollowTheMapping)
+{
+    const struct {
+        const char *what;
+        LONG units;
+        float size;
+    } cases[] = {{"inches", 3, 0.06f}, {"millimetres", 4, 1.524f}, {"twips", 5, 86.4f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ComPtr<IImageHolder> holder = holderOf(solid(8, 8, kBlue));
+        ASSERT_EQ(as<IImage>(holder)->SetFillMode(3), S_OK);
+        const ComPtr<IOutlineEffect> outline = make<IOutlineEffect>(CLSID_OutlineEffect);
+        for (const HRESULT hr :
+             {outline->SetUnits(c.units), outline->SetSize(c.size), outline->SetColor(RGB(255, 0, 0))})
+            ASSERT_EQ(hr, S_OK);
+        ASSERT_EQ(as<ILayerEffects>(holder)->Add(as<IUnknown>(outline).get()), S_OK);
+        Canvas canvas(kCanvas, kCanvas, kPaper);
+        canvas.target = hvzImage::THvzFrame{3, 1, 1, 2, 2, 0};
+        canvas.record.context.frame = canvas.target;
+        hvzImage::SetFrameMapping(canvas.record.context.mapping, canvas.target, canvas.record.rect);
+        ASSERT_EQ(canvas.draw(designWith(holder, kMiddle).get()), S_OK);
+        int width = 0;
+        for (int x = int(kCentre + kSide / 2); qRed(canvas.at(x, int(kCentre))) >= 128; ++x)
+            ++width;
+        EXPECT_NEAR(width, 6, 1);
+    }
+}
+
 // An inner glow shows only inside the item's alpha: a wide picture fitted into the square frame leaves
 // bands above and below where nothing is drawn, and the glow is strongest at the item's edge.
 TEST_F(LayerEffects, InnerGlowStaysInsideTheItem)
