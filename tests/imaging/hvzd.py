@@ -9,8 +9,15 @@ for item classes (1 to 8, 24 to 30, 32 to 34) it also reads the common part (ide
 fill mode, properties), for documents (1) the entries' names and the named objects' names, for curved
 texts (24) the length of their text record ("HVZT"), their kerning and alignment, and for the colour
 filters their values: black and white (32) float A, float B; sepia (33) int16 hue, float A, float B;
-cross processing (34) float A, float B, float C. Pictures (16) and graphics (17)
-are read by hvzp_reader.py and hvzg_reader.py.
+cross processing (34) float A, float B, float C. Layer effects (35 to 39) refer to nothing and hold
+only their values, in the order of their interfaces: drop shadow (35) float opacity, float angle,
+uint32 colour, int32 unit code, float distance, float size, float spread; outer glow (36) float
+opacity, uint32 colour, int32 unit code, float size, float spread; inner glow (37) float opacity,
+uint32 colour, int16 reserved, int32 unit code, float choke, float size; outline (38) int16 reserved,
+float opacity, uint32 colour, int32 unit code, float size; bevel and emboss (39) int16 reserved,
+float opacity, int16 reserved, int32 unit code, float size, float depth, float soften, uint32
+highlight, uint32 shadow. Pictures (16) and graphics (17) are read by hvzp_reader.py and
+hvzg_reader.py.
 
 A print-job page stream is a stored design followed by chunks of {4-byte tag, uint32 length, payload};
 the chunk "PRVW" holds the page's preview as one persisted picture. walk_page reads such a stream.
@@ -31,6 +38,7 @@ CURVED_TEXT = 24
 FILTERS = {32: 'ff', 33: 'hff', 34: 'fff'}
 ITEM_CLASSES = list(range(1, 9)) + list(range(CURVED_TEXT, 31)) + list(FILTERS)
 DOCUMENT = 1
+EFFECTS = {35: 'ffIifff', 36: 'fIiff', 37: 'fIhiff', 38: 'hfIif', 39: 'hfhifffII'}
 PICTURE, GRAPHIC = 16, 17
 
 
@@ -186,6 +194,11 @@ class Walker:
             summary['picture'] = hvzp_reader.read_bytes(data)
         elif code == GRAPHIC:
             summary['graphic'] = hvzg_reader.read_bytes(data)
+        elif code in EFFECTS:
+            values = Cursor(data)
+            summary['effect'] = list(values.unpack(EFFECTS[code]))
+            if count or values.left():
+                raise Damaged('an effect with references or bytes after its values')
         self.objects[index] = summary
 
 

@@ -13,6 +13,7 @@
 #include "imaging/src/holders/holeitem.h"
 #include "imaging/src/designs/imagedocument.h"
 #include "imaging/src/holders/imageholder.h"
+#include "imaging/src/holders/layereffect.h"
 #include "imaging/src/filters/lut.h"
 #include "imaging/src/text/namesitem.h"
 #include "imaging/src/designs/parselist.h"
@@ -37,6 +38,11 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_BlackWhiteFilter, &imaging::BlackWhiteFilter::make);
     RegisterComClass(CLSID_SepiaFilter, &imaging::SepiaFilter::make);
     RegisterComClass(CLSID_CrossProcessFilter, &imaging::CrossProcessFilter::make);
+    RegisterComClass(CLSID_DropShadowEffect, &imaging::DropShadowEffect::make);
+    RegisterComClass(CLSID_OuterGlowEffect, &imaging::OuterGlowEffect::make);
+    RegisterComClass(CLSID_InnerGlowEffect, &imaging::InnerGlowEffect::make);
+    RegisterComClass(CLSID_OutlineEffect, &imaging::OutlineEffect::make);
+    RegisterComClass(CLSID_BevelEmbossEffect, &imaging::BevelEmbossEffect::make);
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
     RegisterComClass(CLSID_CurvedTextItem, &imaging::CurvedTextItem::make);

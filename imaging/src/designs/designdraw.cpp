@@ -8,6 +8,8 @@
 #include "imaging/src/designs/designitem.h"
 #include "imaging/src/core/failure.h"
 #include "imaging/src/holders/filteritem.h"
+#include "imaging/src/filters/layereffects.h"
+#include "imaging/src/holders/layereffect.h"
 #include "imaging/src/graphics/graphic.h"
 #include "imaging/src/graphics/graphicholder.h"
 #include "imaging/src/holders/holderrendition.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -35,6 +38,13 @@ constexpr LONG kFinalQuality = 0x1;
 constexpr LONG kStructural = 0x8;
 constexpr LONG kMirror = 0x20;
 constexpr LONG kHandled = -1;
+constexpr COLORREF kColourBits = 0x00FFFFFF;
+static_assert(int(EffectPass::DropShadow) == int(EffectRecipe::DropShadow) &&
+                  int(EffectPass::OuterGlow) == int(EffectRecipe::OuterGlow) &&
+                  int(EffectPass::InnerGlow) == int(EffectRecipe::InnerGlow) &&
+                  int(EffectPass::Outline) == int(EffectRecipe::Outline) &&
+                  int(EffectPass::Bevel) == int(EffectRecipe::BevelEmboss),
+              "a recipe's kind is its pass's");
 
 void check(HRESULT hr, const QString &description)
 {
@@ -178,6 +188,7 @@ struct Showing {
     HolderPlacement fill;
     bool corrected = false;
     ComPtr<IUnknown> filter; // the hole's, or null
+    std::vector<ComPtr<IUnknown>> effects; // the hole's
     QImage rendition;        // the emptied holder's rendition the hole found cached, or null
 };
 
@@ -189,6 +200,38 @@ std::vector<const ColourFilter *> filtersOf(const ImageHolder &holder, const Sho
         if (const ColourFilter *filter = colourFilterOf(object))
             filters.push_back(filter);
     return filters;
+}
+
+// The effects of a holder shown by a hole: the holder's own, then the hole's.
+std::vector<const LayerEffect *> effectsOf(const std::vector<ComPtr<IUnknown>> &own, const Showing *showing)
+{
+    std::vector<const LayerEffect *> effects;
+    const auto add = [&](const std::vector<ComPtr<IUnknown>> &objects) {
+        for (const ComPtr<IUnknown> &object : objects)
+            if (const LayerEffect *effect = layerEffectOf(object.get()))
+                effects.push_back(effect);
+    };
+    add(own);
+    if (showing)
+        add(showing->effects);
+    return effects;
+}
+
+// The hole's effect objects, as its ILayerEffects gives them.
+std::vector<ComPtr<IUnknown>> effectObjectsOf(IUnknown *hole)
+{
+    std::vector<ComPtr<IUnknown>> objects;
+    ComPtr<ILayerEffects> effects;
+    if (FAILED(hole->QueryInterface(ILayerEffects::iid(), reinterpret_cast<void **>(effects.put()))))
+        return objects;
+    LONG count = 0;
+    check(effects->GetCount(&count), QStringLiteral("The hole's effects cannot be counted."));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> effect;
+        check(effects->GetItem(i, effect.put()), QStringLiteral("An effect of the hole cannot be read."));
+        objects.push_back(std::move(effect));
+    }
+    return objects;
 }
 
 // One draw: the context, its painter, the record and what the flags ask.
@@ -248,6 +291,7 @@ private:
         showing.corrected = own && own->placementCorrected();
         if (const ComPtr<IHolderFilter> filtered = queried<IHolderFilter>(hole))
             check(filtered->GetFilter(showing.filter.put()), QStringLiteral("The hole's filter cannot be read."));
+        showing.effects = effectObjectsOf(hole);
         ComPtr<IImage> shown;
         check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
         const ImageHolder *held = shown ? holderOf(shown.get()) : nullptr;
@@ -292,24 +336,27 @@ private:
         const QRect part = shownPart(place, size);
         if (part.isEmpty())
             return;
+        const std::vector<EffectPass> passes = effectPasses(effectsOf(holder.effects(), showing), frame, size);
         QImage rendition = showing ? showing->rendition : QImage();
         if (rendition.isNull())
-            rendition = renderedHolder(holder, frame, showing, size, part);
+            rendition = renderedHolder(holder, frame, showing, size, part, passes);
         if (rendition.isNull())
             return;
+        const int margin = passes.empty() ? 0 : effectsMargin(passes);
         const SavedPainter saved(m_painter);
         m_painter.setTransform(place, true);
-        m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+        m_painter.drawImage(
+            QPointF(part.left() - size.width() / 2.0 - margin, part.top() - size.height() / 2.0 - margin), rendition);
     }
 
     // The holder's rendition from the cache, else made and cached; null when it has no picture.
     QImage renderedHolder(ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing *showing,
-                          const QSize &size, const QRect &part)
+                          const QSize &size, const QRect &part, const std::vector<EffectPass> &passes)
     {
         const HolderPlacement look = lookOf(holder, showing);
         const bool correct = corrected(holder, showing);
         const std::vector<const ColourFilter *> filters = filtersOf(holder, showing);
-        const QByteArray key = renditionKey(holder, look, correct, filters, size, part, frame);
+        const QByteArray key = renditionKey(holder, look, correct, filters, passes, size, part, frame);
         QImage rendition = key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
@@ -324,6 +371,8 @@ private:
             for (const ColourFilter *filter : filters)
                 layers.filters.push_back(filter->recipe());
             rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size, part);
+            if (!passes.empty())
+                rendition = withEffects(rendition, passes, effectsMargin(passes));
             RenditionCache::instance().insert(key, rendition);
         }
         return rendition;
@@ -350,11 +399,33 @@ private:
         }
         const Metafile &metafile = *graphic->metafile();
         const QRectF area(QPointF(-size.width() / 2.0, -size.height() / 2.0), QSizeF(size));
+        const QRectF landing = landingInFrame(QSizeF(metafile.width, metafile.height), area.size(), fill);
         const SavedPainter saved(m_painter);
         m_painter.setTransform(place, true);
-        m_painter.setClipRect(area, Qt::IntersectClip);
-        drawMetafile(m_hdc, m_painter, metafile,
-                     landingInFrame(QSizeF(metafile.width, metafile.height), area.size(), fill));
+        const std::vector<EffectPass> passes = effectPasses(effectsOf(holder.effects(), showing), frame, size);
+        if (passes.empty()) {
+            m_painter.setClipRect(area, Qt::IntersectClip);
+            drawMetafile(m_hdc, m_painter, metafile, landing);
+            return;
+        }
+        // The effects need the graphic's alpha: it is played into a picture of the frame's part that
+        // shows first.
+        const QRect part = shownPart(place, size);
+        if (part.isEmpty())
+            return;
+        QImage played(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (played.isNull())
+            throw std::bad_alloc();
+        played.fill(Qt::transparent);
+        {
+            QPainter player(&played);
+            player.translate(size.width() / 2.0 - part.left(), size.height() / 2.0 - part.top());
+            player.setClipRect(area);
+            drawMetafile(m_hdc, player, metafile, landing);
+        }
+        const int margin = effectsMargin(passes);
+        m_painter.drawImage(area.topLeft() + QPointF(part.left() - margin, part.top() - margin),
+                            withEffects(played, passes, margin));
     }
 
     // The part of a rendition of size, placed by place, to make: all of it, unless it would take more
@@ -388,6 +459,66 @@ private:
             check(m_callback->PrepareIcm(m_hdc, leaf), QStringLiteral("The colours of an item cannot be prepared."));
     }
 
+    // The effects as drawn on a rendition of size for frame (root units): lengths in its pixels through
+    // each effect's unit code, directions turned back against the frame's turn on the device, colours
+    // through the device context.
+    std::vector<EffectPass> effectPasses(const std::vector<const LayerEffect *> &effects,
+                                         const hvzImage::THvzFrame &frame, const QSize &size) const
+    {
+        std::vector<EffectPass> passes;
+        if (effects.empty())
+            return passes;
+        const hvzImage::THvzFrame device = hvzImage::MapFrameToDevice(m_record.context.mapping, frame);
+        QTransform back;
+        back.rotate(device.rotation * kDegreesPerTurn);
+        const auto pixels = [&](double length, LONG units) {
+            constexpr LONG kDeviceUnits = 0;
+            constexpr LONG kFractionOfItem = 2;
+            if (units == kDeviceUnits)
+                return length;
+            if (units == kFractionOfItem)
+                return length * std::max(size.width(), size.height());
+            const hvzImage::THvzSize mapped =
+                hvzImage::MapFrameToRelative(m_record.context.mapping, {units, length, length, 0});
+            return (std::abs(mapped.w) + std::abs(mapped.h)) / 2;
+        };
+        const auto deviceColour = [&](COLORREF colour) {
+            const COLORREF shown = DeviceColour(m_hdc, colour & kColourBits);
+            return qRgb(GetRValue(shown), GetGValue(shown), GetBValue(shown));
+        };
+        constexpr double kLightTurns = 135.0 / 360;
+        constexpr double kBlurSizePerSigma = 3;
+        for (const LayerEffect *effect : effects) {
+            const EffectRecipe r = effect->recipe();
+            if (r.opacity == 0)
+                continue; // draws nothing
+            EffectPass pass;
+            pass.kind = EffectPass::Kind(r.kind);
+            pass.opacity = r.opacity;
+            pass.colour = deviceColour(r.colour);
+            pass.shadow = deviceColour(r.shadow);
+            pass.grow = pixels(r.grow, r.units);
+            pass.sigma = pixels(r.size, r.units) / kBlurSizePerSigma;
+            if (r.kind == EffectRecipe::DropShadow) {
+                const double distance = pixels(r.distance, r.units);
+                const QPointF offset = back.map(
+                    QPointF(distance * std::cos(2 * M_PI * r.angle), -distance * std::sin(2 * M_PI * r.angle)));
+                pass.dx = offset.x();
+                pass.dy = offset.y();
+            } else if (r.kind == EffectRecipe::Outline) {
+                pass.grow = pixels(r.size, r.units);
+                pass.sigma = 0;
+            } else if (r.kind == EffectRecipe::BevelEmboss) {
+                const QPointF light =
+                    back.map(QPointF(std::cos(2 * M_PI * kLightTurns), -std::sin(2 * M_PI * kLightTurns)));
+                pass.lightX = light.x();
+                pass.lightY = light.y();
+            }
+            passes.push_back(pass);
+        }
+        return passes;
+    }
+
     // The transform that puts a rendition of size (centred on the origin) onto the frame's place on the
     // device: whole pixels along the frame's rounded rectangle, turned with the frame.
     QTransform placement(const hvzImage::THvzFrame &frame, QSize &size) const
@@ -409,18 +540,20 @@ private:
         QSize size;
         const QTransform place = placement(frame, size);
         const QRect part = size.isEmpty() ? QRect() : shownPart(place, size);
-        const QByteArray key = part.isEmpty()
-                                   ? QByteArray()
-                                   : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing),
-                                                  filtersOf(holder, &showing), size, part, frame);
+        const QByteArray key =
+            part.isEmpty()
+                ? QByteArray()
+                : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing),
+                               filtersOf(holder, &showing),
+                               effectPasses(effectsOf(holder.effects(), &showing), frame, size), size, part, frame);
         return key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a
     // self-assigned identity and no picture).
     QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct,
-                            const std::vector<const ColourFilter *> &filters, const QSize &size, const QRect &part,
-                            const hvzImage::THvzFrame &frame) const
+                            const std::vector<const ColourFilter *> &filters, const std::vector<EffectPass> &passes,
+                            const QSize &size, const QRect &part, const hvzImage::THvzFrame &frame) const
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
         const auto add = [&](const void *data, size_t bytes) {
@@ -446,6 +579,18 @@ private:
         }
         const int32_t filterCount = int32_t(filters.size());
         add(&filterCount, sizeof filterCount);
+        // The effects as drawn: in device pixels and device colours, so every value and the units'
+        // conversion count.
+        for (const EffectPass &pass : passes) {
+            const int32_t kind = pass.kind;
+            const uint32_t colours[] = {pass.colour, pass.shadow};
+            add(&kind, sizeof kind);
+            add(colours, sizeof colours);
+            for (const double value : {pass.opacity, pass.dx, pass.dy, pass.grow, pass.sigma, pass.lightX, pass.lightY})
+                add(&value, sizeof value);
+        }
+        const int32_t passCount = int32_t(passes.size());
+        add(&passCount, sizeof passCount);
         add(&look.fillMode, sizeof look.fillMode); // not the filler after it
         for (const double value :
              {look.offsetX, look.offsetY, look.zoom, look.trimX, look.trimY, look.alignX, look.alignY})

@@ -10,6 +10,7 @@
 #include "imaging/src/holders/holeitem.h"
 #include "imaging/src/designs/imagedocument.h"
 #include "imaging/src/holders/imageholder.h"
+#include "imaging/src/holders/layereffect.h"
 #include "imaging/src/text/namesitem.h"
 #include "imaging/src/designs/opaqueitem.h"
 #include "imaging/src/text/curvedtextitem.h"
@@ -112,6 +113,10 @@ private:
                 item->save(body);
                 return item->storedClass();
             }
+        }
+        if (const LayerEffect *effect = layerEffectOf(object)) {
+            effect->save(body);
+            return effect->storedClass();
         }
         ComPtr<IBitmap> picture;
         if (SUCCEEDED(object->QueryInterface(IBitmap::iid(), reinterpret_cast<void **>(picture.put()))) &&
@@ -251,6 +256,14 @@ private:
         case kStoredVerticalNamesItem:
             load = &loadItem<VerticalNamesItem>;
             break;
+        case kStoredDropShadowEffect:
+        case kStoredOuterGlowEffect:
+        case kStoredInnerGlowEffect:
+        case kStoredOutlineEffect:
+        case kStoredBevelEmbossEffect: {
+            StoredBodyReader in(std::move(refs), data);
+            return loadedEffect(code, in);
+        }
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());
         }

@@ -42,6 +42,11 @@ enum StoredClass : uint16_t {
     kStoredBlackWhiteFilter = 32,
     kStoredSepiaFilter = 33,
     kStoredCrossProcessFilter = 34,
+    kStoredDropShadowEffect = 35,
+    kStoredOuterGlowEffect = 36,
+    kStoredInnerGlowEffect = 37,
+    kStoredOutlineEffect = 38,
+    kStoredBevelEmbossEffect = 39,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before

@@ -113,6 +113,8 @@ public:
 
     // The filter object, or null.
     IUnknown *filter() const { return m_layers.filter.get(); }
+    // The effect objects in the order they were added.
+    const std::vector<ComPtr<IUnknown>> &effects() const { return m_layers.effects; }
 
     // What the adapters forward to.
     template <class I> HRESULT getFilter(IUnknown **filter)
