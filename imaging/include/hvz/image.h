@@ -119,6 +119,10 @@ struct IImageItems : IUnknown {
 
     virtual HRESULT GetItemFrame(const VARIANT &key, hvzImage::THvzFrame *frame) = 0;
     virtual HRESULT SetItemFrame(const VARIANT &key, const hvzImage::THvzFrame *frame) = 0;
+    // The same with the frame as a frame value (framevalue.h). GetItemFrame clears value and puts a new
+    // one there; SetItemFrame answers E_INVALIDARG for a value holding no array.
+    HRESULT GetItemFrame(const VARIANT &key, VARIANT *value);
+    HRESULT SetItemFrame(const VARIANT &key, const VARIANT &value);
     // The clip region (kind 0: none). SetItemClip answers E_INVALIDARG for a kind other than 0 to 2
     // or a count above 8.
     virtual HRESULT GetItemClip(const VARIANT &key, hvzImage::THvzRegion *region) = 0;
