@@ -245,6 +245,12 @@ public:
 
 private:
     bool designView() const { return (m_flags & kDesignView) != 0; }
+    DesignMarks &marks()
+    {
+        if (!m_marks)
+            m_marks.emplace(m_painter);
+        return *m_marks;
+    }
 
     hvzImage::THvzFrame deviceFrame(const hvzImage::THvzFrame &frame) const
     {
@@ -286,8 +292,8 @@ private:
             name = QString::fromUtf16(text.get(), int(text.length()));
         }
         const hvzImage::THvzFrame device = deviceFrame(frame);
-        drawAreaOutline(m_painter, device, OutlinedArea::Composite);
-        drawMarkLabel(m_painter, device, propertyText(area, u"area-kind") + QLatin1Char(':') + name);
+        marks().outline(device, OutlinedArea::Composite);
+        marks().label(device, propertyText(area, u"area-kind") + QLatin1Char(':') + name);
     }
 
     void hole(IHoleItem *hole, const hvzImage::THvzFrame &frame, int holeSteps)
@@ -327,19 +333,19 @@ private:
     {
         const hvzImage::THvzFrame device = deviceFrame(frame);
         if (empty)
-            drawPlaceholder(m_painter, device);
+            marks().placeholder(device);
         Variant value;
         if (const ComPtr<IPageAreaItem> area = queried<IPageAreaItem>(hole)) {
             Variant name;
             check(area->GetKind(&value), QStringLiteral("The page area's kind cannot be read."));
             check(area->GetName(&name), QStringLiteral("The page area's name cannot be read."));
-            drawAreaOutline(m_painter, device, OutlinedArea::Page);
-            drawMarkLabel(m_painter, device, labelText(value) + QLatin1Char(':') + labelText(name));
+            marks().outline(device, OutlinedArea::Page);
+            marks().label(device, labelText(value) + QLatin1Char(':') + labelText(name));
         } else if (const ComPtr<ILabeledImageItem> labeled = queried<ILabeledImageItem>(hole)) {
             check(labeled->GetLabel(&value), QStringLiteral("The label cannot be read."));
-            drawMarkLabel(m_painter, device, labelText(value));
+            marks().label(device, labelText(value));
         } else if (empty) {
-            drawMarkLabel(m_painter, device, propertyText(queried<IImage>(hole).get(), u"^label"));
+            marks().label(device, propertyText(queried<IImage>(hole).get(), u"^label"));
         }
     }
 
@@ -551,6 +557,7 @@ private:
     LONG m_flags;
     hvzImage::IRenderIcmCallback *m_callback;
     Session *m_session;
+    std::optional<DesignMarks> m_marks; // made for the first mark of a design-view drawing
 };
 
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "imaging/src/core/angles.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace imaging {
@@ -40,58 +38,65 @@ QRectF edgeOf(const QRectF &area)
     return area.adjusted(kHalfPixel, kHalfPixel, -kHalfPixel, -kHalfPixel);
 }
 
+QFont labelFont()
+{
+    QFont font;
+    font.setPixelSize(kLabelPixels);
+    return font;
+}
+
 } // namespace
 
-void drawPlaceholder(QPainter &painter, const hvzImage::THvzFrame &device)
+DesignMarks::DesignMarks(QPainter &painter) : m_painter(painter), m_font(labelFont()), m_metrics(m_font) {}
+
+void DesignMarks::placeholder(const hvzImage::THvzFrame &device)
 {
-    painter.save();
+    m_painter.save();
     QRectF area;
-    if (intoFrame(painter, device, area)) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(area, kPlaceholderPaper);
-        painter.fillRect(area, QBrush(kPlaceholderHatch, Qt::BDiagPattern));
-        painter.setPen(QPen(kPlaceholderEdge, 0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(edgeOf(area));
+    if (intoFrame(m_painter, device, area)) {
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.fillRect(area, kPlaceholderPaper);
+        m_painter.fillRect(area, QBrush(kPlaceholderHatch, Qt::BDiagPattern));
+        m_painter.setPen(QPen(kPlaceholderEdge, 0));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(edgeOf(area));
     }
-    painter.restore();
+    m_painter.restore();
 }
 
-void drawAreaOutline(QPainter &painter, const hvzImage::THvzFrame &device, OutlinedArea kind)
+void DesignMarks::outline(const hvzImage::THvzFrame &device, OutlinedArea kind)
 {
-    painter.save();
+    m_painter.save();
     QRectF area;
-    if (intoFrame(painter, device, area)) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(kind == OutlinedArea::Page ? kPageAreaColour : kCompositeAreaColour, 0, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(edgeOf(area));
+    if (intoFrame(m_painter, device, area)) {
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setPen(QPen(kind == OutlinedArea::Page ? kPageAreaColour : kCompositeAreaColour, 0, Qt::DashLine));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(edgeOf(area));
     }
-    painter.restore();
+    m_painter.restore();
 }
 
-void drawMarkLabel(QPainter &painter, const hvzImage::THvzFrame &device, const QString &text)
+void DesignMarks::label(const hvzImage::THvzFrame &device, const QString &text)
 {
     if (text.isEmpty())
         return;
-    painter.save();
+    m_painter.save();
     QRectF area;
-    if (intoFrame(painter, device, area)) {
-        painter.setClipRect(area, Qt::IntersectClip);
-        QFont font = painter.font();
-        font.setPixelSize(kLabelPixels);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
+    if (intoFrame(m_painter, device, area)) {
+        m_painter.setClipRect(area, Qt::IntersectClip);
+        m_painter.setFont(m_font);
+        const QFontMetricsF &metrics = m_metrics;
         const QString shown = metrics.elidedText(text, Qt::ElideRight, area.width() - 2 * kLabelPadding);
         // Inside the frame's edge, which outlines and placeholders draw on.
         const QRectF tag(area.topLeft() + QPointF(1, 1), QSizeF(metrics.horizontalAdvance(shown) + 2 * kLabelPadding,
                                                                 metrics.height() + 2 * kLabelPadding));
-        painter.fillRect(tag, kLabelPaper);
-        painter.setPen(kLabelInk);
-        painter.drawText(tag.adjusted(kLabelPadding, kLabelPadding, -kLabelPadding, -kLabelPadding),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        m_painter.fillRect(tag, kLabelPaper);
+        m_painter.setPen(kLabelInk);
+        m_painter.drawText(tag.adjusted(kLabelPadding, kLabelPadding, -kLabelPadding, -kLabelPadding),
+                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
-    painter.restore();
+    m_painter.restore();
 }
 
 QString labelText(const VARIANT &value)

@@ -6,6 +6,8 @@
 #include "imaging/include/hvz/records.h"
 #include "platform/com/variant.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 
 class QPainter;
@@ -15,10 +17,22 @@ namespace imaging {
 // The areas that are outlined, each in its own colour.
 enum class OutlinedArea { Page, Composite };
 
-void drawPlaceholder(QPainter &painter, const hvzImage::THvzFrame &device);
-void drawAreaOutline(QPainter &painter, const hvzImage::THvzFrame &device, OutlinedArea area);
-// The text in a tag at the frame's top-left corner, cut to the frame; nothing for empty text.
-void drawMarkLabel(QPainter &painter, const hvzImage::THvzFrame &device, const QString &text);
+// Paints the marks of one drawing onto its painter, each along a frame in device pixels; the labels'
+// font is made once for them all.
+class DesignMarks {
+public:
+    explicit DesignMarks(QPainter &painter);
+
+    void placeholder(const hvzImage::THvzFrame &device);
+    void outline(const hvzImage::THvzFrame &device, OutlinedArea area);
+    // The text in a tag at the frame's top-left corner, cut to the frame; nothing for empty text.
+    void label(const hvzImage::THvzFrame &device, const QString &text);
+
+private:
+    QPainter &m_painter;
+    QFont m_font;
+    QFontMetricsF m_metrics;
+};
 
 // A value as a label shows it: text, numbers as text, nothing for an empty value or one that has no
 // text form.
