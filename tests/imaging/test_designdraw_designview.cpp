@@ -4,6 +4,9 @@
 #include "holdertest.h"
 
 #include "imaging/include/hvz/barcodes.h"
+#include "imaging/include/hvz/curvedtext.h"
+#include "imaging/include/hvz/graphic.h"
+#include "imaging/include/hvz/names.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/render.h"
 #include "imaging/include/hvz/textitem.h"
@@ -132,6 +135,37 @@ public:
         EXPECT_EQ(text->SetText(DocumentTest::wide(words), LONG(words.size())), S_OK);
         return as<IImage>(text);
     }
+    static ComPtr<IImage> curvedText(DesignView &)
+    {
+        const ComPtr<ICurvedTextContent> text = make<ICurvedTextContent>(CLSID_CurvedTextItem);
+        const QString words = QStringLiteral("Class of 2026");
+        EXPECT_EQ(text->SetText(DocumentTest::wide(words), LONG(words.size())), S_OK);
+        return as<IImage>(text);
+    }
+    template <class Names> static ComPtr<IImage> names(REFCLSID clsid)
+    {
+        const ComPtr<Names> names = make<Names>(clsid);
+        LONG row = -1;
+        EXPECT_EQ(names->AddRow(DocumentTest::wide("Front row:"), &row), S_OK);
+        EXPECT_EQ(names->AddName(row, DocumentTest::wide("Ann Smith")), S_OK);
+        EXPECT_EQ(names->AddName(row, DocumentTest::wide("Bo Lee")), S_OK);
+        return as<IImage>(names);
+    }
+    static ComPtr<IImage> qrCode(DesignView &)
+    {
+        const ComPtr<IBarcode2DItem> code = make<IBarcode2DItem>(CLSID_Barcode2DItem);
+        EXPECT_EQ(code->SetData(DocumentTest::wide("S-1234")), S_OK);
+        return as<IImage>(code);
+    }
+    static ComPtr<IImage> graphic(DesignView &test)
+    {
+        test.makeMetafiles();
+        const ComPtr<IGraphic> graphic = newGraphic();
+        EXPECT_EQ(graphic->LoadFile(DocumentTest::wide(test.path("dib.emf"))), S_OK);
+        const ComPtr<IGraphicHolder> holder = make<IGraphicHolder>(CLSID_GraphicHolder);
+        EXPECT_EQ(holder->SetGraphic(graphic.get()), S_OK);
+        return as<IImage>(holder);
+    }
     static ComPtr<IImage> holeWithPicture(DesignView &test)
     {
         return as<IImage>(holeShowing(holderOf(test.plainPicture(QColor(20, 160, 220)))));
@@ -176,6 +210,12 @@ TEST_F(DesignView, EachKindShowsItsMarksInDesignViewOnly)
         {"barcode", [](DesignView &) { return barcode("123456"); }, true, false, false, false},
         {"fill", fill, true, false, false, false},
         {"text", text, true, false, false, false},
+        {"curved text", curvedText, true, false, false, false},
+        {"names", [](DesignView &) { return names<INamesItem>(CLSID_NamesItem); }, true, false, false, false},
+        {"vertical names", [](DesignView &) { return names<IVerticalNamesItem>(CLSID_VerticalNamesItem); }, true, false,
+         false, false},
+        {"QR code", qrCode, true, false, false, false},
+        {"graphic", graphic, true, false, false, false},
         {"hole showing a picture", holeWithPicture, true, false, false, false},
     };
     const QRect inside(kLeft, kTop, kWidth, kHeight);
@@ -298,11 +338,16 @@ TEST_F(DesignView, EveryKindForALook)
         {[](DesignView &) { return barcode("123456"); }, "barcode"},
         {fill, "fill"},
         {text, "text"},
+        {curvedText, "curved"},
+        {[](DesignView &) { return names<INamesItem>(CLSID_NamesItem); }, "names"},
+        {[](DesignView &) { return names<IVerticalNamesItem>(CLSID_VerticalNamesItem); }, "vertical names"},
+        {qrCode, "qr"},
+        {graphic, "graphic"},
         {holeWithPicture, "picture"},
     };
     const ComPtr<IImageItems> design = DocumentTest::newDocument();
     constexpr int kAcross = 4;
-    constexpr double kCellW = 400.0 / kAcross, kCellH = 100;
+    constexpr double kCellW = 400.0 / kAcross, kCellH = 75;
     for (size_t i = 0; i < kinds.size(); ++i) {
         const hvzImage::THvzFrame f =
             pixelFrame(kCellW * (i % kAcross + 0.5), kCellH * (i / kAcross + 0.5), kCellW - 10, kCellH - 10);
