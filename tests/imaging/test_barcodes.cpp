@@ -4,6 +4,7 @@
 #include "textlayouttest.h"
 
 #include "imaging/include/hvz/barcodes.h"
+#include "imaging/include/hvz/render.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -16,7 +17,6 @@ namespace {
 using Barcodes = TextLayoutTest;
 
 constexpr int kDpi = 300;
-constexpr LONG kDesignView = 0x2;
 
 // The item drawn on a white canvas of w x h inches at 300 dpi, its frame the whole canvas.
 std::unique_ptr<WhiteCanvas> drawn(const ComPtr<IImage> &item, double w, double h, LONG flags = 0)

@@ -4,6 +4,7 @@
 #include "textlayouttest.h"
 
 #include "imaging/include/hvz/fillgrid.h"
+#include "imaging/include/hvz/render.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -12,7 +13,6 @@ namespace {
 
 using FillGrid = TextLayoutTest;
 
-constexpr LONG kDesignView = 0x2;
 constexpr int kWidth = 200, kHeight = 100;
 
 // The item drawn over the whole of a white canvas of w x h pixels.

@@ -1,5 +1,10 @@
 #include "documenttest.h"
 #include "globalstreams.h"
+#include "holdertest.h"
+
+#include "imaging/include/hvz/framevalue.h"
+#include "imaging/include/hvz/render.h"
+#include "imaging/include/hvz/textitem.h"
 
 #include "platform/com/connectionpoints.h"
 #include "platform/com/persist.h"
@@ -117,6 +122,102 @@ TEST_F(DocumentEvents, OneEventPerChange)
         if (c.events) {
             EXPECT_EQ(connection.sink->lastHint, 0);
         }
+    }
+}
+
+// The designer's edits on the page it shows, which sits in a template's document: each raises one
+// change event on the page and one on the template, so the canvas repaints once per edit; what only
+// reads (keys, references, frames, the canvas's parse and its Remove) raises none.
+TEST_F(DocumentEvents, TheDesignersEditsRaiseOneEventEach)
+{
+    const ComPtr<IImageItems> page = newDocument(), template_ = newDocument();
+    ASSERT_EQ(template_->Add(Variant(), wide("version"), imageOf(page).get()), S_OK);
+    const ComPtr<IImage> hole = HolderTest::make<IImage>(CLSID_HoleItem);
+    const ComPtr<IImage> text = HolderTest::make<IImage>(CLSID_TextItem);
+    const Variant holeKey(static_cast<IUnknown *>(hole.get()));
+    hvzImage::THvzFrame placed = frame(0.3, 0.3, 0.2, 0.2);
+    const auto setFrame = [&](double dx, double grow) {
+        placed.cx += dx;
+        placed.w *= grow;
+        return page->SetItemFrame(holeKey, hvzImage::MakeFrameValue(placed));
+    };
+    ComPtr<IImage> edited; // the attributes dialog's clone of the hole
+    const Variant yes(true);
+
+    struct Step {
+        const char *edit;
+        std::function<HRESULT()> call;
+        int events;
+    };
+    const Step script[] = {
+        {"insert a hole", [&] { return page->Add(Variant(), wide("hole 1"), &placed, nullptr, hole.get()); }, 1},
+        {"insert a text", [&] { return page->Add(Variant(), wide("text 1"), &placed, nullptr, text.get()); }, 1},
+        {"move", [&] { return setFrame(0.1, 1); }, 1},
+        {"placement after the move",
+         [&] {
+             hvzImage::THvzRegion placement;
+             placement.kind = 1;
+             placement.frame = placed;
+             return page->SetItemClip(holeKey, &placement);
+         },
+         1},
+        {"resize", [&] { return setFrame(0, 1.5); }, 1},
+        {"bring to front", [&] { return page->MoveToTop(holeKey); }, 1},
+        {"send backward", [&] { return page->MoveDown(holeKey); }, 1},
+        {"bring forward", [&] { return page->MoveUp(holeKey); }, 1},
+        {"send to back", [&] { return page->MoveToBottom(holeKey); }, 1},
+        {"send to back again", [&] { return page->MoveToBottom(holeKey); }, 0},
+        {"rename", [&] { return as<IImageItems2>(page)->SetItemName(holeKey, wide("hole A")); }, 1},
+        {"design-only on", [&] { return hole->SetProperty(wide("design-only"), &yes); }, 1},
+        {"fill mode", [&] { return hole->SetFillMode(2); }, 1},
+        {"type into the text",
+         [&] {
+             const QString words = QStringLiteral("Class of 2026");
+             return HolderTest::as<ITextItem>(text)->SetText(wide(words), LONG(words.size()));
+         },
+         1},
+        {"edit attributes (a clone takes the item's place)",
+         [&] {
+             EXPECT_EQ(hole->Clone(edited.put()), S_OK);
+             EXPECT_EQ(edited->SetFillMode(1), S_OK); // not in the page yet: heard by nobody
+             return page->Replace(holeKey, edited.get());
+         },
+         1},
+        {"the replaced item changes: no longer in the page", [&] { return hole->SetFillMode(3); }, 0},
+        {"reads",
+         [&] {
+             const Variant editedKey(static_cast<IUnknown *>(edited.get()));
+             Variant stored, value;
+             Bstr reference;
+             ComPtr<IImage> item;
+             EXPECT_EQ(as<IImageItemKeys>(page)->GetKey(editedKey, &stored), S_OK);
+             EXPECT_EQ(page->GetReference(editedKey, reference.put()), S_OK);
+             EXPECT_EQ(page->Item(editedKey, item.put()), S_OK);
+             EXPECT_EQ(item.get(), edited.get());
+             return page->GetItemFrame(editedKey, &value);
+         },
+         0},
+        {"the canvas's parse, less a part",
+         [&] {
+             const ComPtr<IImageRender> parse = HolderTest::make<IImageRender>(CLSID_ImageRenderer);
+             const RenderContext context{};
+             const hvzImage::THvzFrame target{0, 50, 50, 100, 100, 0};
+             EXPECT_EQ(
+                 imageOf(page)->Render(parse.get(), 0, &context, &target, nullptr, kRenderLayout | kRenderShallow),
+                 S_OK);
+             return parse->Remove(1);
+         },
+         0},
+        {"delete", [&] { return page->Remove(Variant(static_cast<IUnknown *>(edited.get()))); }, 1},
+    };
+    Connection onPage(page), onTemplate(template_);
+    for (const Step &step : script) {
+        SCOPED_TRACE(step.edit);
+        const int pageBefore = onPage.sink->changed, templateBefore = onTemplate.sink->changed;
+        const HRESULT hr = step.call();
+        EXPECT_TRUE(SUCCEEDED(hr)) << hr;
+        EXPECT_EQ(onPage.sink->changed - pageBefore, step.events);
+        EXPECT_EQ(onTemplate.sink->changed - templateBefore, step.events);
     }
 }
 

@@ -6,7 +6,7 @@
 // density of c characters per inch, n/c inches wide for n characters of data, placed left, centred or
 // right in the frame; with 0 it is as wide as the frame. A QR code is square, as large as the frame's
 // shorter side allows, centred. Data the symbology cannot encode never fails a draw: nothing is drawn,
-// except in design view (flag 0x2), which shows a hatched box with zint's message.
+// except in design view (kDesignView, render.h), which shows a hatched box with zint's message.
 #include "imaging/include/hvz/image.h"
 
 // Linear symbologies.

@@ -8,8 +8,8 @@
 // frame's farthest points along it. The whole fill is drawn with its opacity over what lies below, its
 // colours through the device context's colour management.
 //
-// A grid shows its cells as dotted lines in design view (flag 0x2) only; it draws nothing otherwise
-// (the system lays out what goes into the cells).
+// A grid shows its cells as dotted lines in design view (kDesignView, render.h) only; it draws nothing
+// otherwise (the system lays out what goes into the cells).
 #include "imaging/include/hvz/image.h"
 
 constexpr LONG FILL_TYPE_NORMAL = 0;

@@ -60,7 +60,11 @@ struct IImage : IUnknown {
     // Draws the item into hdc: into the target frame through the record's mapping, clipped to region
     // (null: no clip) and the record's device rectangle, in z-order. flags as for Render (render.h),
     // where 0x1 asks for final quality, 0x8 for a structural draw (no access events, holes.h) and
-    // 0x20 mirrors the drawing about the device rectangle's vertical centre line. Image holders show
+    // 0x20 mirrors the drawing about the device rectangle's vertical centre line. kDesignView (0x2)
+    // adds the design view's marks over the same drawing: empty holes as hatched placeholders (with
+    // their "^label"), page areas and composite areas outlined and labeled "kind:name" (a page area's
+    // "kind" and "name", a composite area's "area-kind" and entry name), labeled images' labels, grid
+    // cells; and only it draws design-only items (IDesignOnlyItem, itemkinds.h). Image holders show
     // their placement's part of the picture (uncovered parts transparent) over their background
     // through their mask, placed in the frame by fill mode; drawn holders are kept in a process-wide
     // cache (imaging.h), by their identity (a self-assigned one with their picture's) and everything
@@ -115,6 +119,10 @@ struct IImageItems : IUnknown {
 
     virtual HRESULT GetItemFrame(const VARIANT &key, hvzImage::THvzFrame *frame) = 0;
     virtual HRESULT SetItemFrame(const VARIANT &key, const hvzImage::THvzFrame *frame) = 0;
+    // The same with the frame as a frame value (framevalue.h). GetItemFrame clears value and puts a new
+    // one there; SetItemFrame answers E_INVALIDARG for a value holding no array.
+    HRESULT GetItemFrame(const VARIANT &key, VARIANT *value);
+    HRESULT SetItemFrame(const VARIANT &key, const VARIANT &value);
     // The clip region (kind 0: none). SetItemClip answers E_INVALIDARG for a kind other than 0 to 2
     // or a count above 8.
     virtual HRESULT GetItemClip(const VARIANT &key, hvzImage::THvzRegion *region) = 0;

@@ -13,6 +13,8 @@
 
 // The render flags a parse reads; every other bit is for drawing and is ignored by a parse.
 constexpr LONG kRenderLayout = 0x1;     // lay out every part
+// A drawing flag: the design view, which shows what output leaves out (IImage::Draw, image.h).
+constexpr LONG kDesignView = 0x2;
 constexpr LONG kRenderStructure = 0x8;  // a structural walk: nothing is loaded (a parse never loads)
 constexpr LONG kRenderShallow = 0x1000; // the design and its direct children only
 

@@ -1,5 +1,6 @@
 #include "imaging/src/barcodes/barcodeitem.h"
 
+#include "imaging/include/hvz/render.h"
 #include "imaging/src/barcodes/barcodesymbol.h"
 #include "imaging/src/text/textspace.h"
 #include "platform/graphics/dc.h"
@@ -13,8 +14,6 @@ namespace imaging {
 
 namespace {
 
-// Design view: refused data shows its box.
-constexpr LONG kDesignView = 0x2;
 constexpr int32_t kInches = 3;
 constexpr int32_t kCentre = 1, kRight = 2;
 

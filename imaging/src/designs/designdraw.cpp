@@ -2,10 +2,14 @@
 
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/itemkinds.h"
 #include "imaging/include/hvz/itemlayers.h"
+#include "imaging/include/hvz/render.h"
 #include "imaging/src/core/angles.h"
 #include "imaging/src/pictures/bitmap.h"
 #include "imaging/src/designs/designitem.h"
+#include "imaging/src/designs/designmarks.h"
+#include "imaging/src/holders/compositearea.h"
 #include "imaging/src/core/failure.h"
 #include "imaging/src/holders/filteritem.h"
 #include "imaging/src/filters/layereffects.h"
@@ -69,6 +73,18 @@ ImageHolder *holderOf(IImage *item)
 GraphicHolder *graphicHolderOf(IImage *item)
 {
     return item ? dynamic_cast<GraphicHolder *>(designItemOf(item)) : nullptr;
+}
+
+bool isCompositeArea(IImage *item)
+{
+    return item && dynamic_cast<CompositeArea *>(designItemOf(item));
+}
+
+// The text of a property of the item, for a label.
+QString propertyText(IImage *item, const char16_t *name)
+{
+    Variant value;
+    return SUCCEEDED(item->GetProperty(name, &value)) ? labelText(value) : QString();
 }
 
 // Where a picture of natural size lands in a frame of size centred on the origin, by fill mode (1 fit,
@@ -234,6 +250,12 @@ std::vector<ComPtr<IUnknown>> effectObjectsOf(IUnknown *hole)
     return objects;
 }
 
+// The entry of a list that holds an item.
+struct ListEntry {
+    IImageItems *list;
+    const VARIANT &key;
+};
+
 // One draw: the context, its painter, the record and what the flags ask.
 class Drawing {
 public:
@@ -243,9 +265,13 @@ public:
     {
     }
 
-    // The item in frame (root units); showing: what the hole showing it asks, else null.
-    void item(IImage *item, const hvzImage::THvzFrame &frame, const Showing *showing, int holeSteps)
+    // The item in frame (root units); showing: what the hole showing it asks, else null; entry: the
+    // list entry holding it, else null.
+    void item(IImage *item, const hvzImage::THvzFrame &frame, const Showing *showing, int holeSteps,
+              const ListEntry *entry = nullptr)
     {
+        if (!designView() && queried<IDesignOnlyItem>(item))
+            return;
         if (const ComPtr<IImageItems> list = queried<IImageItems>(item))
             items(list.get(), frame, holeSteps);
         else if (const ComPtr<IHoleItem> hole = queried<IHoleItem>(item))
@@ -254,11 +280,26 @@ public:
             this->holder(*holder, frame, showing);
         else if (GraphicHolder *graphic = graphicHolderOf(item))
             this->graphic(*graphic, item, frame, showing);
+        else if (isCompositeArea(item))
+            compositeArea(item, frame, entry);
         else
             other(item, frame);
     }
 
 private:
+    bool designView() const { return (m_flags & kDesignView) != 0; }
+    DesignMarks &marks()
+    {
+        if (!m_marks)
+            m_marks.emplace(m_painter);
+        return *m_marks;
+    }
+
+    hvzImage::THvzFrame deviceFrame(const hvzImage::THvzFrame &frame) const
+    {
+        return hvzImage::MapFrameToDevice(m_record.context.mapping, frame);
+    }
+
     void items(IImageItems *list, const hvzImage::THvzFrame &frame, int holeSteps)
     {
         LONG count = 0;
@@ -277,8 +318,25 @@ private:
             const SavedPainter saved(m_painter);
             if (clip.kind != 0)
                 m_painter.setClipPath(regionArea(m_record.context.mapping, frame, clip, true), Qt::IntersectClip);
-            item(child.get(), placed, nullptr, holeSteps);
+            const ListEntry entry{list, at};
+            item(child.get(), placed, nullptr, holeSteps, &entry);
         }
+    }
+
+    // Only the design view shows a composite area: its outline and "kind:name", the name its entry's.
+    void compositeArea(IImage *area, const hvzImage::THvzFrame &frame, const ListEntry *entry)
+    {
+        if (!designView())
+            return;
+        QString name;
+        if (const ComPtr<IImageItems2> names = entry ? queried<IImageItems2>(entry->list) : ComPtr<IImageItems2>()) {
+            Bstr text;
+            check(names->GetItemName(entry->key, text.put()), QStringLiteral("An item's name cannot be read."));
+            name = QString::fromUtf16(text.get(), int(text.length()));
+        }
+        const hvzImage::THvzFrame device = deviceFrame(frame);
+        marks().outline(device, OutlinedArea::Composite);
+        marks().label(device, propertyText(area, u"area-kind") + QLatin1Char(':') + name);
     }
 
     void hole(IHoleItem *hole, const hvzImage::THvzFrame &frame, int holeSteps)
@@ -307,6 +365,32 @@ private:
         }
         if (shown)
             item(shown.get(), frame, &showing, holeSteps);
+        if (designView()) {
+            const ImageHolder *showsHolder = shown ? holderOf(shown.get()) : nullptr;
+            holeMarks(hole, frame, !shown || (showsHolder && !showsHolder->picture() && showing.rendition.isNull()));
+        }
+    }
+
+    // What the design view shows of a hole: a placeholder when it is empty, with the label the hole's
+    // dialog composed; a labeled image's label; a page area's outline and "kind:name".
+    void holeMarks(IHoleItem *hole, const hvzImage::THvzFrame &frame, bool empty)
+    {
+        const hvzImage::THvzFrame device = deviceFrame(frame);
+        if (empty)
+            marks().placeholder(device);
+        Variant value;
+        if (const ComPtr<IPageAreaItem> area = queried<IPageAreaItem>(hole)) {
+            Variant name;
+            check(area->GetKind(&value), QStringLiteral("The page area's kind cannot be read."));
+            check(area->GetName(&name), QStringLiteral("The page area's name cannot be read."));
+            marks().outline(device, OutlinedArea::Page);
+            marks().label(device, labelText(value) + QLatin1Char(':') + labelText(name));
+        } else if (const ComPtr<ILabeledImageItem> labeled = queried<ILabeledImageItem>(hole)) {
+            check(labeled->GetLabel(&value), QStringLiteral("The label cannot be read."));
+            marks().label(device, labelText(value));
+        } else if (empty) {
+            marks().label(device, propertyText(queried<IImage>(hole).get(), u"^label"));
+        }
     }
 
     // How the holder shows its picture: its own placement, with the fill mode and alignment of the
@@ -618,6 +702,7 @@ private:
     LONG m_flags;
     hvzImage::IRenderIcmCallback *m_callback;
     Session *m_session;
+    std::optional<DesignMarks> m_marks; // made for the first mark of a design-view drawing
 };
 
 } // namespace
@@ -628,7 +713,8 @@ void drawDesign(IImage *item, HDC hdc, const DrawingRecord *record, const hvzIma
     requirePointer(hdc);
     requirePointer(record);
     requirePointer(target);
-    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item) && !graphicHolderOf(item))
+    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item) && !graphicHolderOf(item) &&
+        !isCompositeArea(item))
         fail(E_NOTIMPL, QStringLiteral("The item does not draw yet."));
     QPainter *painter = GetDCPainter(hdc);
     if (!painter)

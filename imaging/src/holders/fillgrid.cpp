@@ -1,5 +1,6 @@
 #include "imaging/src/holders/fillgrid.h"
 
+#include "imaging/include/hvz/render.h"
 #include "imaging/src/text/textspace.h"
 #include "platform/graphics/dc.h"
 #include "platform/graphics/dccolour.h"
@@ -14,7 +15,6 @@ namespace imaging {
 
 namespace {
 
-constexpr LONG kDesignView = 0x2;
 // The grid's dotted lines.
 const QColor kGridColour(96, 96, 96);
 
