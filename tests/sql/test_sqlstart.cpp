@@ -1,0 +1,141 @@
+// The workspaces wired in by the layer's start: with workspaces enabled, creating a job file shows
+// the select dialog (Cancel abandons the creation) and the job takes the fields and guides the
+// workspace's flags allow; the design set gets the workspace's template folders; "&Workspaces ..."
+// opens the dialog on the process-wide list.
+#include "sql/sqlstart.h"
+
+#include "app/appfilestorehost.h"
+#include "app/mainframe.h"
+#include "sql/workspaceselectdlg.h"
+#include "tests/document/dialogs/dialogstest.h"
+#include "tests/sql/workspacestest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+using namespace workspacestest;
+
+class SqlStart : public dialogtest::DialogTest {
+protected:
+    void SetUp() override {} // no job: each test creates its own
+
+    SqlStart() : m_hooks(RegisterWorkspaceHooks({})), m_dialog(RegisterWorkspacesDialog({}))
+    {
+        m_previousHost = RegisterFileStoreHost(&m_appHost);
+        StartSql();
+        GetWorkspaces().Clear();
+        CWorkspace own = workspace("studio", "Own fields and guides", 0);
+        own.DetailFields = m_levels;
+        own.AspectRatios.ImageTrim.IsOn = true;
+        own.Templates = CString(u"/srv/studio\t/srv/shared");
+        GetWorkspaces().Add(own);
+        CWorkspace guides = workspace("guides", "Own guides only", CWorkspace::UseDefaultDetailFields);
+        guides.DetailFields = m_levels;
+        guides.AspectRatios.ImageTrim.IsOn = true;
+        GetWorkspaces().Add(guides);
+        GetWorkspaces().Enabled = true;
+    }
+    ~SqlStart() override
+    {
+        GetWorkspaces().Clear();
+        GetWorkspaces().Enabled = false;
+        RegisterFileStoreHost(m_previousHost);
+        RegisterWorkspaceHooks(std::move(m_hooks));
+        RegisterWorkspacesDialog(std::move(m_dialog));
+    }
+
+    // Answers the next select dialog: types `code` and presses OK, or presses Cancel when null.
+    static void answerSelect(const char *code)
+    {
+        QMetaObject::invokeMethod(
+            qApp,
+            [code] {
+                auto *dialog = dynamic_cast<CWorkspaceSelectDlg *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(dialog) << "no select dialog";
+                if (code)
+                    QTest::keyClicks(dialog->GetDlgItem(CWorkspaceSelectDlg::IDC_CODE), code);
+                click(dialog->GetDlgItem(code ? IDOK : IDCANCEL));
+            },
+            Qt::QueuedConnection);
+    }
+
+    const DetailLevels m_levels = levels(true);
+    AppFileStoreHost m_appHost;
+
+private:
+    WorkspaceHooks m_hooks;
+    WorkspacesDialogHook m_dialog;
+    FileStoreHost *m_previousHost = nullptr;
+};
+
+TEST_F(SqlStart, CreatingAJobAsksForTheWorkspace)
+{
+    struct Case {
+        const char *typed;
+        const char *code;
+        bool ownFields, ownGuides;
+    };
+    for (const Case &c : {Case{"STUDIO", "studio", true, true}, Case{"guides", "guides", false, true}}) {
+        SCOPED_TRACE(c.code);
+        answerSelect(c.typed);
+        ASSERT_TRUE(store().CreateJob(path("job.gqv"), 0, {}, false));
+        EXPECT_EQ(store().GetWorkspaceCode(), CString(c.code));
+        EXPECT_EQ(store().GetDetailFieldSet().itemFields == m_levels.itemFields, c.ownFields);
+        EXPECT_EQ(store().GetAspectRatios(-1).ImageTrim.IsOn, c.ownGuides);
+        ASSERT_TRUE(store().CloseJob());
+    }
+
+    answerSelect(nullptr);
+    EXPECT_FALSE(store().CreateJob(path("cancelled.gqv"), 0, {}, false));
+    EXPECT_FALSE(QFileInfo::exists(path("cancelled.gqv").qstring()));
+
+    GetWorkspaces().Enabled = false;
+    ASSERT_TRUE(store().CreateJob(path("plain.gqv"), 0, {}, false)); // no dialog: none is answered
+    EXPECT_TRUE(store().GetWorkspaceCode().IsEmpty());
+    EXPECT_EQ(store().GetDetailFieldSet().itemFields, GetDefaultDetailFields().itemFields);
+}
+
+// The host answers from the process-wide list, the template folders included.
+TEST_F(SqlStart, TheHostAnswersFromTheList)
+{
+    EXPECT_TRUE(m_appHost.WorkspacesEnabled());
+    const std::optional<JobWorkspace> found = m_appHost.FindWorkspace(CString("Studio"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->code, CString("studio"));
+    EXPECT_EQ(found->flags, 0u);
+    EXPECT_TRUE(found->aspectRatios.ImageTrim.IsOn);
+    EXPECT_EQ(found->detailFields.itemFields, m_levels.itemFields);
+    EXPECT_FALSE(m_appHost.FindWorkspace(CString("none")));
+
+    const WorkspaceHooks hooks = RegisterWorkspaceHooks({});
+    EXPECT_EQ(hooks.templateFolders(CString("STUDIO")), CString(u"/srv/studio\t/srv/shared"));
+    EXPECT_TRUE(hooks.templateFolders(CString("none")).IsEmpty());
+    RegisterWorkspaceHooks(hooks);
+}
+
+TEST_F(SqlStart, TheWorkspacesCommandEditsTheProcessWideList)
+{
+    const WorkspacesDialogHook hook = RegisterWorkspacesDialog({});
+    ASSERT_TRUE(hook);
+    RegisterWorkspacesDialog(hook);
+    int rows = 0;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&rows] {
+            auto *dialog = dynamic_cast<CWorkspacesDlg *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog) << "no workspaces dialog";
+            rows = dialog->Grid().GetRowCount(false) - dialog->Grid().GetFixedRowCount();
+            dialog->Grid().SetFocusCell(2, CWorkspacesDlg::ColCode);
+            click(dialog->GetDlgItem(CWorkspacesDlg::IDC_REMOVE));
+            click(dialog->GetDlgItem(IDOK));
+        },
+        Qt::QueuedConnection);
+    hook(nullptr);
+    EXPECT_EQ(rows, 2);
+    ASSERT_EQ(GetWorkspaces().GetCount(), 1);
+    EXPECT_EQ(GetWorkspaces().GetAt(0).Code, CString("studio"));
+}
+
+} // namespace
