@@ -40,3 +40,6 @@ set(fuzz_sources_fuzz_image_ids_drop groups/images/groupimagedrop.cpp)
 # The details pages' drag block reader needs only the stored id form.
 set(fuzz_library_fuzz_details_drop model)
 set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)
+# A workspace's detail-fields reader needs only the detail records of the model.
+set(fuzz_library_fuzz_workspace_detailfields model)
+set(fuzz_sources_fuzz_workspace_detailfields sql/workspaces.cpp)

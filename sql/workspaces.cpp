@@ -3,6 +3,7 @@
 #include "foundation/errors/errorreport.h"
 #include "platform/settings/profile.h"
 #include "platform/settings/registry.h"
+#include "platform/settings/registrystore.h"
 
 #include <QtGlobal>
 
@@ -141,6 +142,7 @@ void CWorkspaces::Load()
 
 void CWorkspaces::Save() const
 {
+    RegistryBatch batch; // the settings file is written once, not after each of the many values
     WriteProfileInt(kSection, u"Enabled", Enabled ? 1 : 0);
     int n = 0;
     for (const std::unique_ptr<CWorkspace> &w : m_list) {
