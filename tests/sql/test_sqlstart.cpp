@@ -1,16 +1,20 @@
 // The workspaces wired in by the layer's start: with workspaces enabled, creating a job file shows
-// the select dialog (Cancel abandons the creation) and the job takes the fields and guides the
-// workspace's flags allow; the design set gets the workspace's template folders; "&Workspaces ..."
-// opens the dialog on the process-wide list.
+// the select dialog (Cancel abandons the creation) and the job takes the fields, guides and template
+// folders the workspace's flags allow; "&Workspaces ..." opens the dialog on the process-wide list.
 #include "sql/sqlstart.h"
 
 #include "app/appfilestorehost.h"
 #include "app/mainframe.h"
 #include "sql/workspaceselectdlg.h"
+#include "imaging/include/hvz/imaging.h"
+#include "templates/designfile.h"
+#include "templates/designs.h"
+#include "templates/designtemplate.h"
 #include "tests/document/dialogs/dialogstest.h"
 #include "tests/sql/workspacestest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -113,6 +117,42 @@ TEST_F(SqlStart, TheHostAnswersFromTheList)
     EXPECT_EQ(hooks.templateFolders(CString("STUDIO")), CString(u"/srv/studio\t/srv/shared"));
     EXPECT_TRUE(hooks.templateFolders(CString("none")).IsEmpty());
     RegisterWorkspaceHooks(hooks);
+}
+
+// A new job's design set lists the templates of the workspace's folders unless its flag 4 says the
+// program's folders (none here).
+TEST_F(SqlStart, ANewJobListsTheTemplatesOfTheWorkspaceFolders)
+{
+    RegisterImagingClasses();
+    const QString folder = dir.filePath("workspace templates");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(4);
+    ComPtr<IStorage> storage = CreateDesignFile(CDesignLocation(CString(folder + "/group.tgt")));
+    design->SaveContents(storage.get());
+    CommitDesignStorage(storage.get());
+    storage = nullptr;
+    const FolderList programFolders = TemplateFilePaths[0];
+    TemplateFilePaths[0].clear();
+    StartDesignWatchers();
+    for (int flags : {0, CWorkspace::UseDefaultTemplates}) {
+        SCOPED_TRACE(flags);
+        GetWorkspaces().Clear();
+        CWorkspace w = workspace("studio", "", flags);
+        w.Templates = CString(u"/nowhere\t") + CString(folder);
+        GetWorkspaces().Add(w);
+        answerSelect("studio");
+        ASSERT_TRUE(store().CreateJob(path("templates.gqv"), 0, {}, true));
+        CDesigns *designs = document->GetDesigns();
+        ASSERT_TRUE(designs);
+        bool listed = false;
+        for (int i = 0; i < int(designs->GetFolders().size()); ++i)
+            for (int t = 0; t < designs->GetTemplateCount(i); ++t)
+                listed = listed || designs->GetTemplatePath(i, t).qstring().endsWith("group.tgt");
+        EXPECT_EQ(listed, flags == 0);
+        ASSERT_TRUE(store().CloseJob());
+    }
+    StopDesignWatchers();
+    TemplateFilePaths[0] = programFolders;
 }
 
 TEST_F(SqlStart, TheWorkspacesCommandEditsTheProcessWideList)
