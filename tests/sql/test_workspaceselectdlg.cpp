@@ -93,12 +93,14 @@ TEST_F(WorkspaceSelectDlgTest, Answers)
         int result;
         const char *code;
     };
-    const auto doubleClick = [](SelectDlg &d, int row) {
+    // A double click on row `row`, or below the last row by `below` rows' height.
+    const auto doubleClick = [](SelectDlg &d, int row, int below = 0) {
         activate(d);
         CRect rect;
         EXPECT_TRUE(d.Grid().GetCellRect(row, CWorkspacesDlg::ColCode, rect));
         // As the system delivers a double click: a click, then the double click.
-        const QPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const QPoint centre((rect.left + rect.right) / 2,
+                            (rect.top + rect.bottom) / 2 + below * (rect.bottom - rect.top));
         QTest::mouseClick(d.Grid().viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(d.Grid().viewport(), Qt::LeftButton, {}, centre);
     };
@@ -111,6 +113,7 @@ TEST_F(WorkspaceSelectDlgTest, Answers)
          },
          IDCANCEL, "before"},
         {"double click on a row", [&](SelectDlg &d) { doubleClick(d, 2); }, IDOK, "ab"},
+        {"double click below the rows", [&](SelectDlg &d) { doubleClick(d, 3, 3); }, IDOK, "before"},
         {"enter without a selection, then escape",
          [](SelectDlg &d) {
              type(d, "x");
