@@ -44,6 +44,11 @@ struct CWorkspace {
 void ReadWorkspaceDetailFields(Archive &ar, DetailLevels &levels);
 void WriteWorkspaceDetailFields(Archive &ar, const DetailLevels &levels);
 
+// Orders workspace codes without regard to case.
+struct CodeLess {
+    bool operator()(const CString &a, const CString &b) const { return a.CompareNoCase(b) < 0; }
+};
+
 class CWorkspaces {
 public:
     CWorkspaces();
@@ -74,11 +79,8 @@ public:
     const CWorkspace &GetAt(int index) const { return *m_list[size_t(index)]; }
 
 private:
-    struct NoCaseLess {
-        bool operator()(const CString &a, const CString &b) const { return a.CompareNoCase(b) < 0; }
-    };
     std::vector<std::unique_ptr<CWorkspace>> m_list;
-    std::map<CString, const CWorkspace *, NoCaseLess> m_index;
+    std::map<CString, const CWorkspace *, CodeLess> m_index;
 };
 
 // The process-wide list, made empty on first use.

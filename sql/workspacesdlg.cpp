@@ -309,8 +309,7 @@ void CWorkspacesDlg::refuse(int row, UINT message)
 void CWorkspacesDlg::OnOK()
 {
     m_grid.EndEditing();
-    std::set<CString, bool (*)(const CString &, const CString &)> codes(
-        [](const CString &a, const CString &b) { return a.CompareNoCase(b) < 0; });
+    std::set<CString, CodeLess> codes;
     std::vector<const CWorkspace *> rows;
     for (int row = m_grid.GetFixedRowCount(); row < m_grid.GetRowCount(false); ++row) {
         const CWorkspace *record = m_grid.RecordOf(row);

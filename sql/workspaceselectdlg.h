@@ -26,16 +26,13 @@ protected:
     void OnOK() override;
 
 private:
-    struct NoCaseLess {
-        bool operator()(const CString &a, const CString &b) const { return a.CompareNoCase(b) < 0; }
-    };
     void codeTyped();
     void rowChosen();
     void updateControls();
 
     const CWorkspaces &m_workspaces;
     CString &m_code;
-    std::map<CString, int, NoCaseLess> m_rows; // code -> row
-    bool m_echoing = false;                    // the edit is being given the chosen row's code
+    std::map<CString, int, CodeLess> m_rows; // code -> row
+    bool m_echoing = false;                  // the edit is being given the chosen row's code
     CWorkspacesDlg::CTableCtrl m_grid;
 };
