@@ -59,14 +59,17 @@ bool CTemplatePathsDlg::OnInitDialog()
 
 void CTemplatePathsDlg::OnOK()
 {
-    CString joined;
-    bool first = true;
-    for (const CString &folder : m_editor.Texts()) {
-        if (!first)
-            joined += u'\t';
-        joined += folder;
-        first = false;
-    }
-    m_templates = joined;
+    m_templates = JoinTemplateFolders(m_editor.Texts());
     EndDialog(IDOK);
+}
+
+CString JoinTemplateFolders(const std::vector<CString> &folders)
+{
+    CString joined;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i)
+            joined += u'\t';
+        joined += folders[i];
+    }
+    return joined;
 }

@@ -30,3 +30,6 @@ private:
     CString &m_templates;
     TextListEditor m_editor;
 };
+
+// Folders as a workspace keeps them: joined with tab characters, empty ones included.
+CString JoinTemplateFolders(const std::vector<CString> &folders);

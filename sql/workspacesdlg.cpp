@@ -62,17 +62,6 @@ Variant rowData(CWorkspace *record)
     return Variant::attach(v);
 }
 
-CString joinedWithTabs(const std::vector<CString> &texts)
-{
-    CString joined;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i)
-            joined += u'\t';
-        joined += texts[i];
-    }
-    return joined;
-}
-
 } // namespace
 
 // ---- The grid ----
@@ -253,7 +242,7 @@ void CWorkspacesDlg::add()
     auto record = std::make_unique<CWorkspace>();
     record->AspectRatios = GetDefaultAspectRatios();
     record->DetailFields = GetDefaultDetailFields();
-    record->Templates = joinedWithTabs(TemplateFilePaths[0]);
+    record->Templates = JoinTemplateFolders(TemplateFilePaths[0]);
     CWorkspace *added = record.get();
     m_records.push_back(std::move(record));
     if (gridlist::AddRow(m_grid, ColCode, [&](int row) { m_grid.SetRecord(row, added); }) < 0)
