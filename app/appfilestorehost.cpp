@@ -5,9 +5,40 @@
 #include "document/detailfieldseditor.h"
 #include "app/aspectratiosdlg.h"
 
+#include <utility>
+
 namespace {
 constexpr int kSizesPageSet = 0; // the sheet with the "Bitmap sizes" page
+
+WorkspaceHooks &workspaceHooks()
+{
+    static WorkspaceHooks hooks;
+    return hooks;
+}
 } // namespace
+
+WorkspaceHooks RegisterWorkspaceHooks(WorkspaceHooks hooks)
+{
+    return std::exchange(workspaceHooks(), std::move(hooks));
+}
+
+bool AppFileStoreHost::WorkspacesEnabled()
+{
+    const WorkspaceHooks &hooks = workspaceHooks();
+    return hooks.enabled && hooks.enabled();
+}
+
+bool AppFileStoreHost::SelectWorkspace(QWidget *parent, CString &code)
+{
+    const WorkspaceHooks &hooks = workspaceHooks();
+    return hooks.select && hooks.select(parent, code);
+}
+
+std::optional<JobWorkspace> AppFileStoreHost::FindWorkspace(const CString &code)
+{
+    const WorkspaceHooks &hooks = workspaceHooks();
+    return hooks.find ? hooks.find(code) : std::nullopt;
+}
 
 bool AppFileStoreHost::EditAspectRatios(QWidget *parent, CAspectRatios &ratios)
 {
@@ -49,7 +80,8 @@ void AppFileStoreHost::SetDesignsSourceFolder(CDesigns *designs, const CString &
 void AppFileStoreHost::SetDesignsSourceJob(CDesigns *designs, const CString &jobWorkspace, const CString &workspace,
                                            const CString &folder)
 {
-    designs->SetSourceJob(jobWorkspace, workspace, folder);
+    const WorkspaceHooks &hooks = workspaceHooks();
+    designs->SetSourceJob(jobWorkspace, hooks.templateFolders ? hooks.templateFolders(workspace) : CString(), folder);
 }
 
 bool AppFileStoreHost::HasDetailFieldsSheet()

@@ -59,6 +59,12 @@ ColorManagementHook &colorManagementHook()
     return hook;
 }
 
+WorkspacesDialogHook &workspacesDialogHook()
+{
+    static WorkspacesDialogHook hook;
+    return hook;
+}
+
 // Whether the options sheet has been registered by its dialog's layer.
 bool optionsSheetWired()
 {
@@ -78,6 +84,11 @@ RefreshAllDesignsHook RegisterRefreshAllDesigns(RefreshAllDesignsHook hook)
 ColorManagementHook RegisterColorManagement(ColorManagementHook hook)
 {
     return std::exchange(colorManagementHook(), std::move(hook));
+}
+
+WorkspacesDialogHook RegisterWorkspacesDialog(WorkspacesDialogHook hook)
+{
+    return std::exchange(workspacesDialogHook(), std::move(hook));
 }
 
 OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook)
@@ -155,7 +166,11 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
             hook(this, GetDocument());
     });
     OnUpdate(ID_COLOR_MANAGEMENT, [](ui::CmdUI &ui) { ui.Enable(bool(colorManagementHook())); });
-    OnUpdate(ID_WORKSPACES, [](ui::CmdUI &ui) { ui.Enable(false); });
+    OnCommand(ID_WORKSPACES, [this] {
+        if (const WorkspacesDialogHook &hook = workspacesDialogHook())
+            hook(this);
+    });
+    OnUpdate(ID_WORKSPACES, [](ui::CmdUI &ui) { ui.Enable(bool(workspacesDialogHook())); });
 }
 
 CMainFrame_Group::~CMainFrame_Group()

@@ -129,6 +129,11 @@ OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook);
 using ColorManagementHook = std::function<void(QWidget *parent, CTheDocument *document)>;
 ColorManagementHook RegisterColorManagement(ColorManagementHook hook);
 
+// Runs the workspaces dialog over `parent`; the workspaces layer installs it. "&Workspaces ..." is
+// enabled while one is installed. Answers the hook it replaces.
+using WorkspacesDialogHook = std::function<void(QWidget *parent)>;
+WorkspacesDialogHook RegisterWorkspacesDialog(WorkspacesDialogHook hook);
+
 // Removes from a mode's file popup, by command number at any depth, what "JobTypes" leaves out
 // (and always Export and Upload), then tidies separators and emptied popups.
 void PruneFileMenu(ui::MenuItems &popup, int jobTypes);

@@ -301,8 +301,7 @@ void CTheDocumentGQV::SetUpNewJob(const CString &workspaceCode, const JobParamet
     }
     const Variant *empty = findParameter(params, "Empty");
     if (!empty || !convert(*empty, VT_BOOL).boolVal) {
-        // A workspace keeps no detail fields of its own yet, so every new job starts from the program's.
-        SetDetailFieldSet(GetDefaultDetailFields());
+        SetDetailFieldSet(workspace && !(workspace->flags & 2) ? workspace->detailFields : GetDefaultDetailFields());
         d->m_packages = GetDefaultPackages();
         d->m_aspectRatios = workspace && !(workspace->flags & 1) ? workspace->aspectRatios : GetDefaultAspectRatios();
     }

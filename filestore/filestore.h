@@ -51,6 +51,7 @@ struct JobWorkspace {
     CString code;               // as the workspace list holds it
     UINT flags = 7;             // bit 1: program aspect ratios, 2: program detail fields, 4: program templates
     CAspectRatios aspectRatios; // the workspace's own, used when bit 1 is clear
+    DetailLevels detailFields;  // the workspace's own, which a new job takes when bit 2 is clear
 };
 
 // The sizes the job properties sheet edits, in kilobytes; 0 final size keeps imported pictures whole.

@@ -49,3 +49,6 @@ set(fuzz_packages_fuzz_sql_textcolumn libmariadb)
 # The faces model's stored form needs nothing but Qt: the model over the platform layer.
 set(fuzz_library_fuzz_facedata platform)
 set(fuzz_sources_fuzz_facedata faces/groupnamesfacesmodel.cpp)
+# A workspace's detail-fields reader needs only the detail records of the model.
+set(fuzz_library_fuzz_workspace_detailfields model)
+set(fuzz_sources_fuzz_workspace_detailfields sql/workspaces.cpp)

@@ -20,6 +20,7 @@
 #include "packs/queues/queueimportsettings.h"
 #include "packs/sheets/sheetdefaults.h"
 #include "print/reports/reportsettings.h"
+#include "sql/workspaces.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -41,6 +42,14 @@ void loadPrint()
 void savePrint()
 {
     CPrint::GetInstance().SaveSettings();
+}
+void loadWorkspaces()
+{
+    GetWorkspaces().Load();
+}
+void saveWorkspaces()
+{
+    GetWorkspaces().Save();
 }
 } // namespace
 
@@ -68,7 +77,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadReportSettings", LoadReportSettings, SaveReportSettings},
     {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
     {"LoadGroupNamesExportSettings", LoadGroupNamesExportSettings, SaveGroupNamesExportSettings},
-    {"CWorkspaces::Load", nullptr, nullptr},
+    {"CWorkspaces::Load", loadWorkspaces, saveWorkspaces},
     {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},
     {"ReleaseLutCache", nullptr, ReleaseAllLUTLists}, // the save pass only: no table outlives it
 };

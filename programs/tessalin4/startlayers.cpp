@@ -7,6 +7,7 @@
 #include "packs/packsstart.h"
 #include "print/printstart.h"
 #include "render/renderstart.h"
+#include "sql/sqlstart.h"
 
 void StartLayersAboveApp()
 {
@@ -17,4 +18,5 @@ void StartLayersAboveApp()
     StartPrint();
     StartOrders();
     StartDetails();
+    StartSql();
 }

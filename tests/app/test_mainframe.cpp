@@ -794,3 +794,25 @@ TEST_F(MainFrame, TheColorManagementCommandRunsTheInstalledSheet)
     EXPECT_EQ(ui::LoadString(ID_COLOR_MANAGEMENT), CString("Setup color management\nColor Management"));
     RegisterColorManagement(before);
 }
+
+// "&Workspaces ..." is grey until the workspaces layer installs its dialog; then it runs it over
+// the frame.
+TEST_F(MainFrame, TheWorkspacesCommandRunsTheInstalledDialog)
+{
+    CMainFrame_Group &frame = start();
+    const auto enabled = [&frame] {
+        ui::CmdUI state(ID_WORKSPACES);
+        ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+        frame.OnCmdMsg(ID_WORKSPACES, update);
+        return state.handled && state.enabled;
+    };
+    const WorkspacesDialogHook before = RegisterWorkspacesDialog({});
+    EXPECT_FALSE(enabled());
+    ui::ExecuteCommand(frame, ID_WORKSPACES); // nothing to run
+    QWidget *parent = nullptr;
+    RegisterWorkspacesDialog([&](QWidget *p) { parent = p; });
+    EXPECT_TRUE(enabled());
+    ui::ExecuteCommand(frame, ID_WORKSPACES);
+    EXPECT_EQ(parent, &frame);
+    RegisterWorkspacesDialog(before);
+}

@@ -368,6 +368,29 @@ TEST_F(Lifetime, MissingWorkspaceIsReportedOnOpenAndKept)
     EXPECT_TRUE(store().IsOpen()); // the open job stays when the selection is cancelled
 }
 
+// A new job takes the chosen workspace's detail fields unless its flag 2 says the program's, and
+// its guides unless flag 1 does.
+TEST_F(Lifetime, ANewJobTakesWhatTheWorkspaceFlagsAllow)
+{
+    CDetailsField field;
+    field.id = MakeNewKey();
+    field.name = CString("Workspace field");
+    JobWorkspace own{CString("WS1"), 0, CAspectRatios()};
+    own.detailFields.itemFields.Add(field);
+    own.aspectRatios.ImageTrim.IsOn = true;
+    host.workspacesEnabled = true;
+    host.chosenWorkspace = CString("WS1");
+    for (UINT flags : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(flags);
+        own.flags = flags;
+        host.workspaces = {own};
+        ASSERT_TRUE(store().CreateJob(path("ws.gqv"), 0, {}, false));
+        EXPECT_EQ(store().GetDetailFieldSet().itemFields == own.detailFields.itemFields, !(flags & 2));
+        EXPECT_EQ(store().GetAspectRatios(-1).ImageTrim.IsOn, !(flags & 1));
+        ASSERT_TRUE(store().CloseJob());
+    }
+}
+
 TEST_F(Lifetime, CreationParametersAndFlagsSetTheNewJob)
 {
     JobParameters params;
