@@ -163,6 +163,7 @@ function(tessalin_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Qt5::Test)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    TESTS_ROOT_DIR="${PROJECT_SOURCE_DIR}/tests"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   tessalin_batch(${name})
   include(GoogleTest)

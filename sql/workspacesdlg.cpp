@@ -7,31 +7,15 @@
 #include "filestore/filestore.h"
 #include "foundation/text/texthelpers.h"
 #include "platform/ui/dialogs/dialogunits.h"
-#include "platform/ui/strings.h"
+#include "sql/sqlstrings.h"
 #include "sql/templatepathsdlg.h"
 
 #include <QAbstractButton>
 
 #include <algorithm>
-#include <iterator>
 #include <set>
 
 namespace {
-
-constexpr UINT IDS_DUPLICATE_CODES = 1648;
-constexpr UINT IDS_BLANK_CODE = 1650;
-const ui::StringRow kStrings[] = {
-    {IDS_DUPLICATE_CODES, u"Duplicate codes not allowed."},
-    {IDS_BLANK_CODE, u"Blank code not allowed."},
-};
-
-CString workspacesString(UINT id)
-{
-    // On first use: tests ask for these texts with no program start.
-    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
-    (void)registered;
-    return ui::LoadString(id);
-}
 
 constexpr double kHeadingEighths = 9; // the header row's height, in eighths of the vertical base unit
 constexpr int kCodeWidthDivisor = 5;  // the code column takes a fifth of the grid's width
@@ -292,7 +276,7 @@ void CWorkspacesDlg::refuse(int row, UINT message)
     m_grid.EnsureVisible(row, ColCode);
     updateControls();
     GotoDlgCtrl(&m_grid);
-    ui::AfxMessageBox(workspacesString(message), MB_OK);
+    ui::AfxMessageBox(SqlString(message), MB_OK);
 }
 
 void CWorkspacesDlg::OnOK()
@@ -305,9 +289,9 @@ void CWorkspacesDlg::OnOK()
         if (!record)
             continue;
         if (CString(record->Code).Trim().IsEmpty())
-            return refuse(row, IDS_BLANK_CODE);
+            return refuse(row, kBlankCodeText);
         if (!codes.insert(record->Code).second)
-            return refuse(row, IDS_DUPLICATE_CODES);
+            return refuse(row, kDuplicateCodesText);
         rows.push_back(record);
     }
     if (!UpdateData(true))

@@ -129,7 +129,7 @@ try:
     proc, frame = start()
     shot('01-new-job')
     key('alt+f')
-    key('Up', 'Up')  # from the top round to Exit, then Options (nothing recent yet)
+    key('Up', 'Up', 'Up')  # from the top round to Exit, Workspaces, then Options (nothing recent yet)
     key('Return')
     options = dialog('Options')
     if options:

@@ -83,7 +83,7 @@ inline QJsonArray DecodeWithPython(const ArchiveMemory &ar, const QStringList &k
     file.flush();
     QProcess python;
     python.start("/usr/bin/python3",
-                 QStringList{QStringLiteral(TEST_SOURCE_DIR "/../foundation/archive_decoder.py"), file.fileName()} +
+                 QStringList{QStringLiteral(TESTS_ROOT_DIR "/foundation/archive_decoder.py"), file.fileName()} +
                      kinds);
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << "decoder failed: " << python.readAllStandardError().toStdString();
