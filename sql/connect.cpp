@@ -1,0 +1,146 @@
+#include "sql/connect.h"
+
+#include "controls/options/options.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/strings.h"
+#include "sql/connection.h"
+#include "sql/jobschema.h"
+#include "sql/sqlconnectdlg.h"
+#include "sql/statements.h"
+
+#include <iterator>
+
+namespace sql {
+
+namespace {
+
+constexpr UINT IDS_SCHEMA_VERSION = 102; // the program's schema number
+constexpr unsigned kMaxPort = 65535;
+constexpr int kVersionRow = 1;
+constexpr int kCompatibilityRow = 2;
+
+const ui::StringRow kStrings[] = {
+#include "sql/strings.inc"
+};
+
+uint32_t ProgramSchemaNumber()
+{
+    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
+    (void)registered;
+    return ui::LoadString(IDS_SCHEMA_VERSION).qstring().toUInt();
+}
+
+CString SchemaMessage(int answer)
+{
+    switch (answer) {
+    case kProgramNewer:
+        return CString(u"This application is newer than the database and is not compatible. You need to run a more "
+                       u"recent version of Quorvane Administrator to update the database.");
+    case kProgramOlder:
+        return CString(u"This application is older than the database and is not compatible. You need to run a more "
+                       u"recent version.");
+    default:
+        return CString(u"Can't get information from the database.");
+    }
+}
+
+CString &CurrentName()
+{
+    static CString name;
+    return name;
+}
+
+} // namespace
+
+invalid_host_exception::invalid_host_exception(const CString &hostText)
+    : m_message("'" + hostText.qstring().toStdString() + "' is not a valid host:port name")
+{
+}
+
+HostAndPort SplitHostText(const CString &text)
+{
+    const QString &whole = text.qstring();
+    const int colon = whole.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {text, 0};
+    unsigned port = 0;
+    const QString digits = whole.mid(colon + 1);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            throw invalid_host_exception(text);
+        port = port * 10 + unsigned(c.unicode() - u'0');
+        if (port > kMaxPort)
+            throw invalid_host_exception(text);
+    }
+    if (colon == 0 || port == 0)
+        throw invalid_host_exception(text);
+    return {CString(whole.left(colon)), port};
+}
+
+int CheckSqlSchemaVersion(Server &server)
+{
+    try {
+        const uint32_t program = ProgramSchemaNumber();
+        uint32_t version = 0;
+        uint32_t compatibility = 0;
+        auto rows = server.Execute(statements::kSchemaNumbers);
+        while (rows->Next()) {
+            Value row;
+            Value number;
+            rows->GetValue(0, &row);
+            rows->GetValue(1, &number);
+            if (row.ToInt() == kVersionRow)
+                version = uint32_t(number.ToInt());
+            else if (row.ToInt() == kCompatibilityRow)
+                compatibility = uint32_t(number.ToInt());
+        }
+        if (version < program)
+            return kProgramNewer;
+        if (program < compatibility)
+            return kProgramOlder;
+        // The same version, but tables this build uses come with a later schema file.
+        const std::string database = server.Execute(statements::kCurrentDatabase)->GetScalar().ToAnsiString();
+        if (RecordedJobSchemaStep(server, database) < LastJobSchemaStep())
+            return kProgramNewer;
+        return kSchemaFits;
+    } catch (const std::exception &) {
+        return kSchemaUnreadable;
+    }
+}
+
+bool ConnectSqlDatabase(QWidget *parent)
+{
+    MySql &server = *GetSqlConnection();
+    if (server.IsConnected())
+        return true;
+    for (;;) {
+        CSqlConnectDlg dialog(parent);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        const COptions &options = GetOptions();
+        HostAndPort where;
+        try {
+            where = SplitHostText(options.SQLHost);
+        } catch (const invalid_host_exception &e) {
+            ui::AfxMessageBox(CString(e.what()), MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (!server.Connect(where.host, where.port, options.SQLUsername, options.SQLPassword, options.SQLDbName))
+            continue;
+        const int fit = CheckSqlSchemaVersion(server);
+        if (fit != kSchemaFits) {
+            server.Close();
+            ui::AfxMessageBox(SchemaMessage(fit), MB_OK);
+            return false;
+        }
+        CurrentName() = options.SQLDbName;
+        return true;
+    }
+}
+
+const CString &CurrentSqlDatabaseName()
+{
+    return CurrentName();
+}
+
+} // namespace sql

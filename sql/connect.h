@@ -1,0 +1,50 @@
+#pragma once
+// Opening the main connection to the job database: the host text, the schema check and
+// ConnectSqlDatabase, which asks for the settings in the connect dialog until a connection is open
+// or the user gives up.
+#include "sql/server.h"
+
+#include <exception>
+#include <string>
+
+class QWidget;
+
+namespace sql {
+
+// A host text that names no host and port; the message is "'<text>' is not a valid host:port name".
+class invalid_host_exception : public std::exception {
+public:
+    explicit invalid_host_exception(const CString &hostText);
+    const char *what() const noexcept override { return m_message.c_str(); }
+
+private:
+    std::string m_message;
+};
+
+struct HostAndPort {
+    CString host;
+    unsigned port = 0; // 0: the library's default
+};
+
+// Splits "host[:port]" at its last colon; the port is 1 to 65535 in decimal digits. Anything else
+// after the colon, or nothing before it, raises invalid_host_exception.
+HostAndPort SplitHostText(const CString &text);
+
+// The answers of CheckSqlSchemaVersion.
+enum SchemaFit { kSchemaUnreadable = -1, kSchemaFits = 0, kProgramNewer = 1, kProgramOlder = 2 };
+
+// Compares the connected database's schema numbers with the program's: kProgramNewer when its
+// version is below the program's or it has not reached the program's last schema file,
+// kProgramOlder when its compatibility is above the program's, kSchemaUnreadable on any error.
+int CheckSqlSchemaVersion(Server &server);
+
+// Opens the main thread's connection with the options' settings, asking for them in the connect
+// dialog over `parent` (may be null) until it opens, and checks its schema. True when it was open
+// already or is now and the schema fits; false when the user cancelled or the schema does not fit
+// (the connection is then closed again). Every failure is shown in a box.
+bool ConnectSqlDatabase(QWidget *parent);
+
+// The database name of the last successful ConnectSqlDatabase; empty before.
+const CString &CurrentSqlDatabaseName();
+
+} // namespace sql
