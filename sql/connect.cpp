@@ -1,7 +1,9 @@
 #include "sql/connect.h"
 
 #include "controls/options/options.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/window/winapp.h"
 #include "platform/ui/strings.h"
 #include "sql/connection.h"
 #include "sql/jobschema.h"
@@ -108,11 +110,12 @@ int CheckSqlSchemaVersion(Server &server)
     }
 }
 
-bool ConnectSqlDatabase(QWidget *parent)
+namespace {
+
+// Shows the connect dialog until `server` opens with the settings, on the configured database or
+// with `selectDatabase` false on none; false when the user cancels.
+bool ConnectFromDialog(MySql &server, QWidget *parent, bool selectDatabase)
 {
-    MySql &server = *GetSqlConnection();
-    if (server.IsConnected())
-        return true;
     for (;;) {
         CSqlConnectDlg dialog(parent);
         if (dialog.DoModal() != IDOK)
@@ -125,17 +128,60 @@ bool ConnectSqlDatabase(QWidget *parent)
             ui::AfxMessageBox(CString(e.what()), MB_OK | MB_ICONEXCLAMATION);
             continue;
         }
-        if (!server.Connect(where.host, where.port, options.SQLUsername, options.SQLPassword, options.SQLDbName))
-            continue;
-        const int fit = CheckSqlSchemaVersion(server);
-        if (fit != kSchemaFits) {
-            server.Close();
-            ui::AfxMessageBox(SchemaMessage(fit), MB_OK);
-            return false;
-        }
-        CurrentName() = options.SQLDbName;
-        return true;
+        if (server.Connect(where.host, where.port, options.SQLUsername, options.SQLPassword,
+                           selectDatabase ? options.SQLDbName : CString()))
+            return true;
     }
+}
+
+} // namespace
+
+bool ConnectSqlDatabase(QWidget *parent)
+{
+    MySql &server = *GetSqlConnection();
+    if (server.IsConnected())
+        return true;
+    if (!ConnectFromDialog(server, parent, true))
+        return false;
+    const int fit = CheckSqlSchemaVersion(server);
+    if (fit != kSchemaFits) {
+        server.Close();
+        ui::AfxMessageBox(SchemaMessage(fit), MB_OK);
+        return false;
+    }
+    CurrentName() = GetOptions().SQLDbName;
+    return true;
+}
+
+bool CreateSqlDatabaseFromDialog(QWidget *parent)
+{
+    MySql server;
+    if (!ConnectFromDialog(server, parent, false))
+        return false;
+    const CString name = GetOptions().SQLDbName;
+    const std::string narrow = name.qstring().toStdString();
+    try {
+        CreateJobDatabase(server, narrow);
+        const int step = RecordedJobSchemaStep(server, narrow);
+        ui::AfxMessageBox(
+            CString(u"The job database \"%1\" is at schema step %2.").qstring().arg(name.qstring()).arg(step),
+            MB_OK | MB_ICONINFORMATION);
+        return true;
+    } catch (const std::exception &e) {
+        ui::AfxMessageBox(CString(e.what()), MB_OK | MB_ICONSTOP);
+        return false;
+    }
+}
+
+int RunCreateDatabase(int &argc, char **argv)
+{
+    ui::WinApp app(argc, argv);
+    SetRegistryKey(u"Quorvane");
+    GetOptions().Load();
+    InitSqlLibrary();
+    const bool created = CreateSqlDatabaseFromDialog(nullptr);
+    ExitSqlLibrary();
+    return created ? 0 : 1;
 }
 
 const CString &CurrentSqlDatabaseName()

@@ -44,6 +44,14 @@ int CheckSqlSchemaVersion(Server &server);
 // (the connection is then closed again). Every failure is shown in a box.
 bool ConnectSqlDatabase(QWidget *parent);
 
+// Asks for the settings in the connect dialog, connects to the server without selecting a
+// database, creates or completes the configured job database (CreateJobDatabase) and says which
+// schema step it reached. False when the user cancelled or it failed (shown in a box).
+bool CreateSqlDatabaseFromDialog(QWidget *parent);
+// "Tessalin4 --create-database": the above as a program of its own, with the program's settings.
+// Answers the exit code, 0 when the database is ready.
+int RunCreateDatabase(int &argc, char **argv);
+
 // The database name of the last successful ConnectSqlDatabase; empty before.
 const CString &CurrentSqlDatabaseName();
 

@@ -255,3 +255,48 @@ TEST_F(SqlConnectDatabase, ASchemaThatDoesNotFitIsReportedAndTheSessionClosed)
         EXPECT_EQ(SessionsOnTheDatabase(), 0);
     }
 }
+
+TEST_F(SqlConnectDatabase, CreatingTheDatabaseOnAnEmptyServerMakesOneThatFitsAndASecondRunChangesNothing)
+{
+    for (const std::string &name : {m_database, sql::AuxiliaryDatabaseName(m_database)})
+        ConnectSqlServer(m_settings, "")->Execute("DROP DATABASE `" + name + "`");
+    auto contents = [this] {
+        return RunPyMySql(m_settings, "", QString::fromStdString(R"(
+cur = db.cursor()
+cur.execute("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA IN (%s, %s) "
+            "ORDER BY 1, 2", (')" + m_database + "', '" + sql::AuxiliaryDatabaseName(m_database) + R"('))
+print(cur.fetchall())
+cur.execute("SELECT KeyName, IntegerValue FROM `)" + m_database + R"(`.Settings ORDER BY 1")
+print(cur.fetchall())
+)"));
+    };
+    const QString reached = QString("The job database \"%1\" is at schema step %2.")
+                                .arg(QString::fromStdString(m_database))
+                                .arg(sql::LastJobSchemaStep());
+    QByteArray first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        uitest::ScriptedPrompter prompter;
+        ConnectDialogScript script({ConnectDialogScript::PressOk});
+        ASSERT_TRUE(sql::CreateSqlDatabaseFromDialog(nullptr));
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0].text.qstring(), reached);
+        if (run == 0)
+            first = contents();
+        else
+            EXPECT_EQ(contents(), first);
+    }
+    EXPECT_TRUE(first.contains("SchemaStep")) << first.constData();
+    uitest::ScriptedPrompter prompter;
+    ConnectDialogScript script({ConnectDialogScript::PressOk});
+    EXPECT_TRUE(sql::ConnectSqlDatabase(nullptr));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(SqlConnectDatabase, CreatingTheDatabaseEndsWithoutAWordWhenTheDialogIsCancelled)
+{
+    uitest::ScriptedPrompter prompter;
+    ConnectDialogScript script({});
+    EXPECT_FALSE(sql::CreateSqlDatabaseFromDialog(nullptr));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
