@@ -46,3 +46,6 @@ set(fuzz_sources_fuzz_details_drop details/data/detailsdragdata.cpp)
 set(fuzz_library_fuzz_sql_textcolumn foundation)
 set(fuzz_sources_fuzz_sql_textcolumn sql/mysqlconvert.cpp sql/value.cpp)
 set(fuzz_packages_fuzz_sql_textcolumn libmariadb)
+# The host text of the database connection settings, over the platform's text.
+set(fuzz_library_fuzz_sql_hosttext platform)
+set(fuzz_sources_fuzz_sql_hosttext sql/hosttext.cpp)

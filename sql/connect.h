@@ -2,33 +2,14 @@
 // Opening the main connection to the job database: the host text, the schema check and
 // ConnectSqlDatabase, which asks for the settings in the connect dialog until a connection is open
 // or the user gives up.
+#include "sql/hosttext.h"
 #include "sql/server.h"
 
-#include <exception>
 #include <string>
 
 class QWidget;
 
 namespace sql {
-
-// A host text that names no host and port; the message is "'<text>' is not a valid host:port name".
-class invalid_host_exception : public std::exception {
-public:
-    explicit invalid_host_exception(const CString &hostText);
-    const char *what() const noexcept override { return m_message.c_str(); }
-
-private:
-    std::string m_message;
-};
-
-struct HostAndPort {
-    CString host;
-    unsigned port = 0; // 0: the library's default
-};
-
-// Splits "host[:port]" at its last colon; the port is 1 to 65535 in decimal digits. Anything else
-// after the colon, or nothing before it, raises invalid_host_exception.
-HostAndPort SplitHostText(const CString &text);
 
 // The answers of CheckSqlSchemaVersion.
 enum SchemaFit { kSchemaUnreadable = -1, kSchemaFits = 0, kProgramNewer = 1, kProgramOlder = 2 };

@@ -3,7 +3,7 @@
 #include "controls/options/options.h"
 #include "platform/settings/secretstore.h"
 #include "platform/ui/messagebox.h"
-#include "sql/connect.h"
+#include "sql/hosttext.h"
 #include "sql/statements.h"
 
 namespace {
