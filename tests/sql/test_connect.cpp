@@ -260,16 +260,17 @@ TEST_F(SqlConnectDatabase, CreatingTheDatabaseOnAnEmptyServerMakesOneThatFitsAnd
 {
     for (const std::string &name : {m_database, sql::AuxiliaryDatabaseName(m_database)})
         ConnectSqlServer(m_settings, "")->Execute("DROP DATABASE `" + name + "`");
-    auto contents = [this] {
-        return RunPyMySql(m_settings, "", QString::fromStdString(R"(
+    const QString listing =
+        QString(R"(
 cur = db.cursor()
-cur.execute("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA IN (%s, %s) "
-            "ORDER BY 1, 2", (')" + m_database + "', '" + sql::AuxiliaryDatabaseName(m_database) + R"('))
+cur.execute("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA IN ('%1', '%2') "
+            "ORDER BY 1, 2")
 print(cur.fetchall())
-cur.execute("SELECT KeyName, IntegerValue FROM `)" + m_database + R"(`.Settings ORDER BY 1")
+cur.execute("SELECT KeyName, IntegerValue FROM `%1`.Settings ORDER BY 1")
 print(cur.fetchall())
-)"));
-    };
+)")
+            .arg(QString::fromStdString(m_database), QString::fromStdString(sql::AuxiliaryDatabaseName(m_database)));
+    auto contents = [&] { return RunPyMySql(m_settings, "", listing); };
     const QString reached = QString("The job database \"%1\" is at schema step %2.")
                                 .arg(QString::fromStdString(m_database))
                                 .arg(sql::LastJobSchemaStep());
