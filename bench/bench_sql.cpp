@@ -5,8 +5,12 @@
 // (the studio's database holds some hundred thousand rows per table). The same rows loaded with
 // LOAD DATA LOCAL INFILE by the mariadb client are a counter only (load_data_s): a bulk load is not
 // the same work.
+// The statement cache (BM_CacheHit): N lookups of a cached text against N preparations of the same
+// statement on the server over the socket, same run, N of 1,000 and 10,000. Goal: a hit costs under
+// 1% of a preparation (hit_vs_prepare).
 // Runs against the tests' private server: tests/sql/mariadb-server.sh run build/bench/bench_sql
 // It makes a job database of its own and drops it, and deletes its row file.
+#include "sql/connection.h"
 #include "sql/jobschema.h"
 #include "sql/mysql.h"
 
@@ -199,6 +203,53 @@ void BM_InsertJobs(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 
+const char *const kCachedText = "SELECT Name FROM Jobs WHERE JobKey IN (?:3) AND SeasonID=?";
+
+void BM_CacheHit(benchmark::State &state)
+{
+    const int lookups = int(state.range(0));
+    Settings settings;
+    if (!ReadSettings(settings)) {
+        state.SkipWithError("no server: run under tests/sql/mariadb-server.sh run");
+        return;
+    }
+    const std::string database = "bench_" + std::to_string(getpid());
+    sql::InitSqlLibrary();
+    auto server = std::make_shared<sql::MySql>();
+    if (!server->Connect(CString(u"localhost"), 0, CString(settings.user.c_str()), CString(settings.password.c_str()),
+                         CString(), settings.socket.c_str())) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    sql::CreateJobDatabase(*server, database);
+    server->Execute("USE `" + database + "`");
+    sql::CSqlConnection connection(server);
+    const std::string expanded = sql::CSqlConnection::ExpandShorthand(kCachedText);
+    connection.Prepare(kCachedText);
+    double hitTotal = 0, prepareTotal = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < lookups; ++i)
+            benchmark::DoNotOptimize(connection.Prepare(kCachedText));
+        const double hits = Since(start);
+        start = Clock::now();
+        for (int i = 0; i < lookups; ++i)
+            benchmark::DoNotOptimize(server->Prepare(expanded));
+        const double prepares = Since(start);
+        state.SetIterationTime(hits);
+        hitTotal += hits;
+        prepareTotal += prepares;
+    }
+    server->Execute("DROP DATABASE `" + database + "`");
+    server->Execute("DROP DATABASE `" + sql::AuxiliaryDatabaseName(database) + "`");
+    if (prepareTotal > 0) {
+        state.counters["hit_vs_prepare"] = hitTotal / prepareTotal;
+        state.counters["prepare_s"] = prepareTotal / double(state.iterations());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * lookups);
+}
+
 } // namespace
 
+BENCHMARK(BM_CacheHit)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertJobs)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -52,3 +52,6 @@ set(fuzz_sources_fuzz_facedata faces/groupnamesfacesmodel.cpp)
 # A workspace's detail-fields reader needs only the detail records of the model.
 set(fuzz_library_fuzz_workspace_detailfields model)
 set(fuzz_sources_fuzz_workspace_detailfields sql/workspaces.cpp)
+# The host text of the database connection settings, over the platform's text.
+set(fuzz_library_fuzz_sql_hosttext platform)
+set(fuzz_sources_fuzz_sql_hosttext sql/hosttext.cpp)

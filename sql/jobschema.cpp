@@ -24,6 +24,8 @@ namespace {
 constexpr int kNoSuchTable = 1146;
 const char *const kMainStepKey = "SchemaStep";
 const char *const kAuxiliaryStepKey = "AuxiliarySchemaStep";
+const char *const kMainFolder = ":/sql/schema/main";
+const char *const kAuxiliaryFolder = ":/sql/schema/auxiliary";
 
 struct SchemaFile {
     int step;
@@ -120,8 +122,19 @@ void CreateJobDatabase(Server &server, const std::string &name)
             }
         }
     } restore{server, previous};
-    ApplySeries(server, quotedMain, quotedMain, QStringLiteral(":/sql/schema/main"), kMainStepKey);
-    ApplySeries(server, quotedAuxiliary, quotedMain, QStringLiteral(":/sql/schema/auxiliary"), kAuxiliaryStepKey);
+    ApplySeries(server, quotedMain, quotedMain, kMainFolder, kMainStepKey);
+    ApplySeries(server, quotedAuxiliary, quotedMain, kAuxiliaryFolder, kAuxiliaryStepKey);
+}
+
+int RecordedJobSchemaStep(Server &server, const std::string &name)
+{
+    return RecordedStep(server, server.QuoteIdentifier(CString(name.c_str())), kMainStepKey);
+}
+
+int LastJobSchemaStep()
+{
+    const std::vector<SchemaFile> files = SchemaFiles(kMainFolder);
+    return files.empty() ? 0 : files.back().step;
 }
 
 } // namespace sql

@@ -16,6 +16,12 @@ namespace sql {
 // raises the back end's error, with what was applied before it kept.
 void CreateJobDatabase(Server &server, const std::string &name);
 
+// The schema step recorded in job database `name` (0 for a database without Settings); a failing
+// statement raises the back end's error.
+int RecordedJobSchemaStep(Server &server, const std::string &name);
+// The step of the program's last schema file for the job database.
+int LastJobSchemaStep();
+
 // The name of a job database's auxiliary database.
 std::string AuxiliaryDatabaseName(const std::string &name);
 

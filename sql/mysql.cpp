@@ -2,6 +2,7 @@
 
 #include "foundation/errors/myexception.h"
 #include "platform/ui/messagebox.h"
+#include "sql/connection.h"
 #include "sql/mysqlconvert.h"
 #include "sql/statements.h"
 
@@ -467,6 +468,7 @@ bool InitSqlLibrary()
 
 void ExitSqlLibrary()
 {
+    CloseSqlConnection();
     if (g_libraryStarted)
         mysql_library_end();
     g_libraryStarted = false;

@@ -13,7 +13,7 @@ namespace sql {
 
 // Starts the client library once, before the first connection; false when it does not start.
 bool InitSqlLibrary();
-// Ends the client library at exit, after every connection is closed.
+// Ends the client library at exit, closing the main connection first.
 void ExitSqlLibrary();
 
 class MySql : public Server {

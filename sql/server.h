@@ -44,7 +44,7 @@ public:
     virtual bool Next() = 0;
     // Resets `value` to Null and reads the current row's column into it; false for NULL and for a
     // column type without a conversion. With no value it only tells whether the column is non-NULL.
-    // An index at or beyond the column count raises CMyException E_INVALIDARG.
+    // An index at or beyond the column count raises CMyException E_INVALIDARG (SQLite: reads NULL).
     virtual bool GetValue(int column, Value *value) = 0;
     // The first column of the first row; Null without a result set or row, and with `unique` Null
     // when a second row exists.

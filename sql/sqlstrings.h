@@ -3,6 +3,7 @@
 #include "platform/text/cstring.h"
 
 // String ids the SQL layer cites.
+constexpr unsigned int kSchemaVersionText = 102; // the program's schema number
 constexpr unsigned int kDuplicateCodesText = 1648;
 constexpr unsigned int kBlankCodeText = 1650;
 

@@ -5,6 +5,7 @@
 namespace sql::statements {
 
 const char *const kBeginTransaction = "START TRANSACTION";
+const char *const kBeginFileTransaction = "BEGIN";
 const char *const kCommit = "COMMIT";
 const char *const kRollback = "ROLLBACK";
 const char *const kSessionWaitTimeout = "set @@session.wait_timeout=2147483";
@@ -217,6 +218,7 @@ std::vector<Entry> Catalogue(const Server &server, const std::string &main)
     const CString id(u"Student ID"), last(u"Last Name"), first(u"First Name");
     std::vector<Entry> entries = {
         {"BeginTransaction", kBeginTransaction},
+        {"BeginFileTransaction", kBeginFileTransaction},
         {"Commit", kCommit},
         {"Rollback", kRollback},
         {"SessionWaitTimeout", kSessionWaitTimeout},

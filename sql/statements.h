@@ -15,6 +15,8 @@ namespace sql::statements {
 // Transactions and the session -------------------------------------------------------------------
 
 extern const char *const kBeginTransaction;
+// The same for a file database, which does not know "START TRANSACTION".
+extern const char *const kBeginFileTransaction;
 extern const char *const kCommit;
 extern const char *const kRollback;
 // Run by the client library after connecting and after every reconnect: no idle disconnect by the

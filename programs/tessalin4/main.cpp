@@ -1,5 +1,5 @@
 // Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
-// process instead.
+// process instead, and as "Tessalin4 --create-database" it creates or updates a job database.
 #include "controls/busy/busyprocess.h"
 #include "app/appstrings.h"
 #include "app/ostrelapp.h"
@@ -10,6 +10,8 @@
 #include "print/outputs/printpagecache.h"
 #include "programs/tessalin4/settingstable.h"
 #include "programs/tessalin4/startlayers.h"
+#include "sql/connect.h"
+#include "sql/mysql.h"
 
 #include <QStringList>
 #include <csignal>
@@ -22,6 +24,8 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--busy-box") == 0)
         return RunBusyBox(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--create-database") == 0)
+        return sql::RunCreateDatabase(argc, argv);
     // The command line as given, before the Qt application removes its own options.
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -38,6 +42,9 @@ int main(int argc, char **argv)
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;
     hooks.releasePrintPageCache = ReleasePrintPageCache;
+    hooks.initSqlLibrary = [] { sql::InitSqlLibrary(); };
+    hooks.connectSql = sql::ConnectSqlDatabase;
+    hooks.exitSqlLibrary = sql::ExitSqlLibrary;
     COstrelApp app(argc, argv, args, hooks);
     if (!app.InitInstance())
         return app.AbortStart();

@@ -1,7 +1,12 @@
-// Opening a connection: the session the options make, the messages of a failed connect, and the
-// time-outs that keep a silent server from freezing the program.
+// Opening a connection: the session the options make, the messages of a failed connect, the
+// time-outs that keep a silent server from freezing the program, the host text, and
+// ConnectSqlDatabase with its dialog and schema check against the test server.
+#include "sql/connect.h"
+#include "sql/connection.h"
+#include "sql/jobschema.h"
 #include "sql/mysql.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/sql/connecttest.h"
 #include "tests/sql/sqltest.h"
 
 #include <arpa/inet.h>
@@ -108,4 +113,191 @@ TEST(SqlConnectTimeOut, ASilentServerDoesNotFreezeTheProgram)
     EXPECT_LT(waited, std::chrono::seconds(70));
     EXPECT_EQ(prompter.boxes.size(), 1u);
     close(silent);
+}
+
+TEST(SqlHostText, SplitsAtTheLastColonIntoAHostAndAPortFrom1To65535)
+{
+    struct Case {
+        const char16_t *text;
+        const char16_t *host; // null: not a valid host:port name
+        unsigned port;
+    } cases[] = {
+        {u"dbserver:3307", u"dbserver", 3307},
+        {u"dbserver", u"dbserver", 0},
+        {u"fe80::1:3306", u"fe80::1", 3306},
+        {u"dbserver:1", u"dbserver", 1},
+        {u"dbserver:65535", u"dbserver", 65535},
+        {u"dbserver:003306", u"dbserver", 3306},
+        {u"", u"", 0},
+        {u":3306", nullptr, 0},
+        {u"dbserver:", nullptr, 0},
+        {u"dbserver:0", nullptr, 0},
+        {u"dbserver:65536", nullptr, 0},
+        {u"dbserver:99999999999999999999", nullptr, 0},
+        {u"dbserver:33a", nullptr, 0},
+        {u"dbserver:+33", nullptr, 0},
+        {u"dbserver: 33", nullptr, 0},
+        {u"dbserver:３３", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        const CString text(c.text);
+        SCOPED_TRACE(text.qstring().toStdString());
+        if (c.host) {
+            const sql::HostAndPort split = sql::SplitHostText(text);
+            EXPECT_EQ(split.host, CString(c.host));
+            EXPECT_EQ(split.port, c.port);
+            continue;
+        }
+        try {
+            sql::SplitHostText(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const sql::invalid_host_exception &e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text.qstring().toStdString() + "' is not a valid host:port name");
+        }
+    }
+}
+
+namespace {
+
+const char *const kProgramNewer = "This application is newer than the database and is not compatible. You need to "
+                                  "run a more recent version of Quorvane Administrator to update the database.";
+const char *const kProgramOlder =
+    "This application is older than the database and is not compatible. You need to run a more recent version.";
+const char *const kUnreadable = "Can't get information from the database.";
+
+} // namespace
+
+class SqlConnectDatabase : public SqlConnectTest {};
+
+TEST_F(SqlConnectDatabase, ConnectsOverTcpWithAFittingSchemaAndThenAsksNoMore)
+{
+    uitest::ScriptedPrompter prompter;
+    ConnectDialogScript script({ConnectDialogScript::PressOk});
+    ASSERT_TRUE(sql::ConnectSqlDatabase(nullptr));
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(sql::CurrentSqlDatabaseName(), CString(m_database.c_str()));
+    EXPECT_EQ(sql::GetSqlConnection()->Execute("SELECT DATABASE()")->GetScalar().ToAnsiString(), m_database);
+    EXPECT_EQ(sql::CheckSqlSchemaVersion(*sql::GetSqlConnection()), sql::kSchemaFits);
+    EXPECT_TRUE(sql::ConnectSqlDatabase(nullptr));
+    EXPECT_EQ(script.shown, 1) << "no dialog while connected";
+}
+
+TEST_F(SqlConnectDatabase, EachFailureIsShownAndTheDialogComesBack)
+{
+    uitest::ScriptedPrompter prompter;
+    // A bad host text held in the settings (as an older version may have kept it) is refused
+    // after the dialog; one typed into it is refused by the dialog itself.
+    const std::string host = "127.0.0.1:" + std::to_string(m_settings.port);
+    GetOptions().SQLHost = CString(u"127.0.0.1:0");
+    ConnectDialogScript script({
+        [](CSqlConnectDlg &dialog) { dialog.EndDialog(IDOK); },
+        [&host](CSqlConnectDlg &dialog) {
+            ConnectDialogScript::SetText(dialog, IDC_SQL_HOST, CString(host.c_str()));
+            ConnectDialogScript::SetText(dialog, IDC_SQL_PASSWORD, CString(u"wrong"));
+            ConnectDialogScript::PressOk(dialog);
+        },
+        [this](CSqlConnectDlg &dialog) {
+            ConnectDialogScript::SetText(dialog, IDC_SQL_PASSWORD, CString(m_settings.password.c_str()));
+            ConnectDialogScript::SetText(dialog, IDC_SQL_DATABASE, CString(u"no_such_database"));
+            ConnectDialogScript::PressOk(dialog);
+        },
+    });
+    EXPECT_FALSE(sql::ConnectSqlDatabase(nullptr));
+    EXPECT_EQ(script.shown, 4) << "the fourth is cancelled";
+    ASSERT_EQ(prompter.boxes.size(), 3u);
+    EXPECT_EQ(prompter.boxes[0].text, CString(u"'127.0.0.1:0' is not a valid host:port name"));
+    EXPECT_EQ(prompter.boxes[0].flags, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(prompter.boxes[1].text.qstring().startsWith("Failed to connect to database: Error: Access denied"))
+        << prompter.boxes[1].text.qstring().toStdString();
+    EXPECT_EQ(prompter.boxes[2].text, CString(u"Database does not exist."));
+    EXPECT_FALSE(sql::GetSqlConnection()->IsConnected());
+}
+
+TEST_F(SqlConnectDatabase, ASchemaThatDoesNotFitIsReportedAndTheSessionClosed)
+{
+    const std::string lastStep = std::to_string(sql::LastJobSchemaStep());
+    struct Case {
+        const char *what;
+        std::string change;
+        int answer;
+        const char *message;
+    } cases[] = {
+        {"version one below", "UPDATE Settings SET IntegerValue=2459916 WHERE KeyName='SchemaVersion'",
+         sql::kProgramNewer, kProgramNewer},
+        {"compatibility one above", "UPDATE Settings SET IntegerValue=2459918 WHERE KeyName='SchemaCompatibility'",
+         sql::kProgramOlder, kProgramOlder},
+        {"rows missing", "DELETE FROM Settings WHERE KeyName IN ('SchemaVersion','SchemaCompatibility')",
+         sql::kProgramNewer, kProgramNewer},
+        {"step below the last schema file",
+         "UPDATE Settings SET IntegerValue=" + lastStep + "-1 WHERE KeyName='SchemaStep'", sql::kProgramNewer,
+         kProgramNewer},
+        {"no Settings table", "DROP TABLE Settings", sql::kSchemaUnreadable, kUnreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sql::CreateJobDatabase(*ConnectSqlServer(m_settings, ""), m_database);
+        Admin("UPDATE Settings SET IntegerValue=2459917 WHERE KeyName IN ('SchemaVersion','SchemaCompatibility')");
+        Admin("INSERT IGNORE INTO Settings (KeyName,IntegerValue) VALUES ('SchemaVersion',2459917),"
+              "('SchemaCompatibility',2459917)");
+        Admin(c.change);
+        auto direct = ConnectSqlServer(m_settings, m_database);
+        EXPECT_EQ(sql::CheckSqlSchemaVersion(*direct), c.answer);
+        direct.reset();
+
+        uitest::ScriptedPrompter prompter;
+        ConnectDialogScript script({ConnectDialogScript::PressOk});
+        EXPECT_FALSE(sql::ConnectSqlDatabase(nullptr));
+        EXPECT_EQ(script.shown, 1);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0].text, CString(c.message));
+        EXPECT_FALSE(sql::GetSqlConnection()->IsConnected());
+        EXPECT_EQ(SessionsOnTheDatabase(), 0);
+    }
+}
+
+TEST_F(SqlConnectDatabase, CreatingTheDatabaseOnAnEmptyServerMakesOneThatFitsAndASecondRunChangesNothing)
+{
+    for (const std::string &name : {m_database, sql::AuxiliaryDatabaseName(m_database)})
+        ConnectSqlServer(m_settings, "")->Execute("DROP DATABASE `" + name + "`");
+    const QString listing =
+        QString(R"(
+cur = db.cursor()
+cur.execute("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA IN ('%1', '%2') "
+            "ORDER BY 1, 2")
+print(cur.fetchall())
+cur.execute("SELECT KeyName, IntegerValue FROM `%1`.Settings ORDER BY 1")
+print(cur.fetchall())
+)")
+            .arg(QString::fromStdString(m_database), QString::fromStdString(sql::AuxiliaryDatabaseName(m_database)));
+    auto contents = [&] { return RunPyMySql(m_settings, "", listing); };
+    const QString reached = QString("The job database \"%1\" is at schema step %2.")
+                                .arg(QString::fromStdString(m_database))
+                                .arg(sql::LastJobSchemaStep());
+    QByteArray first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        uitest::ScriptedPrompter prompter;
+        ConnectDialogScript script({ConnectDialogScript::PressOk});
+        ASSERT_TRUE(sql::CreateSqlDatabaseFromDialog(nullptr));
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0].text.qstring(), reached);
+        if (run == 0)
+            first = contents();
+        else
+            EXPECT_EQ(contents(), first);
+    }
+    EXPECT_TRUE(first.contains("SchemaStep")) << first.constData();
+    uitest::ScriptedPrompter prompter;
+    ConnectDialogScript script({ConnectDialogScript::PressOk});
+    EXPECT_TRUE(sql::ConnectSqlDatabase(nullptr));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(SqlConnectDatabase, CreatingTheDatabaseEndsWithoutAWordWhenTheDialogIsCancelled)
+{
+    uitest::ScriptedPrompter prompter;
+    ConnectDialogScript script({});
+    EXPECT_FALSE(sql::CreateSqlDatabaseFromDialog(nullptr));
+    EXPECT_TRUE(prompter.boxes.empty());
 }

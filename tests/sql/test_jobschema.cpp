@@ -3,9 +3,11 @@
 // resumable, and information_schema shows the engine, character set, types and keys it promises.
 #include "foundation/errors/myexception.h"
 #include "sql/jobschema.h"
+#include "sql/sqlite.h"
 #include "sql/statements.h"
 #include "tests/sql/sqltest.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 #include <set>
 
@@ -84,14 +86,19 @@ TEST_F(JobSchema, EveryCatalogueStatementPreparesOnANewJobDatabase)
                       "ADD COLUMN `First Name` VARCHAR(64)");
     auto main = ConnectSqlServer(m_settings, m_name);
     auto auxiliary = ConnectSqlServer(m_settings, sql::AuxiliaryDatabaseName(m_name));
+    // A job's own auxiliary file, with the table its statements use.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto file = sql::Sqlite::Create(CString(folder.filePath("aux.db")));
+    ASSERT_TRUE(file);
+    file->Execute("CREATE TABLE ImageSizes (Type SMALLINT NOT NULL, Size INT NOT NULL, Quality INT NOT NULL)");
     int prepared = 0;
     for (const sql::statements::Entry &entry : sql::statements::Catalogue(*main, m_name)) {
-        // Statements of a job's own auxiliary file wait for the file back end.
-        if (entry.target == sql::statements::Target::File)
-            continue;
-        sql::Server &server = entry.target == sql::statements::Target::Main ? *main : *auxiliary;
+        sql::Server *server = file.get();
+        if (entry.target != sql::statements::Target::File)
+            server = entry.target == sql::statements::Target::Main ? main.get() : auxiliary.get();
         try {
-            server.Prepare(entry.text);
+            server->Prepare(entry.text);
             ++prepared;
         } catch (const std::exception &e) {
             ADD_FAILURE() << entry.name << ": " << e.what();
