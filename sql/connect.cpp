@@ -10,7 +10,6 @@
 #include "sql/sqlstrings.h"
 #include "sql/statements.h"
 
-
 namespace sql {
 
 namespace {
