@@ -116,8 +116,16 @@ try:
         args = []
         proc = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         frame = wait_window('^Tessalin')
+        if job_types in (0, 2):
+            # Database jobs: after the splash the connect dialog asks for the server; Cancel leaves
+            # no connection.
+            connect = wait_window('^MySQL Connect$')
+            check(connect is not None, 'JobTypes %d asks for the database' % job_types)
+            if connect:
+                run('xdotool', 'windowactivate', '--sync', connect)
+                key('Escape')
         if job_types == 2:
-            # Only database jobs and no database layer yet: start-up ends after the splash.
+            # Only database jobs and no connection: start-up ends.
             check(proc.wait(timeout=20) == 0 and True, 'JobTypes 2 without a connection ends start-up')
             continue
         wait_gone('^Tessalin$')
