@@ -18,6 +18,7 @@
 #include "app/mainwindowstate.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
+#include "foundation/constants.h"
 #include "foundation/text/pathtexts.h"
 #include "foundation/random.h"
 #include "platform/settings/profile.h"
@@ -41,7 +42,7 @@ COstrelApp::COstrelApp(int &argc, char **argv, QStringList args, StartupHooks ho
 {
     // The collation category follows the user's locale (the numeric one stays "C").
     setlocale(LC_COLLATE, "");
-    SetRegistryKey(u"Quorvane");
+    SetRegistryKey(kRegistryKey);
     SetAppChannel(this);
     m_splashHook = AddPreTranslateHook(CSplashWnd::kHookOrder, [](QObject *, QEvent *, const ui::Msg &msg) {
         // While start-up waits for the splash, input is delivered without the later steps.

@@ -9,6 +9,10 @@
 #include <map>
 #include <vector>
 
+// ---- Settings ----
+// The registry key under which both programs keep their settings.
+inline constexpr char16_t kRegistryKey[] = u"Quorvane";
+
 // ---- Details grids ----
 // Keys of the grid columns that are not detail fields. They start with a TAB, which no detail
 // field name can, so the two never clash.

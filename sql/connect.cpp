@@ -1,6 +1,7 @@
 #include "sql/connect.h"
 
 #include "controls/options/options.h"
+#include "foundation/constants.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window/winapp.h"
@@ -141,7 +142,7 @@ bool CreateSqlDatabaseFromDialog(QWidget *parent)
 int RunCreateDatabase(int &argc, char **argv)
 {
     ui::WinApp app(argc, argv);
-    SetRegistryKey(u"Quorvane");
+    SetRegistryKey(kRegistryKey);
     GetOptions().Load();
     InitSqlLibrary();
     const bool created = CreateSqlDatabaseFromDialog(nullptr);

@@ -1,5 +1,6 @@
 #include "viewer/proofviewerapp.h"
 
+#include "foundation/constants.h"
 #include "platform/settings/profile.h"
 #include "viewer/aboutbox.h"
 #include "viewer/mainframe.h"
@@ -17,7 +18,7 @@ CProofViewerApp::~CProofViewerApp() = default;
 
 bool CProofViewerApp::InitInstance()
 {
-    SetRegistryKey(u"Quorvane");
+    SetRegistryKey(kRegistryKey);
     LoadViewerSettings();
     RegisterViewerResources();
     m_frame = new CMainFrame(this);
